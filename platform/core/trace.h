@@ -1,0 +1,47 @@
+// trace.h — the observable-effects trace of the emulated system.
+//
+// One line per effect, each starting with the time in milliseconds since the
+// start ("1250 timer set 200 50"). Lines are kept in memory, for tests, and
+// written to a file when the host asks for one. Misuse of the API by a caller
+// (a stale handle, a DC of the wrong kind) is traced as a "diag" line.
+// Nothing typed into a password field ever reaches the trace.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zp {
+
+class Trace {
+public:
+    explicit Trace(std::function<uint32_t()> now) : now_(std::move(now)) {}
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    // Opens (truncates) a trace file; false when it cannot be written.
+    bool OpenFile(const std::string& path);
+    // Adds one line; printf-style.
+    void Line(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // Adds a caller-fault diagnostic: "diag <text>".
+    void Diag(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+    const std::vector<std::string>& Lines() const { return lines_; }
+    // Lines without their time stamp, for tests that care about order only.
+    std::vector<std::string> Events() const;
+    void Clear() { lines_.clear(); }
+    // Quotes a text for a trace line: "..." with \n, \t, \" and \\ escaped and
+    // other control bytes as \xNN.
+    static std::string Quote(const std::string& s);
+
+private:
+    void Add(std::string text);
+    std::function<uint32_t()> now_;
+    std::vector<std::string> lines_;
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace zp

@@ -1,0 +1,46 @@
+// backend.h — what a host face (headless or live) gives the emulated system.
+//
+// The core owns the queue, the windows, the timers and the framebuffer; a
+// backend only pumps input and time in, and presents the screen and sound
+// out. The headless backend runs on a virtual clock that jumps straight to
+// the next due timer or scripted input; a live backend would wait on a real
+// clock and a real window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zp {
+
+class System;
+
+// One piece of host input, in screen coordinates.
+struct InputEvent {
+    enum class Type : uint8_t { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp };
+    Type type = Type::MouseMove;
+    int16_t x = 0, y = 0;   // pointer position (MouseMove, ButtonDown, ButtonUp)
+    uint8_t button = 0;     // 0 left, 1 right, 2 middle
+    uint16_t vk = 0;        // virtual key (KeyDown, KeyUp)
+    uint8_t ch = 0;         // the character the key makes with these modifiers, 0 for none
+    bool shift = false, ctrl = false, alt = false;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Called by the message queue when nothing is waiting. Returns once the
+    // system's clock has reached untilMs (a timer is due then; UINT32_MAX
+    // when no timer runs) or input has arrived, with that input appended to
+    // out and the clock set to when it arrived. May throw ForcedStop.
+    virtual void Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) = 0;
+
+    // The screen has settled at the current time (the queue is empty): a
+    // recorder takes a frame, a live window shows it.
+    virtual void Present(System& sys) = 0;
+
+    // The module has ended with this exit code; write recordings and close.
+    virtual void Finish(System& sys, int exitCode) = 0;
+};
+
+}  // namespace zp
