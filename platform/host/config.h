@@ -1,0 +1,60 @@
+// config.h — the host settings: how the environment of a run maps onto the
+// emulated system's Config and the host's own options.
+//
+// Parsing is a pure function of a table of variables, so that every value and
+// every refusal can be tested without touching the process environment.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/system.h"
+
+namespace zp {
+
+enum class BackendKind : uint8_t { Headless };
+
+// What the host does around the module, besides the emulated system itself.
+struct HostOptions {
+    BackendKind backend = BackendKind::Headless;
+    std::string recordPath;  // ".gif": animated recording; ".png": the screen at the saver's end
+    std::string audioPath;   // ".wav": what the sound system played
+    std::string tracePath;   // the trace file
+    std::string scriptPath;  // input for a headless run
+    uint32_t seconds = 10;   // virtual seconds after the last scripted input before Escape
+
+    // For RunHeadless only (tests): keep a copy of the final screen in the result,
+    // and a look at the system once the module has ended, before it is torn down.
+    bool captureScreen = false;
+    std::function<void(System&)> atEnd;
+};
+
+// Screen size limits of the host, in pixels, for each side.
+inline constexpr int kMinScreenSide = 160;
+inline constexpr int kMaxScreenSide = 4096;
+inline constexpr uint32_t kMaxSeconds = 86400;
+
+using Environment = std::map<std::string, std::string>;
+
+struct HostSetup {
+    Config config;
+    HostOptions options;
+};
+
+struct ConfigResult {
+    bool ok = false;
+    HostSetup setup;
+    std::string error;     // when !ok: one line, without a program-name prefix
+    std::string warnings;  // lines for stderr that do not stop the run
+};
+
+// Reads the ZANDREL_* variables (and HOME, XDG_CONFIG_HOME for the settings
+// directory) from env. An empty value counts as unset. Never throws.
+ConfigResult ParseEnvironment(const Environment& env);
+
+// The process environment's variables that ParseEnvironment looks at.
+Environment ReadProcessEnvironment();
+
+}  // namespace zp
