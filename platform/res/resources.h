@@ -1,19 +1,15 @@
 // resources.h — the module's compiled resources: lookup, loading, locking and dialog templates.
 //
 // The resource compiler (tools/rc, `zrc`) turns the module's script into one byte image that is
-// linked into the program. Resources validates that image once, when it is constructed; a damaged
-// image makes every lookup fail (with a diag) instead of reading out of bounds. The KERNEL
-// resource calls (FindResource .. LoadString) and LoadBitmap / LoadIcon / LoadCursor sit on top.
+// linked into the program (format in res_format.h). Resources validates that image once, when
+// it is constructed; a damaged image is reported as a diag and then behaves as an empty one, so
+// no lookup ever reads outside it. The KERNEL resource calls (FindResource .. LoadString) and
+// LoadBitmap / LoadIcon / LoadCursor in res_api.cpp sit on top of this class.
 //
-// Image layout (all integers little-endian):
-//   header   "ZRES" u16 version(=1) u16 reserved u32 entryCount
-//   entries  entryCount × { u32 typeRef u32 nameRef u32 dataOffset u32 dataSize }
-//            a ref below 0x10000 is an integer id; otherwise (ref - 0x10000) is the offset of a
-//            zero-terminated upper-case name in the image
-//   then     names and data blocks
-// A string table is stored as type RT_STRING entries, one per text, named by its id; the data
-// is the text without a terminator. A dialog template (RT_DIALOG) uses the format documented
-// in dialog_template.cpp and is read back with FindDialog.
+// Handles: FindResource gives one HRSRC (kind ResInfo) per resource, the same every time, valid
+// until the system ends. LoadResource gives a fresh HGLOBAL (kind ResData) each call, counted in
+// Holdings.resourcesLoaded until FreeResource; each LockResource on it is counted in
+// Holdings.resourceLocks until GlobalUnlock.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "res/res_format.h"
 #include "win16.h"
 
 namespace zp {
@@ -33,44 +30,9 @@ namespace zp {
 class System;
 struct Holdings;
 
-// The compiled resource image as linked into the program.
-struct ResourceImage {
-    const uint8_t* data;
-    size_t size;
-};
-
-// One control of a dialog template, in dialog units relative to the dialog's client area.
-struct DialogItemTemplate {
-    int16_t id;
-    std::string className;  // "button", "edit", "static", or a registered class such as "cpArrow"
-    std::string text;
-    uint32_t style;  // includes WS_CHILD | WS_VISIBLE and the statement's default styles
-    int16_t x, y, cx, cy;
-};
-
-// A dialog template as the dialog manager builds a dialog from it.
-struct DialogTemplate {
-    uint32_t style;
-    int16_t x, y, cx, cy;
-    std::string caption;
-    std::string fontFace;
-    int16_t fontPoints;  // 0 when the template has no FONT
-    std::vector<DialogItemTemplate> items;  // in template order
-};
-
-// Serializes / parses the binary dialog template format stored in the image (shared by the
-// compiler and the platform). Parse gives nullopt for a damaged or truncated template.
-std::vector<uint8_t> SerializeDialog(const DialogTemplate& dlg);
-std::optional<DialogTemplate> ParseDialog(std::span<const uint8_t> bytes);
-
-// Magic and version of the image header.
-inline constexpr char kResourceMagic[4] = {'Z', 'R', 'E', 'S'};
-inline constexpr uint16_t kResourceVersion = 1;
-
 class Resources {
 public:
-    // image may be null (a module without resources). A damaged image is reported once as a
-    // diag and then behaves as an empty one.
+    // image may be null (a module without resources).
     Resources(System& sys, const ResourceImage* image);
     ~Resources();
     Resources(const Resources&) = delete;
@@ -81,8 +43,8 @@ public:
     // Number of resources in the image (0 when empty or damaged).
     size_t count() const { return entries_.size(); }
 
-    // The bytes of a resource. name and type are MAKEINTRESOURCE(id) or strings (matched without
-    // regard to case); nullopt when absent or the image is damaged.
+    // The bytes of a resource. name and type are MAKEINTRESOURCE(id) or strings, matched
+    // without regard to case ("#123" names the id 123); nullopt when absent.
     std::optional<std::span<const uint8_t>> Find(LPCSTR name, LPCSTR type) const;
     // The parsed dialog template (type RT_DIALOG); nullopt when absent or damaged (diag).
     std::optional<DialogTemplate> FindDialog(LPCSTR name) const;
@@ -90,54 +52,69 @@ public:
     std::optional<std::string_view> FindString(UINT id) const;
 
     // True when p lies inside a resource that is currently locked (LockResource without the
-    // matching GlobalUnlock); then *start / *size describe that resource's bytes.
+    // matching GlobalUnlock); then *start and *size describe that resource's bytes.
     bool LockedBlockContaining(const void* p, const uint8_t** start, size_t* size) const;
 
-    // ---- the KERNEL calls (see win16.h section 6); each fails with 0/NULL and a diag on misuse
-    HRSRC FindResourceHandle(LPCSTR name, LPCSTR type);  // one HRSRC per resource, kept until end
-    HGLOBAL Load(HRSRC info);       // a new ResData handle, counted until Free
-    const uint8_t* Lock(HGLOBAL data);  // counts a lock; NULL on a bad handle
-    BOOL Unlock(HGLOBAL data);      // TRUE while still locked afterwards, FALSE when now unlocked
-    BOOL Free(HGLOBAL data);        // FALSE on success; TRUE (and diag) for a bad handle
-    DWORD SizeOf(HRSRC info) const; // 0 on a bad handle
+    // ---- the KERNEL calls; each fails with 0 / NULL and a diag on a bad handle.
+    // The HRSRC of a resource, or 0 when absent (no diag: asking is not misuse).
+    HRSRC FindHandle(LPCSTR name, LPCSTR type);
+    // A new loaded-resource handle for info, or 0.
+    HGLOBAL Load(HRSRC info);
+    // The resource's bytes, counting one lock; NULL on a bad handle.
+    const uint8_t* Lock(HGLOBAL data);
+    // Undoes one lock: TRUE while the resource is still locked afterwards, FALSE when it is
+    // now unlocked, FALSE with a diag when it was not locked or the handle is bad.
+    BOOL Unlock(HGLOBAL data);
+    // Releases a loaded resource: FALSE on success, TRUE with a diag on a bad handle. Freeing a
+    // resource that is still locked releases its locks too and is traced as a diag.
+    BOOL Free(HGLOBAL data);
+    // The resource's size in bytes; 0 on a bad handle.
+    DWORD SizeOf(HRSRC info) const;
+    // The resource index behind info (for loaders that cache per resource), or nullopt.
+    std::optional<size_t> IndexOf(HRSRC info) const;
+    // The index of a resource by name and type, or nullopt.
+    std::optional<size_t> Lookup(LPCSTR name, LPCSTR type) const;
+    std::span<const uint8_t> Bytes(size_t index) const;
 
-    // The HICON made for an icon resource, cached so that repeated loads give the same handle.
-    HICON CachedIcon(size_t entryIndex) const;
-    void CacheIcon(size_t entryIndex, HICON icon);
+    // The icon handle made for resource index, so repeated LoadIcon calls give one handle.
+    HICON CachedIcon(size_t index) const;
+    void CacheIcon(size_t index, HICON icon) { icons_[index] = icon; }
 
+    // Adds the loaded resources and locks still held.
     void Hold(Holdings& h) const;
 
 private:
+    struct Ref {
+        bool isName = false;
+        uint16_t id = 0;
+        std::string name;  // upper-case
+    };
     struct Entry {
-        bool typeIsId;
-        uint16_t typeId;
-        std::string typeName;
-        bool nameIsId;
-        uint16_t nameId;
-        std::string nameName;
-        uint32_t offset;
-        uint32_t size;
+        Ref type;
+        Ref name;
+        uint32_t offset = 0;
+        uint32_t size = 0;
     };
-    struct Info {  // behind an HRSRC
-        size_t entry;
+    struct Info {  // the object behind an HRSRC
+        size_t index;
     };
-    struct Loaded {  // behind an HGLOBAL
-        size_t entry;
+    struct Loaded {  // the object behind an HGLOBAL
+        size_t index;
         int locks = 0;
     };
 
-    bool Validate(const ResourceImage& image);
-    std::optional<size_t> Lookup(LPCSTR name, LPCSTR type) const;
-    std::span<const uint8_t> Bytes(size_t entry) const;
+    bool Validate(const ResourceImage& image, std::string* why);
+    bool ReadRef(uint32_t raw, Ref* out) const;
+    static bool Matches(const Ref& ref, LPCSTR query);
+    Loaded* LoadedFor(HGLOBAL h, const char* call) const;
 
     System& sys_;
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
     bool valid_ = false;
     std::vector<Entry> entries_;
-    std::map<size_t, std::unique_ptr<Info>> infos_;           // entry → its HRSRC object
-    std::map<size_t, HRSRC> infoHandles_;                      // entry → HRSRC
-    std::map<HGLOBAL, std::unique_ptr<Loaded>> loaded_;       // live HGLOBALs
+    std::map<size_t, std::pair<HRSRC, std::unique_ptr<Info>>> infos_;
+    std::map<HGLOBAL, std::unique_ptr<Loaded>> loaded_;
     std::map<size_t, HICON> icons_;
 };
 
