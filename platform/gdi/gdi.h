@@ -1,0 +1,209 @@
+// gdi.h — the drawing subsystem: the screen framebuffer, device contexts and GDI objects.
+// Other subsystems (windows, resources, dialogs, the host) reach drawing through class Gdi.
+//
+// Sections: Surface and Framebuffer, class Gdi (objects, DCs, bitmaps from resources, icons,
+// text, save bits, accounting).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "win16.h"
+
+namespace zp {
+
+class System;
+struct Holdings;
+
+// A plane of 32-bit 0x00RRGGBB pixels, row-major. A monochrome plane keeps only black and
+// white: every colour written to it becomes one of the two (see Surface::Put).
+class Surface {
+public:
+    Surface(int width, int height, uint32_t fill = 0, bool mono = false);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Mono() const { return mono_; }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    // Unchecked access; callers clip first.
+    uint32_t Get(int x, int y) const { return px_[static_cast<size_t>(y) * width_ + x]; }
+    void Put(int x, int y, uint32_t rgb);
+    const uint32_t* Pixels() const { return px_.data(); }
+    uint32_t* MutablePixels() { return px_.data(); }
+
+private:
+    int width_, height_;
+    bool mono_;
+    std::vector<uint32_t> px_;
+};
+
+// The screen. Besides its pixels it keeps a version number that grows with every drawing
+// operation that touched it, and the union of the areas changed since the last TakeDirtyRect,
+// so a recorder can tell frames apart cheaply.
+class Framebuffer {
+public:
+    Framebuffer(int width, int height);
+    int Width() const { return surface_.Width(); }
+    int Height() const { return surface_.Height(); }
+    uint32_t Pixel(int x, int y) const { return surface_.Get(x, y); }
+    const uint32_t* Pixels() const { return surface_.Pixels(); }
+    Surface& surface() { return surface_; }
+    const Surface& surface() const { return surface_; }
+    // Fills the whole screen with one 0x00RRGGBB colour.
+    void Fill(uint32_t rgb);
+    // Copies a w×h image (0x00RRGGBB, row-major) to the top-left corner, clipped to the screen.
+    void Load(const uint32_t* rgb, int w, int h);
+    // Notes that pixels in [left,right)×[top,bottom) changed (clipped to the screen).
+    void MarkDirty(int left, int top, int right, int bottom);
+    uint64_t Version() const { return version_; }
+    // The union of the areas changed since the last call (empty RECT when none) and resets it.
+    RECT TakeDirtyRect();
+
+private:
+    Surface surface_;
+    uint64_t version_ = 0;
+    int dl_ = 0, dt_ = 0, dr_ = 0, db_ = 0;  // dirty union, empty when dr_ <= dl_
+};
+
+// Colour conversions between the platform's COLORREF (0x00BBGGRR) and pixels (0x00RRGGBB).
+inline uint32_t PixelFromColorRef(COLORREF c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline COLORREF ColorRefFromPixel(uint32_t p) {
+    return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+}
+
+struct GdiObject;
+struct DeviceContext;
+struct FontFace;
+class FontLibrary;
+
+class Gdi {
+public:
+    explicit Gdi(System& sys);
+    ~Gdi();
+    Gdi(const Gdi&) = delete;
+    Gdi& operator=(const Gdi&) = delete;
+
+    // Adds the live DCs (dcs) and the live non-stock bitmaps, brushes, pens and fonts
+    // (gdiObjects). Icons, cursors and stock objects are shared and never counted.
+    void Hold(Holdings& h) const;
+
+    // ------------------------------------------------------------ the screen
+    Framebuffer& Screen() { return *screen_; }
+    const Framebuffer& Screen() const { return *screen_; }
+    void FillScreen(uint32_t rgb) { screen_->Fill(rgb); }
+    // Reads one screen pixel as 0x00RRGGBB; 0 outside the screen.
+    uint32_t ScreenPixel(int x, int y) const;
+
+    // ------------------------------------------------------------ device contexts
+    // A DC that draws on the screen for window `owner` (0 for the whole screen): device
+    // (0,0) is originOnScreen, and drawing is clipped to clipScreenRects (screen coordinates).
+    // Used by GetDC and by BeginPaint; released by ReleaseDC(owner, hdc).
+    HDC CreateWindowDC(HWND owner, POINT originOnScreen, std::vector<RECT> clipScreenRects);
+    // A DC on the whole window, non-client area included (for the frame painter); 0 when the
+    // window is not known. Released with ReleaseDC.
+    HDC GetWindowDCInternal(HWND hwnd);
+    // The window a screen DC draws for (0 for a memory DC, the screen or a bad handle).
+    HWND DcWindow(HDC hdc) const;
+    // Replaces the clip rectangles (screen coordinates) of a screen DC; false for other DCs.
+    bool SetDcClip(HDC hdc, std::vector<RECT> clipScreenRects);
+    // The DC's device origin on the screen (0,0 for memory DCs); false for a bad handle.
+    bool DcOrigin(HDC hdc, POINT* origin) const;
+
+    // ------------------------------------------------------------ bitmaps, icons, cursors
+    // A bitmap from a packed DIB (BITMAPINFOHEADER + palette + bits) or a .bmp file image
+    // ("BM" + 14-byte header). 1, 4, 8 and 24 bits per pixel, uncompressed, at most 4096 on
+    // a side. Every size and offset is checked: a damaged image gives 0 and a diag line.
+    HBITMAP CreateBitmapFromDib(const uint8_t* data, size_t size);
+    // A new bitmap of the given size filled with 0x00RRGGBB `fill`; 0 for a bad size.
+    HBITMAP CreateBitmap32(int width, int height, uint32_t fill, int bitsPerPixel = 32);
+    // The palette a DIB bitmap was loaded with (0x00RRGGBB entries); empty for others.
+    const std::vector<uint32_t>* BitmapPalette(HBITMAP hbm) const;
+    // The bitmap's pixels (read-only), nullptr for a bad handle.
+    const Surface* BitmapSurface(HBITMAP hbm) const;
+    // An icon from a .ico file image (ICONDIR, entries, DIB with XOR and AND masks; the
+    // 32×32 16-colour entry is preferred) or from a single icon image (a DIB whose height
+    // holds both masks). 0 and a diag line when damaged. Icons are not counted as leaks.
+    HICON CreateIconFromImage(const uint8_t* data, size_t size);
+    // The same for a cursor (.cur image; the hot spot comes from the directory entry).
+    HCURSOR CreateCursorFromImage(const uint8_t* data, size_t size);
+    // The system's own icons, drawn by code, 32×32: IDI_APPLICATION 32512, IDI_HAND 32513,
+    // IDI_QUESTION 32514, IDI_EXCLAMATION 32515, IDI_ASTERISK 32516. 0 for other ids.
+    // The same handle is given on every call.
+    HICON SystemIcon(WORD id);
+    // The system cursors: IDC_ARROW 32512, IDC_IBEAM 32513, IDC_WAIT 32514. 0 otherwise.
+    HCURSOR SystemCursor(WORD id);
+    // The hot spot of a cursor (0,0 for icons); false for a bad handle.
+    bool CursorHotSpot(HCURSOR hc, POINT* hot) const;
+    // Draws an icon or a cursor with its mask at screen position (x, y), clipped to the screen;
+    // for a host that wants the pointer painted into a frame copy. false for a bad handle.
+    bool DrawIconOnSurface(Surface& target, int x, int y, HANDLE iconOrCursor) const;
+
+    // ------------------------------------------------------------ text
+    // Dialog base units of a font (0 = the system font): bx = width of "A".."Z","a".."z" / 52
+    // rounded, by = character cell height. false for a bad handle (then 0s).
+    bool DialogBaseUnits(HFONT font, int* bx, int* by);
+    // True when a font file was found; without one text is drawn as boxes.
+    bool HasFontFiles() const;
+
+    // ------------------------------------------------------------ save bits (CS_SAVEBITS)
+    // Keeps a copy of the screen pixels under screenRect (clipped); returns its id (> 0).
+    int SaveBits(const RECT& screenRect);
+    // Puts the saved pixels back and forgets them; false for an unknown id.
+    bool RestoreBits(int id);
+    // Forgets saved pixels without putting them back.
+    void DiscardBits(int id);
+
+    // ------------------------------------------------------------ the API (win16.h section 9)
+    // Each mirrors the legacy function of the same name; the free functions forward here.
+    HDC ApiGetDC(HWND hwnd);
+    SHORT ApiReleaseDC(HWND hwnd, HDC hdc);
+    HDC ApiCreateCompatibleDC(HDC hdc);
+    BOOL ApiDeleteDC(HDC hdc);
+    HGDIOBJ ApiSelectObject(HDC hdc, HGDIOBJ obj);
+    BOOL ApiDeleteObject(HGDIOBJ obj);
+    HGDIOBJ ApiGetStockObject(SHORT index);
+    SHORT ApiGetObject(HGDIOBJ obj, SHORT cb, LPVOID out);
+    HBITMAP ApiCreateCompatibleBitmap(HDC hdc, SHORT w, SHORT h);
+    BOOL ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT xs, SHORT ys,
+                   DWORD rop);
+    SHORT ApiFillRect(HDC hdc, const RECT* rc, HBRUSH br);
+    SHORT ApiFrameRect(HDC hdc, const RECT* rc, HBRUSH br);
+    void ApiInvertRect(HDC hdc, const RECT* rc);
+    HBRUSH ApiCreateSolidBrush(COLORREF c);
+    HPEN ApiCreatePen(SHORT style, SHORT width, COLORREF c);
+    SHORT ApiSetMapMode(HDC hdc, SHORT mode);
+    SHORT ApiGetMapMode(HDC hdc);
+    DWORD ApiSetWindowOrg(HDC hdc, SHORT x, SHORT y);
+    DWORD ApiSetWindowExt(HDC hdc, SHORT x, SHORT y);
+    DWORD ApiSetViewportOrg(HDC hdc, SHORT x, SHORT y);
+    DWORD ApiSetViewportExt(HDC hdc, SHORT x, SHORT y);
+    BOOL ApiLPtoDP(HDC hdc, LPPOINT pts, SHORT n);
+    DWORD ApiMoveTo(HDC hdc, SHORT x, SHORT y);
+    BOOL ApiLineTo(HDC hdc, SHORT x, SHORT y);
+    BOOL ApiPolygon(HDC hdc, const POINT* pts, SHORT n);
+    BOOL ApiRectangle(HDC hdc, SHORT l, SHORT t, SHORT r, SHORT b);
+    SHORT ApiSetPolyFillMode(HDC hdc, SHORT mode);
+    COLORREF ApiSetPixel(HDC hdc, SHORT x, SHORT y, COLORREF c);
+    COLORREF ApiGetPixel(HDC hdc, SHORT x, SHORT y);
+    COLORREF ApiSetTextColor(HDC hdc, COLORREF c);
+    COLORREF ApiSetBkColor(HDC hdc, COLORREF c);
+    SHORT ApiSetBkMode(HDC hdc, SHORT mode);
+    BOOL ApiTextOut(HDC hdc, SHORT x, SHORT y, LPCSTR s, SHORT n);
+    BOOL ApiDrawIcon(HDC hdc, SHORT x, SHORT y, HICON icon);
+    HFONT ApiCreateFont(SHORT height, SHORT width, SHORT weight, BYTE italic, BYTE underline,
+                        BYTE strikeOut, LPCSTR face);
+    BOOL ApiGetTextMetrics(HDC hdc, LPTEXTMETRIC tm);
+    DWORD ApiGetTextExtent(HDC hdc, LPCSTR s, SHORT n);
+    SHORT ApiDrawText(HDC hdc, LPCSTR s, SHORT n, LPRECT rc, UINT format);
+
+private:
+    struct Impl;
+    System& sys_;
+    std::unique_ptr<Framebuffer> screen_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zp
