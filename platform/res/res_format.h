@@ -15,6 +15,7 @@
 //   RT_BITMAP (2)        a packed device-independent bitmap (the .bmp file without its
 //                        14-byte file header: info header, palette, pixels)
 //   RT_GROUP_ICON (14)   the complete .ico file image
+//   RT_GROUP_CURSOR (12) the complete .cur file image
 //   RT_DIALOG (5)        a dialog template, see SerializeDialog below
 //   any other type       the named file's bytes unchanged (e.g. "WAVE": a RIFF file image)
 #pragma once
@@ -65,6 +66,7 @@ inline constexpr size_t kMaxStringLength = 255;  // texts of the string table
 inline constexpr uint16_t kTypeBitmap = 2;
 inline constexpr uint16_t kTypeDialog = 5;
 inline constexpr uint16_t kTypeString = 6;
+inline constexpr uint16_t kTypeGroupCursor = 12;
 inline constexpr uint16_t kTypeGroupIcon = 14;
 
 // ---- little-endian helpers
