@@ -1,0 +1,498 @@
+// ini.cpp — the private-profile (INI) service: parsing, lookups, byte-preserving
+// edits and the atomic rewrite of a settings file.
+#include "ini/ini.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "core/system.h"
+
+namespace zp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 0x20);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 0x20);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// A text for a trace line: control bytes become \xNN so a line stays one line.
+std::string Printable(std::string_view s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7F) {
+            char b[5];
+            std::snprintf(b, sizeof b, "\\x%02X", c);
+            out += b;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+enum class ReadResult { Ok, Missing, Failed };
+
+// Reads a whole file. Missing: no such file; Failed: something stands there
+// that cannot be read as a file.
+ReadResult ReadAll(const std::string& path, std::string* bytes, std::string* why) {
+    bytes->clear();
+    std::error_code ec;
+    auto st = fs::status(path, ec);
+    if (ec || st.type() == fs::file_type::not_found) {
+        if (st.type() == fs::file_type::not_found) return ReadResult::Missing;
+        *why = ec.message();
+        return ReadResult::Failed;
+    }
+    if (st.type() != fs::file_type::regular) {
+        *why = "not a regular file";
+        return ReadResult::Failed;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *why = std::strerror(errno);
+        return ReadResult::Failed;
+    }
+    char buf[8192];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->append(buf, n);
+    bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) {
+        *why = "read error";
+        return ReadResult::Failed;
+    }
+    return ReadResult::Ok;
+}
+
+bool WriteFully(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Writes bytes to a temporary file beside path, flushes it to disk and renames
+// it over path. On failure nothing is left behind and path is untouched.
+bool WriteAtomically(const fs::path& path, const std::string& bytes, std::string* why) {
+    fs::path dir = path.parent_path();
+    std::error_code ec;
+    if (!dir.empty() && !fs::exists(dir, ec)) {
+        fs::create_directories(dir, ec);
+        if (ec) {
+            *why = "cannot create " + dir.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        *why = std::string("cannot create a temporary file: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    mode_t mode = (::stat(path.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteFully(fd, bytes) && ::fsync(fd) == 0;
+    if (!ok) *why = std::string("cannot write the temporary file: ") + std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        *why = std::string("cannot close the temporary file: ") + std::strerror(errno);
+    }
+    if (ok && std::rename(tmpl.c_str(), path.c_str()) != 0) {
+        ok = false;
+        *why = std::string("cannot replace the file: ") + std::strerror(errno);
+    }
+    if (!ok) {
+        ::unlink(tmpl.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+IniLine Classify(std::string text, std::string eol) {
+    IniLine l;
+    l.text = std::move(text);
+    l.eol = std::move(eol);
+    std::string_view t = l.text;
+    size_t lead = 0;
+    while (lead < t.size() && IsBlank(t[lead])) ++lead;
+    if (lead == t.size()) {
+        l.type = IniLine::Type::Blank;
+    } else if (t[lead] == ';') {
+        l.type = IniLine::Type::Comment;
+    } else if (t[lead] == '[') {
+        l.type = IniLine::Type::Section;
+        size_t close = t.find(']', lead + 1);
+        size_t end = close == std::string_view::npos ? t.size() : close;
+        l.name = std::string(Trim(t.substr(lead + 1, end - lead - 1)));
+    } else if (size_t eq = t.find('='); eq != std::string_view::npos) {
+        std::string_view key = Trim(t.substr(0, eq));
+        if (key.empty()) {
+            l.type = IniLine::Type::Other;
+        } else {
+            l.type = IniLine::Type::Key;
+            l.name = std::string(key);
+            l.valueAt = eq + 1;
+        }
+    }
+    return l;
+}
+
+// The value of a key line as a reader sees it.
+std::string ValueOf(const IniLine& l) {
+    std::string_view v = std::string_view(l.text).substr(l.valueAt);
+    if (size_t nul = v.find('\0'); nul != std::string_view::npos) v = v.substr(0, nul);
+    v = Trim(v);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        v = v.substr(1, v.size() - 2);
+    }
+    return std::string(v);
+}
+
+// Index of the first section header with that name, or npos.
+size_t FindSection(const std::vector<IniLine>& lines, std::string_view name) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].type == IniLine::Type::Section && SameName(lines[i].name, name)) return i;
+    }
+    return std::string::npos;
+}
+
+// One past the last line of the section whose header is at h.
+size_t SectionEnd(const std::vector<IniLine>& lines, size_t h) {
+    size_t i = h + 1;
+    while (i < lines.size() && lines[i].type != IniLine::Type::Section) ++i;
+    return i;
+}
+
+const IniLine* FindKey(const std::vector<IniLine>& lines, std::string_view section,
+                       std::string_view key) {
+    size_t h = FindSection(lines, section);
+    if (h == std::string::npos) return nullptr;
+    size_t end = SectionEnd(lines, h);
+    for (size_t i = h + 1; i < end; ++i) {
+        if (lines[i].type == IniLine::Type::Key && SameName(lines[i].name, key)) return &lines[i];
+    }
+    return nullptr;
+}
+
+int CopyOut(std::string_view text, LPSTR out, int nSize) {
+    size_t n = std::min(text.size(), static_cast<size_t>(nSize - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return static_cast<int>(n);
+}
+
+// Names, each zero-terminated, then one more zero; cut as the platform cut it.
+int CopyList(const std::vector<std::string>& names, LPSTR out, int nSize) {
+    std::string all;
+    for (const auto& n : names) {
+        all += n;
+        all += '\0';
+    }
+    size_t cap = static_cast<size_t>(nSize);
+    if (all.size() + 1 <= cap) {
+        std::memcpy(out, all.data(), all.size());
+        out[all.size()] = '\0';
+        if (all.empty() && cap >= 2) out[1] = '\0';
+        return static_cast<int>(all.size());
+    }
+    if (cap < 2) {
+        out[0] = '\0';
+        return 0;
+    }
+    std::memcpy(out, all.data(), cap - 2);
+    out[cap - 2] = '\0';
+    out[cap - 1] = '\0';
+    return static_cast<int>(cap - 2);
+}
+
+// Reads a settings file for a lookup: a missing or unreadable file reads as empty.
+std::vector<IniLine> LoadForReading(System& sys, const std::string& path) {
+    std::string bytes, why;
+    ReadResult r = ReadAll(path, &bytes, &why);
+    if (r == ReadResult::Failed) sys.trace().Line("ini unreadable %s: %s", path.c_str(), why.c_str());
+    return r == ReadResult::Ok ? ParseIni(bytes) : std::vector<IniLine>{};
+}
+
+std::string Serialize(const std::vector<IniLine>& lines) {
+    std::string out;
+    for (const auto& l : lines) {
+        out += l.text;
+        out += l.eol;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<IniLine> ParseIni(const std::string& bytes) {
+    std::vector<IniLine> lines;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t nl = bytes.find('\n', pos);
+        if (nl == std::string::npos) {
+            lines.push_back(Classify(bytes.substr(pos), ""));
+            break;
+        }
+        size_t end = nl;
+        std::string eol = "\n";
+        if (end > pos && bytes[end - 1] == '\r') {
+            --end;
+            eol = "\r\n";
+        }
+        lines.push_back(Classify(bytes.substr(pos, end - pos), eol));
+        pos = nl + 1;
+    }
+    return lines;
+}
+
+std::string IniLineEnding(const std::string& bytes) {
+    size_t nl = bytes.find('\n');
+    if (nl == std::string::npos) return "\r\n";  // the old platform's own text files
+    return (nl > 0 && bytes[nl - 1] == '\r') ? "\r\n" : "\n";
+}
+
+Ini::Ini(System& sys) : sys_(sys) {}
+
+bool Ini::PlainFileName(std::string_view name) {
+    if (name.empty()) return false;
+    if (name.find_first_of("/\\:") != std::string_view::npos) return false;
+    return name.find("..") == std::string_view::npos;
+}
+
+std::optional<std::string> Ini::PathFor(std::string_view fileName) const {
+    if (!PlainFileName(fileName)) return std::nullopt;
+    const std::string& dir = sys_.config().settingsDir;
+    return (fs::path(dir.empty() ? "." : dir) / std::string(fileName)).string();
+}
+
+UINT Ini::GetInt(LPCSTR section, LPCSTR key, int nDefault, LPCSTR file) {
+    UINT def = static_cast<UINT>(static_cast<uint16_t>(nDefault));
+    if (!section || !key || !file) {
+        sys_.trace().Diag("GetPrivateProfileInt with a null section, key or file name");
+        return def;
+    }
+    auto path = PathFor(file);
+    if (!path) {
+        sys_.trace().Diag("GetPrivateProfileInt: file name refused %s", Printable(file).c_str());
+        return def;
+    }
+    auto lines = LoadForReading(sys_, *path);
+    const IniLine* l = FindKey(lines, Trim(section), Trim(key));
+    if (!l) return def;
+    // Leading digits only; the value wraps to 16 bits as the platform's
+    // 16-bit arithmetic did ("70000" gives 4464).
+    uint16_t v = 0;
+    for (char c : ValueOf(*l)) {
+        if (c < '0' || c > '9') break;
+        v = static_cast<uint16_t>(v * 10 + (c - '0'));
+    }
+    return v;
+}
+
+int Ini::GetString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int nSize, LPCSTR file) {
+    if (!out || nSize <= 0) {
+        if (!out) sys_.trace().Diag("GetPrivateProfileString into a null buffer");
+        return 0;
+    }
+    if (!def) def = "";
+    if (!file) {
+        sys_.trace().Diag("GetPrivateProfileString with a null file name");
+        return CopyOut(def, out, nSize);
+    }
+    auto path = PathFor(file);
+    if (!path) {
+        sys_.trace().Diag("GetPrivateProfileString: file name refused %s",
+                          Printable(file).c_str());
+        return CopyOut(def, out, nSize);
+    }
+    auto lines = LoadForReading(sys_, *path);
+    if (!section) {
+        std::vector<std::string> names;
+        for (const auto& l : lines) {
+            if (l.type == IniLine::Type::Section) names.push_back(l.name);
+        }
+        return CopyList(names, out, nSize);
+    }
+    if (!key) {
+        std::vector<std::string> names;
+        size_t h = FindSection(lines, Trim(section));
+        if (h != std::string::npos) {
+            size_t end = SectionEnd(lines, h);
+            for (size_t i = h + 1; i < end; ++i) {
+                if (lines[i].type == IniLine::Type::Key) names.push_back(lines[i].name);
+            }
+        }
+        return CopyList(names, out, nSize);
+    }
+    const IniLine* l = FindKey(lines, Trim(section), Trim(key));
+    return l ? CopyOut(ValueOf(*l), out, nSize) : CopyOut(def, out, nSize);
+}
+
+BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+    auto& trace = sys_.trace();
+    if (!file) {
+        trace.Diag("WritePrivateProfileString with a null file name");
+        return FALSE;
+    }
+    auto path = PathFor(file);
+    if (!path) {
+        trace.Diag("WritePrivateProfileString: file name refused %s", Printable(file).c_str());
+        return FALSE;
+    }
+    if (!section) {
+        // All three NULL asked the platform to flush its cache; there is none.
+        if (!key && !value) return TRUE;
+        trace.Diag("WritePrivateProfileString with a null section");
+        return FALSE;
+    }
+    std::string_view sec = Trim(section);
+    if (sec.empty() || sec.find_first_of("]\r\n") != std::string_view::npos) {
+        trace.Diag("WritePrivateProfileString: section name refused %s",
+                   Printable(section).c_str());
+        return FALSE;
+    }
+    std::string_view k = key ? Trim(key) : std::string_view{};
+    if (key && (k.empty() || k.find_first_of("=\r\n") != std::string_view::npos ||
+                k.front() == '[' || k.front() == ';')) {
+        trace.Diag("WritePrivateProfileString: key name refused %s", Printable(key).c_str());
+        return FALSE;
+    }
+    if (value && std::strpbrk(value, "\r\n")) {
+        trace.Diag("WritePrivateProfileString: a value cannot hold a line break");
+        return FALSE;
+    }
+
+    if (!key) {
+        trace.Line("ini delete [%s]", Printable(sec).c_str());
+    } else if (!value) {
+        trace.Line("ini delete [%s] %s", Printable(sec).c_str(), Printable(k).c_str());
+    } else {
+        trace.Line("ini write [%s] %s=%s", Printable(sec).c_str(), Printable(k).c_str(),
+                   Printable(value).c_str());
+    }
+
+    std::string bytes, why;
+    ReadResult r = ReadAll(*path, &bytes, &why);
+    if (r == ReadResult::Failed) {
+        trace.Line("ini write failed %s: %s", path->c_str(), why.c_str());
+        return FALSE;
+    }
+    if (r == ReadResult::Missing && (!key || !value)) return TRUE;  // nothing to delete
+
+    std::vector<IniLine> lines = ParseIni(bytes);
+    const std::string eol = IniLineEnding(bytes);
+    const bool noFinalNewline = !lines.empty() && lines.back().eol.empty();
+
+    size_t h = FindSection(lines, sec);
+    if (!key) {
+        // Every section of that name goes, header and lines up to the next section.
+        while (h != std::string::npos) {
+            lines.erase(lines.begin() + static_cast<ptrdiff_t>(h),
+                        lines.begin() + static_cast<ptrdiff_t>(SectionEnd(lines, h)));
+            h = FindSection(lines, sec);
+        }
+    } else if (h == std::string::npos) {
+        if (value) {
+            if (!lines.empty() && lines.back().type != IniLine::Type::Blank) {
+                lines.push_back(Classify("", eol));
+            }
+            lines.push_back(Classify("[" + std::string(sec) + "]", eol));
+            lines.push_back(Classify(std::string(k) + "=" + value, eol));
+        }
+    } else {
+        size_t end = SectionEnd(lines, h);
+        size_t lastKey = h;
+        bool done = false;
+        for (size_t i = h + 1; i < end;) {
+            IniLine& l = lines[i];
+            if (l.type == IniLine::Type::Key && SameName(l.name, k)) {
+                if (!value) {
+                    lines.erase(lines.begin() + static_cast<ptrdiff_t>(i));
+                    --end;
+                    continue;
+                }
+                if (!done) {
+                    // Keep the key as spelled and the spacing after '='.
+                    size_t v = l.valueAt;
+                    while (v < l.text.size() && IsBlank(l.text[v])) ++v;
+                    l = Classify(l.text.substr(0, v) + value, l.eol);
+                    done = true;
+                }
+            }
+            if (lines[i].type == IniLine::Type::Key) lastKey = i;
+            ++i;
+        }
+        if (value && !done) {
+            lines.insert(lines.begin() + static_cast<ptrdiff_t>(lastKey + 1),
+                         Classify(std::string(k) + "=" + value, eol));
+        }
+    }
+
+    // Every line but the last ends with a line ending; the last keeps the
+    // file's missing final newline if it had one missing.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].eol.empty()) lines[i].eol = eol;
+    }
+    if (noFinalNewline && !lines.empty()) lines.back().eol.clear();
+
+    std::string out = Serialize(lines);
+    if (r == ReadResult::Ok && out == bytes) return TRUE;
+    if (!WriteAtomically(*path, out, &why)) {
+        trace.Line("ini write failed %s: %s", path->c_str(), why.c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace zp
+
+// ---------------------------------------------------------------- the API
+
+UINT GetPrivateProfileInt(LPCSTR lpSection, LPCSTR lpKey, int nDefault, LPCSTR lpFile) {
+    return zp::Sys().ini().GetInt(lpSection, lpKey, nDefault, lpFile);
+}
+
+int GetPrivateProfileString(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpDefault, LPSTR lpReturned,
+                            int nSize, LPCSTR lpFile) {
+    return zp::Sys().ini().GetString(lpSection, lpKey, lpDefault, lpReturned, nSize, lpFile);
+}
+
+BOOL WritePrivateProfileString(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpValue, LPCSTR lpFile) {
+    return zp::Sys().ini().Write(lpSection, lpKey, lpValue, lpFile);
+}

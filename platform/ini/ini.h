@@ -1,0 +1,96 @@
+// ini.h — the private-profile (INI) service: reads and edits settings files
+// in the system's settings directory, byte-preserving and atomic.
+//
+// A settings file is shared with other programs, so an edit changes only the
+// one line it must and keeps every other byte: comments, blank lines, order,
+// odd spacing, the file's own line ending and a missing final newline. Every
+// call reads the file afresh (nothing is cached: others may change it between
+// calls). An edit is written to a temporary file in the same directory,
+// flushed to disk and renamed over the original, so a failure leaves the
+// original as it was.
+//
+// File rules: sections open with "[name]" (leading blanks allowed), key lines
+// are "key=value", lines whose first non-blank is ';' are comments. Section
+// and key names match without regard to (ASCII) case, ignoring blanks around
+// them; the first matching section and key win. Lines before the first
+// section, and lines without '=' inside one, are kept but never match. A
+// value's text ends at its first NUL byte.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win16.h"
+
+namespace zp {
+
+class System;
+struct Holdings;
+
+class Ini {
+public:
+    explicit Ini(System& sys);
+    Ini(const Ini&) = delete;
+    Ini& operator=(const Ini&) = delete;
+
+    // The INI service holds nothing between calls.
+    void Hold(Holdings&) const {}
+
+    // GetPrivateProfileInt: nDefault (as 16 bits) when the section or key is
+    // absent; otherwise the value's leading decimal digits (after blanks and
+    // the quotes GetString removes) as an unsigned number that wraps to 16
+    // bits; a value without leading digits gives 0.
+    UINT GetInt(LPCSTR section, LPCSTR key, int nDefault, LPCSTR file);
+
+    // GetPrivateProfileString: copies the value (without leading and trailing
+    // blanks and one matching pair of surrounding quotes, ' or ") or, when the
+    // section or key is absent, the default (NULL: empty), cut to nSize - 1
+    // characters and always terminated; returns the count copied. A NULL key
+    // lists the section's key names (a NULL section lists the section names),
+    // each zero-terminated, with one more zero at the end; when they do not
+    // fit, the last name is cut, two zeros end the buffer and nSize - 2 is
+    // returned. A list of an absent section is empty.
+    int GetString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int nSize, LPCSTR file);
+
+    // WritePrivateProfileString: sets key=value, creating the file, section or
+    // key as needed (a new key after the section's last key line, a new
+    // section at the end of the file); a NULL value deletes the key, a NULL key
+    // deletes the section. TRUE on success (also when there was nothing to
+    // delete); FALSE, with the file untouched, when the name is refused, the
+    // text would break the file's structure, or the write fails.
+    BOOL Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+
+    // The full path of a settings file, or nothing when the name is refused
+    // (empty, or carrying a directory separator or "..").
+    std::optional<std::string> PathFor(std::string_view fileName) const;
+
+    // True when fileName carries no directory: no '/', no '\\', no "..".
+    static bool PlainFileName(std::string_view fileName);
+
+private:
+    System& sys_;
+};
+
+// One line of a settings file as it stands in the bytes: the content and the
+// line ending that follows it ("\r\n", "\n" or "" for a last line without one).
+struct IniLine {
+    enum class Type : uint8_t { Blank, Comment, Section, Key, Other };
+    std::string text;
+    std::string eol;
+    Type type = Type::Other;
+    std::string name;  // section name or key name, blanks trimmed
+    size_t valueAt = 0;  // Key: offset of the value text in text (just after '=')
+};
+
+// Splits file bytes into classified lines; joining text + eol of every line
+// gives back exactly the bytes.
+std::vector<IniLine> ParseIni(const std::string& bytes);
+
+// The line ending a file uses (that of its first line ending; "\r\n" when it
+// has none).
+std::string IniLineEnding(const std::string& bytes);
+
+}  // namespace zp

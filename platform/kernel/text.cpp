@@ -1,0 +1,259 @@
+// text.cpp — ANSI case mapping, comparison, length, copying and wsprintf.
+#include "kernel/text.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/system.h"
+#include "win16.h"
+
+namespace zp {
+
+uint8_t AnsiUpperByte(uint8_t c) {
+    if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 0x20);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<uint8_t>(c - 0x20);
+    switch (c) {
+        case 0x9A: return 0x8A;
+        case 0x9C: return 0x8C;
+        case 0x9E: return 0x8E;
+        case 0xFF: return 0x9F;
+        default: return c;
+    }
+}
+
+uint8_t AnsiLowerByte(uint8_t c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c + 0x20);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<uint8_t>(c + 0x20);
+    switch (c) {
+        case 0x8A: return 0x9A;
+        case 0x8C: return 0x9C;
+        case 0x8E: return 0x9E;
+        case 0x9F: return 0xFF;
+        default: return c;
+    }
+}
+
+int AnsiCompareNoCase(const char* a, const char* b) {
+    if (!a) a = "";
+    if (!b) b = "";
+    const auto* pa = reinterpret_cast<const uint8_t*>(a);
+    const auto* pb = reinterpret_cast<const uint8_t*>(b);
+    for (;; ++pa, ++pb) {
+        uint8_t ca = AnsiUpperByte(*pa);
+        uint8_t cb = AnsiUpperByte(*pb);
+        if (ca != cb) return ca < cb ? -1 : 1;
+        if (ca == 0) return 0;
+    }
+}
+
+namespace {
+
+// Appends to a fixed buffer, silently dropping what does not fit.
+class Out {
+public:
+    Out(char* buf, size_t cap) : buf_(buf), cap_(cap) {}
+    void Put(char c) {
+        if (buf_ && len_ + 1 < cap_) buf_[len_++] = c;
+    }
+    void Repeat(char c, int n) {
+        for (int i = 0; i < n; ++i) Put(c);
+    }
+    void Text(const char* s, size_t n) {
+        for (size_t i = 0; i < n; ++i) Put(s[i]);
+    }
+    int Finish() {
+        if (buf_ && cap_ > 0) buf_[len_] = '\0';
+        return static_cast<int>(len_);
+    }
+
+private:
+    char* buf_;
+    size_t cap_;
+    size_t len_ = 0;
+};
+
+struct Spec {
+    bool left = false;
+    bool zero = false;
+    bool alt = false;
+    int width = 0;
+    int precision = -1;  // -1: none given
+};
+
+void Padded(Out& out, const Spec& spec, const char* body, size_t n) {
+    int pad = spec.width > static_cast<int>(n) ? spec.width - static_cast<int>(n) : 0;
+    if (!spec.left) out.Repeat(' ', pad);
+    out.Text(body, n);
+    if (spec.left) out.Repeat(' ', pad);
+}
+
+void Number(Out& out, const Spec& spec, bool negative, uint32_t magnitude, unsigned base,
+            bool upper) {
+    const char* digitsOf = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    char digits[16];
+    int nd = 0;
+    do {
+        digits[nd++] = digitsOf[magnitude % base];
+        magnitude /= base;
+    } while (magnitude != 0);
+    // A precision gives the least number of digits; precision 0 and value 0 print none.
+    if (spec.precision == 0 && nd == 1 && digits[0] == '0') nd = 0;
+    int minDigits = spec.precision > nd ? spec.precision : nd;
+
+    std::string prefix;
+    if (negative) prefix = "-";
+    if (spec.alt && base == 16 && !(nd == 1 && digits[0] == '0')) prefix += upper ? "0X" : "0x";
+
+    int body = static_cast<int>(prefix.size()) + minDigits;
+    int pad = spec.width > body ? spec.width - body : 0;
+    bool zeroFill = spec.zero && !spec.left && spec.precision < 0;
+    if (!spec.left && !zeroFill) out.Repeat(' ', pad);
+    out.Text(prefix.data(), prefix.size());
+    if (zeroFill) out.Repeat('0', pad);
+    out.Repeat('0', minDigits - nd);
+    for (int i = nd - 1; i >= 0; --i) out.Put(digits[i]);
+    if (spec.left) out.Repeat(' ', pad);
+}
+
+}  // namespace
+
+int FormatAnsi(char* out, size_t cap, const char* fmt, va_list ap) {
+    Out o(out, cap);
+    if (!fmt) return o.Finish();
+    for (const char* p = fmt; *p; ++p) {
+        if (*p != '%') {
+            o.Put(*p);
+            continue;
+        }
+        ++p;
+        if (*p == '\0') break;
+        if (*p == '%') {
+            o.Put('%');
+            continue;
+        }
+        Spec spec;
+        for (;; ++p) {
+            if (*p == '-') spec.left = true;
+            else if (*p == '0') spec.zero = true;
+            else if (*p == '#') spec.alt = true;
+            else break;
+        }
+        while (*p >= '0' && *p <= '9') {
+            if (spec.width < 10000) spec.width = spec.width * 10 + (*p - '0');
+            ++p;
+        }
+        if (*p == '.') {
+            ++p;
+            spec.precision = 0;
+            while (*p >= '0' && *p <= '9') {
+                if (spec.precision < 10000) spec.precision = spec.precision * 10 + (*p - '0');
+                ++p;
+            }
+        }
+        bool isLong = false;
+        if (*p == 'l' || *p == 'L') {
+            isLong = true;
+            ++p;
+        }
+        switch (*p) {
+            case 'd':
+            case 'i': {
+                int32_t v = isLong ? static_cast<int32_t>(va_arg(ap, LONG))
+                                   : static_cast<int16_t>(va_arg(ap, int));
+                uint32_t mag = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+                Number(o, spec, v < 0, mag, 10, false);
+                break;
+            }
+            case 'u':
+            case 'x':
+            case 'X': {
+                uint32_t v = isLong ? static_cast<uint32_t>(va_arg(ap, LONG))
+                                    : static_cast<uint16_t>(va_arg(ap, int));
+                Number(o, spec, false, v, *p == 'u' ? 10 : 16, *p == 'X');
+                break;
+            }
+            case 'c': {
+                char c = static_cast<char>(va_arg(ap, int));
+                Padded(o, spec, &c, 1);
+                break;
+            }
+            case 's': {
+                const char* s = va_arg(ap, const char*);
+                if (!s) {
+                    if (HasSys()) Sys().trace().Diag("wsprintf %%s of a null pointer");
+                    s = "(null)";
+                }
+                size_t n = std::strlen(s);
+                if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < n) {
+                    n = static_cast<size_t>(spec.precision);
+                }
+                Padded(o, spec, s, n);
+                break;
+            }
+            case '\0':
+                return o.Finish();
+            default:
+                o.Put(*p);  // the platform copied an unknown conversion character as it is
+                break;
+        }
+    }
+    return o.Finish();
+}
+
+}  // namespace zp
+
+// ---------------------------------------------------------------- the API
+
+int lstrlen(LPCSTR lpString) { return lpString ? static_cast<int>(std::strlen(lpString)) : 0; }
+
+// The old platform ordered texts by a collation table of its own; what the
+// module relies on is equality without regard to case, which this gives
+// exactly. The order is that of the upper-cased byte values.
+int lstrcmpi(LPCSTR a, LPCSTR b) { return zp::AnsiCompareNoCase(a, b); }
+
+int lstrcmp(LPCSTR a, LPCSTR b) {
+    int r = std::strcmp(a ? a : "", b ? b : "");
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+LPSTR lstrcpy(LPSTR dst, LPCSTR src) {
+    if (!dst) {
+        if (zp::HasSys()) zp::Sys().trace().Diag("lstrcpy into a null pointer");
+        return nullptr;
+    }
+    if (!src) src = "";
+    std::memmove(dst, src, std::strlen(src) + 1);
+    return dst;
+}
+
+// A pointer whose value fits in 16 bits carries a single character in its low
+// byte, as on the old platform: the mapped character comes back the same way.
+LPSTR AnsiUpper(LPSTR lpString) {
+    auto v = reinterpret_cast<uintptr_t>(lpString);
+    if (v <= 0xFFFF) {
+        return reinterpret_cast<LPSTR>(static_cast<uintptr_t>(zp::AnsiUpperByte(v & 0xFF)));
+    }
+    for (auto* p = reinterpret_cast<uint8_t*>(lpString); *p; ++p) *p = zp::AnsiUpperByte(*p);
+    return lpString;
+}
+
+LPSTR AnsiLower(LPSTR lpString) {
+    auto v = reinterpret_cast<uintptr_t>(lpString);
+    if (v <= 0xFFFF) {
+        return reinterpret_cast<LPSTR>(static_cast<uintptr_t>(zp::AnsiLowerByte(v & 0xFF)));
+    }
+    for (auto* p = reinterpret_cast<uint8_t*>(lpString); *p; ++p) *p = zp::AnsiLowerByte(*p);
+    return lpString;
+}
+
+int wsprintf(LPSTR lpOut, LPCSTR lpFormat, ...) {
+    if (!lpOut) {
+        if (zp::HasSys()) zp::Sys().trace().Diag("wsprintf into a null pointer");
+        return 0;
+    }
+    va_list ap;
+    va_start(ap, lpFormat);
+    int n = zp::FormatAnsi(lpOut, zp::kWsprintfMax, lpFormat, ap);
+    va_end(ap);
+    return n;
+}

@@ -1,0 +1,357 @@
+// sound.cpp — sndPlaySound on the system clock: RIFF validation, the time line
+// of played segments, and the mix of that time line into a WAV file.
+#include "sound/sound.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/system.h"
+#include "ini/ini.h"
+#include "res/resources.h"
+
+namespace zp {
+
+namespace {
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// A chunk id for a message: its four bytes, non-printable ones as '?'.
+std::string IdText(const uint8_t* p) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += (p[i] >= 0x20 && p[i] < 0x7F) ? static_cast<char>(p[i]) : '?';
+    return s;
+}
+
+bool Fail(std::string* why, std::string text) {
+    if (why) *why = std::move(text);
+    return false;
+}
+
+void PutU16(std::string& out, uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+}
+void PutU32(std::string& out, uint32_t v) {
+    PutU16(out, static_cast<uint16_t>(v & 0xFFFF));
+    PutU16(out, static_cast<uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+uint32_t WaveData::DurationMs() const {
+    uint32_t frameBytes = static_cast<uint32_t>(channels) * bits / 8;
+    if (frameBytes == 0 || rate == 0) return 0;
+    uint64_t frames = bytes / frameBytes;
+    return static_cast<uint32_t>((frames * 1000 + rate - 1) / rate);
+}
+
+std::optional<WaveData> ParseWave(const uint8_t* data, size_t size, std::string* why) {
+    auto refuse = [&](std::string text) -> std::optional<WaveData> {
+        Fail(why, std::move(text));
+        return std::nullopt;
+    };
+    if (!data || size < 12) return refuse("truncated header");
+    if (std::memcmp(data, "RIFF", 4) != 0) return refuse("not RIFF");
+    if (std::memcmp(data + 8, "WAVE", 4) != 0) return refuse("not WAVE");
+    uint32_t riffSize = U32(data + 4);
+    if (riffSize < 4) return refuse("riff size too small");
+    if (static_cast<uint64_t>(riffSize) + 8 > size) return refuse("truncated (riff size beyond end)");
+    const size_t end = static_cast<size_t>(riffSize) + 8;
+
+    bool haveFmt = false, haveData = false;
+    WaveData w;
+    uint16_t blockAlign = 0;
+    const uint8_t* dataAt = nullptr;
+    size_t dataSize = 0;
+    size_t off = 12;
+    while (off + 8 <= end) {
+        const uint8_t* chunk = data + off;
+        uint32_t csize = U32(chunk + 4);
+        if (csize > end - off - 8) return refuse("chunk '" + IdText(chunk) + "' beyond end");
+        const uint8_t* body = chunk + 8;
+        if (!haveFmt && std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (csize < 16) return refuse("fmt chunk too short");
+            uint16_t tag = U16(body);
+            w.channels = U16(body + 2);
+            w.rate = U32(body + 4);
+            blockAlign = U16(body + 12);
+            w.bits = U16(body + 14);
+            if (tag != 1) return refuse("not PCM (format " + std::to_string(tag) + ")");
+            if (w.channels < 1 || w.channels > 2) {
+                return refuse("channels " + std::to_string(w.channels));
+            }
+            if (w.bits != 8 && w.bits != 16) return refuse("bits " + std::to_string(w.bits));
+            if (w.rate < 1000 || w.rate > 96000) return refuse("rate " + std::to_string(w.rate));
+            if (blockAlign != w.channels * w.bits / 8) {
+                return refuse("block align " + std::to_string(blockAlign));
+            }
+            haveFmt = true;
+        } else if (!haveData && std::memcmp(chunk, "data", 4) == 0) {
+            dataAt = body;
+            dataSize = csize;
+            haveData = true;
+        }
+        // Chunks are padded to an even size; the last one may lack its pad byte.
+        off += 8 + static_cast<size_t>(csize) + (csize & 1);
+    }
+    if (!haveFmt) return refuse("no fmt chunk");
+    if (!haveData) return refuse("no data chunk");
+    w.samples = dataAt;
+    w.bytes = dataSize - dataSize % blockAlign;
+    return w;
+}
+
+SoundPlayer::SoundPlayer(System& sys) : sys_(sys) {}
+
+BOOL SoundPlayer::Play(LPCSTR name, UINT flags) {
+    if (!name) {
+        Stop();
+        return TRUE;
+    }
+    if (flags & SND_MEMORY) {
+        const uint8_t* start = nullptr;
+        size_t size = 0;
+        if (!sys_.res().LockedBlockContaining(name, &start, &size)) {
+            sys_.trace().Diag("sndPlaySound: the address is not inside a locked resource");
+            return FALSE;
+        }
+        auto* image = reinterpret_cast<const uint8_t*>(name);
+        size_t avail = size - static_cast<size_t>(image - start);
+        if (!PlayImage(image, avail, BlockName(start), flags)) return FALSE;
+        source_ = start;
+        return TRUE;
+    }
+    // A sound by name: a .wav file in the settings directory, nothing else.
+    // There is no default sound to play instead, with or without SND_NODEFAULT.
+    std::string file = name;
+    if (!Ini::PlainFileName(file)) {
+        sys_.trace().Diag("sndPlaySound: sound name refused %s", Trace::Quote(file).c_str());
+        return FALSE;
+    }
+    const std::string& dir = sys_.config().settingsDir;
+    std::filesystem::path base(dir.empty() ? "." : dir);
+    std::error_code ec;
+    std::filesystem::path path = base / file;
+    if (!std::filesystem::is_regular_file(path, ec)) path = base / (file + ".wav");
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        sys_.trace().Line("sound refused no such sound %s", file.c_str());
+        return FALSE;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        sys_.trace().Line("sound refused unreadable %s", file.c_str());
+        return FALSE;
+    }
+    return PlayImage(bytes.data(), bytes.size(), file, flags);
+}
+
+BOOL SoundPlayer::PlayImage(const uint8_t* image, size_t size, const std::string& name,
+                            UINT flags) {
+    CheckSource();
+    if ((flags & SND_NOSTOP) && Playing()) {
+        sys_.trace().Line("sound refused busy %s", name.c_str());
+        return FALSE;
+    }
+    std::string why;
+    auto wave = ParseWave(image, size, &why);
+    if (!wave) {
+        // What plays goes on: a sound that cannot play is not replaced by anything.
+        sys_.trace().Line("sound refused %s: %s", name.c_str(), why.c_str());
+        return FALSE;
+    }
+    CutCurrent(false);
+
+    // Identical images share one copy of their samples.
+    std::shared_ptr<const std::vector<uint8_t>> copy;
+    for (const auto& [at, bytes] : copies_) {
+        if (bytes->size() == wave->bytes &&
+            (at == wave->samples || std::memcmp(bytes->data(), wave->samples, wave->bytes) == 0)) {
+            copy = bytes;
+            break;
+        }
+    }
+    if (!copy) {
+        copy = std::make_shared<const std::vector<uint8_t>>(wave->samples,
+                                                            wave->samples + wave->bytes);
+        copies_.emplace_back(wave->samples, copy);
+    }
+
+    Segment s;
+    s.name = name;
+    s.startMs = sys_.Now();
+    s.loop = (flags & SND_LOOP) != 0 && (flags & SND_ASYNC) != 0 && wave->bytes > 0;
+    uint64_t end = static_cast<uint64_t>(s.startMs) + wave->DurationMs();
+    s.endMs = s.loop ? UINT32_MAX : static_cast<uint32_t>(std::min<uint64_t>(end, UINT32_MAX));
+    s.rate = wave->rate;
+    s.bits = wave->bits;
+    s.channels = wave->channels;
+    s.samples = std::move(copy);
+    segments_.push_back(std::move(s));
+    current_ = true;
+    source_ = nullptr;
+    sys_.trace().Line("sound start %s", name.c_str());
+    if (sink_) sink_(&segments_.back());
+    return TRUE;
+}
+
+void SoundPlayer::Stop() {
+    CheckSource();
+    if (current_ && Playing()) {
+        sys_.trace().Line("sound stop %s", segments_.back().name.c_str());
+        CutCurrent(true);
+    } else {
+        sys_.trace().Line("sound stop");
+        current_ = false;
+        source_ = nullptr;
+    }
+}
+
+void SoundPlayer::CutCurrent(bool stopping) {
+    if (current_ && Playing()) {
+        Segment& s = segments_.back();
+        uint32_t now = sys_.Now();
+        if (!stopping) sys_.trace().Line("sound cut %s at %u", s.name.c_str(), now - s.startMs);
+        s.endMs = now;
+        s.cut = true;
+        if (sink_) sink_(nullptr);
+    }
+    current_ = false;
+    source_ = nullptr;
+}
+
+void SoundPlayer::CheckSource() {
+    if (!current_ || !source_ || !Playing()) return;
+    if (sys_.res().LockedBlockContaining(source_, nullptr, nullptr)) return;
+    sys_.trace().Diag("sound %s: its resource was unlocked while playing",
+                      segments_.back().name.c_str());
+    CutCurrent(true);
+}
+
+void SoundPlayer::MemoryReleased(const uint8_t* start, size_t size) {
+    if (!current_ || !source_ || !Playing()) return;
+    if (source_ < start || source_ >= start + size) return;
+    sys_.trace().Diag("sound %s: its resource was released while playing",
+                      segments_.back().name.c_str());
+    CutCurrent(true);
+}
+
+std::string SoundPlayer::BlockName(const uint8_t* start) const {
+    // The resources give no name for a block; the index of the resource
+    // whose bytes start there identifies it.
+    const Resources& res = sys_.res();
+    for (size_t i = 0; i < res.count(); ++i) {
+        if (res.Bytes(i).data() == start) return "resource#" + std::to_string(i);
+    }
+    return "resource";
+}
+
+bool SoundPlayer::Playing() const {
+    if (!current_ || segments_.empty()) return false;
+    const Segment& s = segments_.back();
+    return s.loop || sys_.Now() < s.endMs;
+}
+
+std::vector<SoundPlayer::Segment> SoundPlayer::Segments() const { return segments_; }
+
+namespace {
+
+// Adds one segment's samples to out[k - k0] for output samples k0 <= k < k1
+// of the mix (at SoundPlayer::kMixRate), cut at segment end and at limitMs.
+void MixSegment(const SoundPlayer::Segment& s, uint64_t k0, uint64_t k1, std::vector<int32_t>& out) {
+    const uint64_t R = SoundPlayer::kMixRate;
+    const size_t frameBytes = static_cast<size_t>(s.channels) * s.bits / 8;
+    if (!s.samples || frameBytes == 0 || s.rate == 0) return;
+    const uint64_t frames = s.samples->size() / frameBytes;
+    if (frames == 0) return;
+    uint64_t first = (static_cast<uint64_t>(s.startMs) * R + 999) / 1000;
+    uint64_t last = s.endMs == UINT32_MAX ? UINT64_MAX : static_cast<uint64_t>(s.endMs) * R / 1000;
+    uint64_t from = std::max(first, k0), to = std::min(last, k1);
+    const uint8_t* p = s.samples->data();
+    for (uint64_t k = from; k < to; ++k) {
+        // Time since the segment's start, in units of 1 / (R * 1000) s.
+        uint64_t t = k * 1000 - static_cast<uint64_t>(s.startMs) * R;
+        uint64_t f = t * s.rate / (R * 1000);
+        if (f >= frames) {
+            if (!s.loop) break;
+            f %= frames;
+        }
+        const uint8_t* fr = p + f * frameBytes;
+        int32_t sum = 0;
+        for (uint16_t c = 0; c < s.channels; ++c) {
+            if (s.bits == 8) {
+                sum += (static_cast<int32_t>(fr[c]) - 128) * 256;
+            } else {
+                sum += static_cast<int16_t>(U16(fr + 2 * c));
+            }
+        }
+        out[k - k0] += sum / s.channels;
+    }
+}
+
+}  // namespace
+
+std::vector<int16_t> SoundPlayer::Mix(uint32_t endMs) const {
+    uint64_t n = static_cast<uint64_t>(endMs) * kMixRate / 1000;
+    std::vector<int32_t> acc(n, 0);
+    for (const auto& s : segments_) MixSegment(s, 0, n, acc);
+    std::vector<int16_t> out(n);
+    for (uint64_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
+    return out;
+}
+
+bool SoundPlayer::WriteWav(const std::string& path, uint32_t endMs) const {
+    uint64_t n = static_cast<uint64_t>(endMs) * kMixRate / 1000;
+    uint64_t dataBytes = n * 2;
+    if (dataBytes > UINT32_MAX - 36) {
+        sys_.trace().Line("sound recording too long: %u ms", endMs);
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::string h;
+    h += "RIFF";
+    PutU32(h, static_cast<uint32_t>(36 + dataBytes));
+    h += "WAVEfmt ";
+    PutU32(h, 16);
+    PutU16(h, 1);  // PCM
+    PutU16(h, 1);  // mono
+    PutU32(h, kMixRate);
+    PutU32(h, kMixRate * 2);
+    PutU16(h, 2);
+    PutU16(h, 16);
+    h += "data";
+    PutU32(h, static_cast<uint32_t>(dataBytes));
+    bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size();
+
+    // Mixed a second at a time, so a long recording needs little memory.
+    std::vector<int32_t> acc;
+    std::string block;
+    for (uint64_t k0 = 0; ok && k0 < n; k0 += kMixRate) {
+        uint64_t k1 = std::min<uint64_t>(n, k0 + kMixRate);
+        acc.assign(k1 - k0, 0);
+        for (const auto& s : segments_) MixSegment(s, k0, k1, acc);
+        block.clear();
+        for (int32_t v : acc) PutU16(block, static_cast<uint16_t>(std::clamp(v, -32768, 32767)));
+        ok = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+    }
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
+}  // namespace zp
+
+// ---------------------------------------------------------------- the API
+
+BOOL sndPlaySound(LPCSTR lpszSoundName, UINT uFlags) {
+    return zp::Sys().sound().Play(lpszSoundName, uFlags);
+}
