@@ -30,6 +30,7 @@ struct RunResult {
     int exitCode = 0;
     std::vector<std::string> trace;  // every trace line, with its time stamp
     std::string errors;              // what the host wrote to stderr during the run
+    std::string output;              // what it wrote to stdout (where recordings went)
     uint32_t endMs = 0;              // the virtual time at which the module ended
     Holdings held;                   // what was still held once the module had ended
     // The final screen (0x00RRGGBB, row-major) when opts.captureScreen was set.
@@ -41,7 +42,8 @@ struct RunResult {
 // program does, installs a headless backend fed by scriptText (script syntax as
 // in ZANDREL_SCRIPT), runs entry with cmdLine and tears everything down again.
 // A script that does not parse gives exit code 2 and the message in errors,
-// without running the module. opts.atEnd, when set, sees the system after the
+// without running the module. Only one System exists at a time: do not call
+// this while another (a test fixture's) is alive. opts.atEnd, when set, sees the system after the
 // module has ended and before the recordings are written.
 RunResult RunHeadless(EntryFn entry, const ResourceImage& image, Config config,
                       std::string cmdLine, std::string scriptText, HostOptions opts);

@@ -1,0 +1,141 @@
+// config.cpp — the host settings: environment variables to Config and HostOptions.
+#include "host/config.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <set>
+
+extern char** environ;
+
+namespace zp {
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+    return s.size() > suffix.size() &&
+           Lower(s.substr(s.size() - suffix.size())) == suffix;
+}
+
+// A whole decimal number in [lo, hi]; no sign, no blanks, no trailing text.
+bool ParseNumber(const std::string& s, long lo, long hi, long& out) {
+    if (s.empty() || s.size() > 9) return false;
+    if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && out >= lo && out <= hi;
+}
+
+const std::set<std::string>& KnownVariables() {
+    static const std::set<std::string> known = {
+        "ZANDREL_BACKEND", "ZANDREL_SCREEN", "ZANDREL_SETTINGS_DIR", "ZANDREL_DESKTOP",
+        "ZANDREL_RECORD",  "ZANDREL_AUDIO",  "ZANDREL_SCRIPT",       "ZANDREL_TRACE",
+        "ZANDREL_SECONDS"};
+    return known;
+}
+
+}  // namespace
+
+ConfigResult ParseEnvironment(const Environment& env) {
+    ConfigResult r;
+    auto get = [&](const char* name) -> std::string {
+        auto it = env.find(name);
+        return it == env.end() ? std::string() : it->second;
+    };
+    auto fail = [&](std::string msg) {
+        r.ok = false;
+        r.error = std::move(msg);
+        return r;
+    };
+    Config& c = r.setup.config;
+    HostOptions& o = r.setup.options;
+
+    std::string backend = get("ZANDREL_BACKEND");
+    if (!backend.empty()) {
+        std::string b = Lower(backend);
+        if (b == "live")
+            return fail("ZANDREL_BACKEND=live: the live backend is not available yet; "
+                        "use headless");
+        if (b != "headless")
+            return fail("ZANDREL_BACKEND=" + backend + ": unknown backend (known: headless)");
+    }
+    o.backend = BackendKind::Headless;
+
+    std::string screen = get("ZANDREL_SCREEN");
+    if (!screen.empty()) {
+        auto x = screen.find_first_of("xX");
+        long w = 0, h = 0;
+        if (x == std::string::npos ||
+            !ParseNumber(screen.substr(0, x), kMinScreenSide, kMaxScreenSide, w) ||
+            !ParseNumber(screen.substr(x + 1), kMinScreenSide, kMaxScreenSide, h))
+            return fail("ZANDREL_SCREEN=" + screen + ": expected WIDTHxHEIGHT, each " +
+                        std::to_string(kMinScreenSide) + " to " + std::to_string(kMaxScreenSide) +
+                        " pixels (as in 640x480)");
+        c.screenWidth = static_cast<int>(w);
+        c.screenHeight = static_cast<int>(h);
+    }
+
+    std::string settings = get("ZANDREL_SETTINGS_DIR");
+    if (settings.empty()) {
+        std::string xdg = get("XDG_CONFIG_HOME");
+        std::string home = get("HOME");
+        // Only an absolute XDG_CONFIG_HOME counts; a relative one is to be ignored.
+        if (!xdg.empty() && xdg[0] == '/')
+            settings = xdg + "/zandrel";
+        else if (!home.empty())
+            settings = home + "/.config/zandrel";
+    }
+    c.settingsDir = settings;
+
+    c.desktopPng = get("ZANDREL_DESKTOP");
+
+    o.recordPath = get("ZANDREL_RECORD");
+    if (!o.recordPath.empty() && !EndsWith(o.recordPath, ".gif") &&
+        !EndsWith(o.recordPath, ".png"))
+        return fail("ZANDREL_RECORD=" + o.recordPath + ": must name a .gif or a .png file");
+
+    o.audioPath = get("ZANDREL_AUDIO");
+    if (!o.audioPath.empty() && !EndsWith(o.audioPath, ".wav"))
+        return fail("ZANDREL_AUDIO=" + o.audioPath + ": must name a .wav file");
+
+    o.tracePath = get("ZANDREL_TRACE");
+    o.scriptPath = get("ZANDREL_SCRIPT");
+
+    std::string seconds = get("ZANDREL_SECONDS");
+    if (!seconds.empty()) {
+        long s = 0;
+        if (!ParseNumber(seconds, 0, kMaxSeconds, s))
+            return fail("ZANDREL_SECONDS=" + seconds + ": expected whole seconds from 0 to " +
+                        std::to_string(kMaxSeconds));
+        o.seconds = static_cast<uint32_t>(s);
+    }
+
+    for (const auto& [name, value] : env) {
+        if (name.rfind("ZANDREL_", 0) == 0 && !KnownVariables().count(name))
+            r.warnings += "unknown setting " + name + " ignored\n";
+    }
+    r.ok = true;
+    return r;
+}
+
+Environment ReadProcessEnvironment() {
+    Environment env;
+    for (char** e = environ; e && *e; ++e) {
+        std::string kv = *e;
+        auto eq = kv.find('=');
+        if (eq == std::string::npos) continue;
+        std::string name = kv.substr(0, eq);
+        if (name.rfind("ZANDREL_", 0) == 0 || name == "HOME" || name == "XDG_CONFIG_HOME")
+            env[name] = kv.substr(eq + 1);
+    }
+    return env;
+}
+
+}  // namespace zp

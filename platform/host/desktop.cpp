@@ -1,0 +1,320 @@
+// desktop.cpp — drawing the default desktop, and loading a desktop picture.
+#include "host/desktop.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/system.h"
+#include "gdi/gdi.h"
+#include "host/recorder.h"
+#include "user/user.h"
+
+#ifndef ZANDREL_FONT_DIRS
+#define ZANDREL_FONT_DIRS "/usr/share/fonts/truetype/liberation2:/usr/share/fonts/truetype/dejavu"
+#endif
+
+namespace zp {
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0xC0C0C0, kDark = 0x808080,
+                   kNavy = 0x000080, kYellow = 0xFFFF00, kRed = 0xFF0000, kBlue = 0x0000FF,
+                   kGreen = 0x008000, kOlive = 0x808000;
+
+// A clipped drawing surface over a pixel vector, with monochrome text.
+class Canvas {
+public:
+    Canvas(std::vector<uint32_t>& px, int w, int h) : px_(px), w_(w), h_(h) { OpenFonts(); }
+    ~Canvas() {
+        for (FT_Face f : faces_)
+            if (f) FT_Done_Face(f);
+        if (lib_) FT_Done_FreeType(lib_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    void Put(int x, int y, uint32_t c) {
+        if (x >= 0 && y >= 0 && x < w_ && y < h_) px_[static_cast<size_t>(y) * w_ + x] = c;
+    }
+    void Fill(int l, int t, int r, int b, uint32_t c) {
+        for (int y = std::max(t, 0); y < std::min(b, h_); ++y)
+            for (int x = std::max(l, 0); x < std::min(r, w_); ++x)
+                px_[static_cast<size_t>(y) * w_ + x] = c;
+    }
+    void Frame(int l, int t, int r, int b, uint32_t c) {
+        Fill(l, t, r, t + 1, c);
+        Fill(l, b - 1, r, b, c);
+        Fill(l, t, l + 1, b, c);
+        Fill(r - 1, t, r, b, c);
+    }
+    // A raised button face: white top-left, grey bottom-right.
+    void Raised(int l, int t, int r, int b) {
+        Fill(l, t, r, b, kGrey);
+        Fill(l, t, r - 1, t + 1, kWhite);
+        Fill(l, t, l + 1, b - 1, kWhite);
+        Fill(l, b - 1, r, b, kDark);
+        Fill(r - 1, t, r, b, kDark);
+    }
+    void Disc(int cx, int cy, int rad, uint32_t c) {
+        for (int y = -rad; y <= rad; ++y)
+            for (int x = -rad; x <= rad; ++x)
+                if (x * x + y * y <= rad * rad) Put(cx + x, cy + y, c);
+    }
+    void Line(int x0, int y0, int x1, int y1, uint32_t c) {
+        int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+        for (int i = 0; i <= n; ++i)
+            Put(x0 + (n ? (x1 - x0) * i / n : 0), y0 + (n ? (y1 - y0) * i / n : 0), c);
+    }
+
+    // Width of a text in pixels (0 without a font).
+    int TextWidth(const std::string& s, bool bold) {
+        FT_Face f = faces_[bold ? 1 : 0];
+        if (!f) return 0;
+        int wsum = 0;
+        for (unsigned char ch : s)
+            if (FT_Load_Char(f, ch, FT_LOAD_TARGET_MONO) == 0)
+                wsum += static_cast<int>(f->glyph->advance.x >> 6);
+        return wsum;
+    }
+    // Draws a text whose cell's top-left is x, y (cell 16 pixels high).
+    void Text(int x, int y, const std::string& s, uint32_t c, bool bold) {
+        FT_Face f = faces_[bold ? 1 : 0];
+        if (!f) return;
+        int baseline = y + 12;
+        for (unsigned char ch : s) {
+            if (FT_Load_Char(f, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) continue;
+            const FT_Bitmap& bm = f->glyph->bitmap;
+            int gx = x + f->glyph->bitmap_left, gy = baseline - f->glyph->bitmap_top;
+            for (unsigned row = 0; row < bm.rows; ++row)
+                for (unsigned col = 0; col < bm.width; ++col) {
+                    const unsigned char* line = bm.buffer + static_cast<long>(row) * bm.pitch;
+                    bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO
+                                  ? (line[col >> 3] & (0x80 >> (col & 7))) != 0
+                                  : line[col] >= 128;
+                    if (on) Put(gx + static_cast<int>(col), gy + static_cast<int>(row), c);
+                }
+            x += static_cast<int>(f->glyph->advance.x >> 6);
+        }
+    }
+    void CentredText(int l, int r, int y, const std::string& s, uint32_t c, bool bold) {
+        Text(l + (r - l - TextWidth(s, bold)) / 2, y, s, c, bold);
+    }
+
+private:
+    void OpenFonts() {
+        if (FT_Init_FreeType(&lib_) != 0) {
+            lib_ = nullptr;
+            return;
+        }
+        const char* names[2][2] = {{"LiberationSans-Regular.ttf", "DejaVuSans.ttf"},
+                                   {"LiberationSans-Bold.ttf", "DejaVuSans-Bold.ttf"}};
+        for (int k = 0; k < 2; ++k) {
+            for (const char* name : names[k]) {
+                std::istringstream dirs(ZANDREL_FONT_DIRS);
+                for (std::string dir; !faces_[k] && std::getline(dirs, dir, ':');) {
+                    std::string path = dir + "/" + name;
+                    std::error_code ec;
+                    if (!std::filesystem::exists(path, ec)) continue;
+                    if (FT_New_Face(lib_, path.c_str(), 0, &faces_[k]) != 0) faces_[k] = nullptr;
+                    else FT_Set_Pixel_Sizes(faces_[k], 0, 12);
+                }
+                if (faces_[k]) break;
+            }
+        }
+    }
+
+    std::vector<uint32_t>& px_;
+    int w_, h_;
+    FT_Library lib_ = nullptr;
+    FT_Face faces_[2] = {nullptr, nullptr};
+};
+
+// A top-level window of the era: thick grey frame, caption, system-menu box,
+// minimise and maximise boxes; returns the client area's top.
+int DrawWindow(Canvas& c, int l, int t, int r, int b, const std::string& title, bool active,
+               bool thick) {
+    int f = thick ? 4 : 1;
+    c.Fill(l, t, r, b, kGrey);
+    c.Frame(l, t, r, b, kBlack);
+    c.Frame(l + f - 1, t + f - 1, r - f + 1, b - f + 1, kBlack);
+    int ct = t + f, cb = ct + 18;
+    c.Fill(l + f, ct, r - f, cb, active ? kNavy : kWhite);
+    c.Fill(l + f, cb, r - f, cb + 1, kBlack);
+    // system-menu box
+    c.Raised(l + f, ct, l + f + 18, cb);
+    c.Fill(l + f + 4, ct + 8, l + f + 14, ct + 10, kWhite);
+    c.Frame(l + f + 3, ct + 7, l + f + 15, ct + 11, kDark);
+    // minimise and maximise boxes
+    for (int i = 0; i < 2; ++i) {
+        int bl = r - f - 18 * (2 - i);
+        c.Raised(bl, ct, bl + 18, cb);
+        int cx = bl + 9;
+        for (int k = 0; k < 4; ++k) {
+            int y = i == 0 ? ct + 7 + k : ct + 10 - k;
+            c.Fill(cx - 3 + k, y, cx + 4 - k, y + 1, kBlack);
+        }
+    }
+    c.CentredText(l + f + 18, r - f - 36, ct + 3, title, active ? kWhite : kBlack, true);
+    return cb + 1;
+}
+
+void DrawIconLabel(Canvas& c, int cx, int top, const std::string& label, uint32_t colour) {
+    c.CentredText(cx - 40, cx + 40, top, label, colour, false);
+}
+
+// A few 32×32 pictures in the spirit of the era's icons.
+void DrawFileCabinet(Canvas& c, int x, int y) {
+    c.Fill(x + 6, y + 2, x + 26, y + 30, kOlive);
+    c.Frame(x + 6, y + 2, x + 26, y + 30, kBlack);
+    for (int i = 0; i < 3; ++i) {
+        c.Frame(x + 8, y + 4 + i * 9, x + 24, y + 11 + i * 9, kBlack);
+        c.Fill(x + 14, y + 7 + i * 9, x + 18, y + 8 + i * 9, kWhite);
+    }
+}
+void DrawMonitor(Canvas& c, int x, int y) {
+    c.Fill(x + 3, y + 3, x + 29, y + 22, kGrey);
+    c.Frame(x + 3, y + 3, x + 29, y + 22, kBlack);
+    c.Fill(x + 6, y + 6, x + 26, y + 19, kBlue);
+    c.Fill(x + 9, y + 9, x + 15, y + 13, kYellow);
+    c.Fill(x + 12, y + 22, x + 20, y + 26, kDark);
+    c.Fill(x + 7, y + 26, x + 25, y + 29, kGrey);
+    c.Frame(x + 7, y + 26, x + 25, y + 29, kBlack);
+}
+void DrawPrinter(Canvas& c, int x, int y) {
+    c.Fill(x + 9, y + 3, x + 23, y + 14, kWhite);
+    c.Frame(x + 9, y + 3, x + 23, y + 14, kBlack);
+    c.Fill(x + 3, y + 13, x + 29, y + 26, kGrey);
+    c.Frame(x + 3, y + 13, x + 29, y + 26, kBlack);
+    c.Fill(x + 22, y + 16, x + 26, y + 18, kGreen);
+}
+void DrawDosPrompt(Canvas& c, int x, int y) {
+    c.Fill(x + 2, y + 4, x + 30, y + 28, kBlack);
+    c.Frame(x + 2, y + 4, x + 30, y + 28, kGrey);
+    c.Fill(x + 5, y + 10, x + 7, y + 12, kWhite);
+    c.Fill(x + 9, y + 14, x + 14, y + 15, kWhite);
+    c.Text(x + 5, y + 7, "C:\\>", kWhite, false);
+}
+void DrawGroupIcon(Canvas& c, int x, int y) {
+    c.Fill(x + 2, y + 6, x + 30, y + 28, kWhite);
+    c.Frame(x + 2, y + 6, x + 30, y + 28, kBlack);
+    c.Fill(x + 3, y + 7, x + 29, y + 11, kNavy);
+    const uint32_t cols[] = {kRed, kGreen, kBlue, kYellow, kOlive, kRed};
+    for (int i = 0; i < 6; ++i)
+        c.Fill(x + 6 + (i % 3) * 8, y + 14 + (i / 3) * 7, x + 11 + (i % 3) * 8,
+               y + 18 + (i / 3) * 7, cols[i]);
+}
+
+}  // namespace
+
+std::vector<uint32_t> DrawDefaultDesktop(int width, int height) {
+    std::vector<uint32_t> px(static_cast<size_t>(width) * height, kDesktopColour);
+    Canvas c(px, width, height);
+
+    // Program Manager with its Main group open and three groups minimised.
+    int pl = 24, pt = 20, pr = std::max(pl + 300, width * 64 / 100), pb = std::max(pt + 250, height * 62 / 100);
+    int client = DrawWindow(c, pl, pt, pr, pb, "Program Manager", true, true);
+    c.Fill(pl + 4, client, pr - 4, client + 18, kWhite);  // menu bar
+    c.Fill(pl + 4, client + 18, pr - 4, client + 19, kBlack);
+    int mx = pl + 10;
+    for (const char* m : {"File", "Options", "Window", "Help"}) {
+        c.Text(mx, client + 2, m, kBlack, false);
+        mx += c.TextWidth(m, false) + 14;
+    }
+    int wl = pl + 4, wt = client + 19, wr = pr - 4, wb = pb - 4;
+    c.Fill(wl, wt, wr, wb, kWhite);
+
+    int gl = wl + 10, gt = wt + 8, gr = wr - 10, gb = wb - 70;
+    int gclient = DrawWindow(c, gl, gt, gr, gb, "Main", true, true);
+    c.Fill(gl + 4, gclient, gr - 4, gb - 4, kWhite);
+    struct Item {
+        void (*draw)(Canvas&, int, int);
+        const char* label;
+    };
+    const Item items[] = {{DrawFileCabinet, "File Manager"},
+                          {DrawMonitor, "Control Panel"},
+                          {DrawPrinter, "Print Manager"},
+                          {DrawDosPrompt, "MS-DOS Prompt"}};
+    int ix = gl + 20;
+    for (const auto& it : items) {
+        if (ix + 70 > gr) break;
+        it.draw(c, ix + 19, gclient + 12);
+        DrawIconLabel(c, ix + 35, gclient + 46, it.label, kBlack);
+        ix += 86;
+    }
+    const char* groups[] = {"Accessories", "Games", "StartUp", "Applications"};
+    int gx = wl + 16;
+    for (const char* g : groups) {
+        if (gx + 70 > wr) break;
+        DrawGroupIcon(c, gx + 19, wb - 64);
+        DrawIconLabel(c, gx + 35, wb - 32, g, kBlack);
+        gx += 86;
+    }
+
+    // An inactive clock at the right.
+    int kl = std::min(pr + 16, width - 150), kt = pt + 30, kr = kl + 136, kb = kt + 150;
+    int kc = DrawWindow(c, kl, kt, kr, kb, "Clock", false, true);
+    c.Fill(kl + 4, kc, kr - 4, kb - 4, kGrey);
+    int cx = (kl + kr) / 2, cy = (kc + kb - 4) / 2, rad = std::min(kr - kl, kb - kc) / 2 - 10;
+    c.Disc(cx, cy, rad, kWhite);
+    for (int h = 0; h < 12; ++h) {
+        static const int kDx[12] = {0, 50, 87, 100, 87, 50, 0, -50, -87, -100, -87, -50};
+        static const int kDy[12] = {-100, -87, -50, 0, 50, 87, 100, 87, 50, 0, -50, -87};
+        c.Fill(cx + kDx[h] * (rad - 5) / 100 - 1, cy + kDy[h] * (rad - 5) / 100 - 1,
+               cx + kDx[h] * (rad - 5) / 100 + 2, cy + kDy[h] * (rad - 5) / 100 + 2, kNavy);
+    }
+    c.Line(cx, cy, cx + rad * 5 / 10, cy - rad * 3 / 10, kBlack);  // ten past two
+    c.Line(cx, cy, cx + rad * 6 / 10, cy + rad * 5 / 10, kBlack);
+    c.Line(cx + 1, cy, cx + 1 + rad * 5 / 10, cy - rad * 3 / 10, kBlack);
+
+    // Minimised programs along the bottom of the desktop.
+    const Item bottom[] = {{DrawFileCabinet, "File Manager"}, {DrawPrinter, "Print Manager"}};
+    int bx = 8;
+    for (const auto& it : bottom) {
+        it.draw(c, bx + 19, height - 56);
+        c.Fill(bx + 4, height - 22, bx + 66, height - 7, kDesktopColour);
+        DrawIconLabel(c, bx + 35, height - 22, it.label, kWhite);
+        bx += 86;
+    }
+    return px;
+}
+
+void PrepareDesktop(System& sys, std::ostream& err) {
+    Framebuffer& screen = sys.gdi().Screen();
+    const int w = screen.Width(), h = screen.Height();
+    auto desktop = std::make_shared<std::vector<uint32_t>>();
+    const std::string& path = sys.config().desktopPng;
+    if (!path.empty()) {
+        std::vector<uint32_t> png;
+        int pw = 0, ph = 0;
+        std::string why;
+        if (ReadPng(path, png, pw, ph, &why)) {
+            desktop->assign(static_cast<size_t>(w) * h, kDesktopColour);
+            for (int y = 0; y < std::min(h, ph); ++y)
+                std::copy_n(png.begin() + static_cast<long>(y) * pw, std::min(w, pw),
+                            desktop->begin() + static_cast<long>(y) * w);
+        } else {
+            err << "zandrel: desktop picture " << why << "; drawing the default desktop\n";
+        }
+    }
+    if (desktop->empty()) *desktop = DrawDefaultDesktop(w, h);
+    screen.Load(desktop->data(), w, h);
+    // Where no window covers the screen any more, the desktop shows again.
+    sys.user().SetDesktopPainter([&screen, desktop, w, h](const RECT& r) {
+        const int l = std::max<int>(r.left, 0), t = std::max<int>(r.top, 0);
+        const int rr = std::min<int>(r.right, w), b = std::min<int>(r.bottom, h);
+        if (rr <= l || b <= t) return;
+        uint32_t* px = screen.surface().MutablePixels();
+        for (int y = t; y < b; ++y)
+            std::copy_n(desktop->begin() + static_cast<long>(y) * w + l, rr - l,
+                        px + static_cast<long>(y) * w + l);
+        screen.MarkDirty(l, t, rr, b);
+    });
+}
+
+}  // namespace zp

@@ -1,0 +1,89 @@
+// main.cpp — the program's start-up: the host settings from the environment,
+// the emulated system over the module's resources, the desktop, the run.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "core/system.h"
+#include "host/config.h"
+#include "host/desktop.h"
+#include "host/headless.h"
+#include "host/run.h"
+#include "host/script.h"
+#include "resources/zandrel_resources.h"
+#include "win16.h"
+
+namespace {
+
+// A file the run is to write must have a directory to go into.
+bool CheckOutput(const char* variable, const std::string& path) {
+    if (path.empty()) return true;
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (dir.empty() || std::filesystem::is_directory(dir, ec)) return true;
+    std::cerr << "zandrel: " << variable << "=" << path << ": the folder " << dir.string()
+              << " does not exist\n";
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The module's command line: the arguments joined by single blanks, as given.
+    std::string cmdLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) cmdLine += ' ';
+        cmdLine += argv[i];
+    }
+
+    zp::ConfigResult setup = zp::ParseEnvironment(zp::ReadProcessEnvironment());
+    std::istringstream warnings(setup.warnings);
+    for (std::string w; std::getline(warnings, w);) std::cerr << "zandrel: " << w << "\n";
+    if (!setup.ok) {
+        std::cerr << "zandrel: " << setup.error << "\n";
+        return 2;
+    }
+    zp::Config& config = setup.setup.config;
+    zp::HostOptions& opts = setup.setup.options;
+
+    if (!config.settingsDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(config.settingsDir, ec);
+        if (!std::filesystem::is_directory(config.settingsDir, ec)) {
+            std::cerr << "zandrel: cannot make the settings folder " << config.settingsDir
+                      << "\n";
+            return 2;
+        }
+    }
+    if (!CheckOutput("ZANDREL_RECORD", opts.recordPath) ||
+        !CheckOutput("ZANDREL_AUDIO", opts.audioPath) ||
+        !CheckOutput("ZANDREL_TRACE", opts.tracePath))
+        return 2;
+
+    std::vector<zp::ScriptEvent> events;
+    if (!opts.scriptPath.empty()) {
+        std::ifstream f(opts.scriptPath, std::ios::binary);
+        std::ostringstream text;
+        text << f.rdbuf();
+        if (!f) {
+            std::cerr << "zandrel: script " << opts.scriptPath << ": cannot read it\n";
+            return 2;
+        }
+        zp::ScriptResult script =
+            zp::ParseScript(text.str(), config.screenWidth, config.screenHeight);
+        if (!script.ok) {
+            std::cerr << "zandrel: script " << opts.scriptPath << ":" << script.errorLine << ": "
+                      << script.error << "\n";
+            return 2;
+        }
+        events = std::move(script.events);
+    }
+
+    zp::System sys(config, &ZandrelResources());
+    zp::PrepareDesktop(sys, std::cerr);
+    sys.SetBackend(std::make_unique<zp::HeadlessBackend>(std::move(events), opts, std::cout,
+                                                         std::cerr));
+    return zp::RunModule(sys, &WINMAIN, cmdLine, opts);
+}
