@@ -1,0 +1,412 @@
+// ini_test.cpp — the private-profile service: read rules, byte-preserving edits,
+// deletions, atomic replacement and refused file names.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/system.h"
+#include "ini/ini.h"
+#include "support/fixture.h"
+#include "win16.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spit(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+std::string Fixture(const std::string& name) {
+    return Slurp(fs::path(ZANDREL_TESTDATA) / "ini" / name);
+}
+
+// The bytes with the first occurrence of from replaced by to (which must occur).
+std::string Replaced(std::string bytes, const std::string& from, const std::string& to) {
+    size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << "test setup: " << from << " not in the file";
+    if (at != std::string::npos) bytes.replace(at, from.size(), to);
+    return bytes;
+}
+
+std::vector<std::string> DirEntries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Ini : public ztest::PlatformTest {
+protected:
+    // Puts a fixture in the settings directory as control.ini.
+    std::string Install(const std::string& fixture) {
+        std::string bytes = Fixture(fixture);
+        Spit(dir() / "control.ini", bytes);
+        return bytes;
+    }
+    std::string File() { return Slurp(dir() / "control.ini"); }
+    std::string Get(const char* section, const char* key, const char* def = "DEF",
+                    int size = 256) {
+        std::string buf(static_cast<size_t>(size) + 8, '#');
+        int n = GetPrivateProfileString(section, key, def, buf.data(), size, "control.ini");
+        EXPECT_EQ(buf[static_cast<size_t>(n)], '\0');
+        return buf.substr(0, static_cast<size_t>(n));
+    }
+    bool HasDiag() {
+        for (const auto& e : sys().trace().Events()) {
+            if (e.rfind("diag ", 0) == 0) return true;
+        }
+        return false;
+    }
+};
+
+// ------------------------------------------------------------------ reading
+
+TEST_F(Ini, ReadStringCases) {
+    Install("read.ini");
+    struct {
+        const char* what;
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"double quotes removed, inner blanks kept", "Quotes", "double", "  padded  "},
+        {"single quotes removed", "Quotes", "single", "x"},
+        {"an unmatched quote stays", "Quotes", "unmatched", "\"abc"},
+        {"inner quotes stay", "Quotes", "inner", "a \"b\" c"},
+        {"a lone quote stays", "Quotes", "lone", "\""},
+        {"different quotes stay", "Quotes", "mixed", "\"abc'"},
+        {"blanks around key and value go", "Blanks", "lead", "value with blanks"},
+        {"tabs count as blanks", "Blanks", "tabs", "tabbed"},
+        {"section and key without case", "CASE", "mixedkey", "Found"},
+        {"blanks inside the brackets go", "Spaced Section", "x", "1"},
+        {"an empty value is empty, not the default", "Numbers", "empty", ""},
+        {"the first of duplicate keys", "Dup", "k", "first"},
+        {"the first of duplicate sections", "DUP", "k", "first"},
+        {"absent key gives the default", "Numbers", "nosuch", "DEF"},
+        {"absent section gives the default", "NoSuchSection", "plain", "DEF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Get(c.section, c.key), c.expected) << c.what;
+}
+
+TEST_F(Ini, ReadIntCases) {
+    Install("read.ini");
+    struct {
+        const char* what;
+        const char* key;
+        UINT expected;
+    } cases[] = {
+        {"plain digits", "plain", 102},
+        {"leading digits of 102abc", "suffix", 102},
+        {"leading blanks skipped", "blank", 77},
+        {"no digits give 0", "none", 0},
+        {"a minus sign is not a digit", "negative", 0},
+        {"overflow wraps to 16 bits", "big", 70000 % 65536},
+        {"quotes removed first", "quoted", 42},
+        {"an empty value gives 0", "empty", 0},
+        {"absent key gives the default", "nosuch", 9},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetPrivateProfileInt("numbers", c.key, 9, "control.ini"), c.expected) << c.what;
+    }
+    EXPECT_EQ(GetPrivateProfileInt("NoSuchSection", "plain", -1, "control.ini"), 65535u)
+        << "the default as 16 bits";
+}
+
+TEST_F(Ini, ResultIsCutToTheBufferAndTerminated) {
+    Install("read.ini");
+    EXPECT_EQ(Get("Case", "MixedKey", "", 4), "Fou");
+    EXPECT_EQ(Get("Case", "MixedKey", "", 1), "");
+    EXPECT_EQ(Get("Case", "nosuch", "defaulttext", 5), "defa");
+    EXPECT_EQ(Get("Case", "nosuch", nullptr), "") << "a NULL default is empty";
+}
+
+TEST_F(Ini, NullKeyListsTheKeysOfTheSection) {
+    Install("read.ini");
+    std::string buf(64, '#');
+    int n = GetPrivateProfileString("Quotes", nullptr, "", buf.data(), 64, "control.ini");
+    std::string expected("double\0single\0unmatched\0inner\0lone\0mixed\0", 41);
+    EXPECT_EQ(n, 41);
+    EXPECT_EQ(buf.substr(0, 42), expected + '\0');
+
+    // Too small: the last name is cut and two zeros end the buffer.
+    std::string small(16, '#');
+    n = GetPrivateProfileString("Quotes", nullptr, "", small.data(), 10, "control.ini");
+    EXPECT_EQ(n, 8);
+    EXPECT_EQ(small.substr(0, 11), std::string("double\0s\0\0#", 11));
+
+    std::string none(8, '#');
+    n = GetPrivateProfileString("NoSuch", nullptr, "x", none.data(), 8, "control.ini");
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(none[0], '\0');
+    EXPECT_EQ(none[1], '\0');
+}
+
+TEST_F(Ini, NullSectionListsTheSections) {
+    Install("damaged.ini");
+    std::string buf(64, '#');
+    int n = GetPrivateProfileString(nullptr, nullptr, "", buf.data(), 64, "control.ini");
+    EXPECT_EQ(buf.substr(0, static_cast<size_t>(n) + 1), std::string("Broken\0Good\0\0", 13));
+}
+
+TEST_F(Ini, CrlfFileReadsLikeLf) {
+    Install("shared_crlf.ini");
+    EXPECT_EQ(Get("ScreenSaver", "Password"), "K!w]q");
+    EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "xVelocity", 0, "control.ini"), 3u);
+    EXPECT_EQ(Get("ScreenSaver.Marquee", "text"), "  Hello  ")
+        << "last line, no final newline";
+}
+
+TEST_F(Ini, DamagedAndBinaryFilesStillRead) {
+    Install("damaged.ini");
+    EXPECT_EQ(Get("Broken", "key"), "in broken") << "a header without ']' still opens a section";
+    EXPECT_EQ(Get("Good", "key"), "good");
+    EXPECT_EQ(Get("Broken", "no equals sign here"), "DEF");
+    EXPECT_EQ(Get("Broken", ""), "DEF");
+
+    Install("binary.ini");
+    EXPECT_EQ(Get("Bin", "k1"), "val") << "a value ends at a NUL byte";
+    EXPECT_EQ(Get("Bin", "k2"), "\xFF\xFE high");
+    EXPECT_EQ(Get("Bin2", "k"), "ok");
+}
+
+TEST_F(Ini, HugeLineIsReadWhole) {
+    std::string big(100 * 1024, 'v');
+    Spit(dir() / "control.ini", "[A]\nbig=" + big + "\nafter=1\n[B]\nk=2\n");
+    EXPECT_EQ(Get("A", "big", "", static_cast<int>(big.size()) + 1), big);
+    EXPECT_EQ(Get("A", "big", "", 10), "vvvvvvvvv");
+    EXPECT_EQ(GetPrivateProfileInt("A", "after", 0, "control.ini"), 1u);
+    EXPECT_EQ(GetPrivateProfileInt("B", "k", 0, "control.ini"), 2u);
+}
+
+TEST_F(Ini, MissingOrUnreadableFileGivesDefaults) {
+    EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "xVelocity", 3, "control.ini"), 3u);
+    EXPECT_EQ(Get("ScreenSaver", "Password", ""), "");
+    fs::create_directory(dir() / "control.ini");  // something that cannot be read as a file
+    EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "Sound", 1, "control.ini"), 1u);
+    EXPECT_EQ(Get("S", "k"), "DEF");
+}
+
+TEST_F(Ini, EveryCallReadsTheFileAfresh) {
+    Spit(dir() / "control.ini", "[S]\nk=1\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 1u);
+    Spit(dir() / "control.ini", "[S]\nk=2\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 2u);
+}
+
+// ------------------------------------------------------------------ writing
+
+struct EditCase {
+    const char* what;
+    const char* fixture;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string from;  // the one line (or part of the bytes) the edit changes
+    std::string to;
+};
+
+TEST_F(Ini, WriteChangesOnlyThatLine) {
+    const EditCase cases[] = {
+        {"spacing around '=' kept", "shared.ini", "ScreenSaver.Zandrel", "xVelocity", "65535",
+         "xVelocity = 3\n", "xVelocity = 65535\n"},
+        {"leading blanks kept", "shared.ini", "ScreenSaver.Zandrel", "Sound", "0", "  Sound=1\n",
+         "  Sound=0\n"},
+        {"names match without case", "shared.ini", "screensaver.ZANDREL", "pwprotected", "1",
+         "PWProtected=0\n", "PWProtected=1\n"},
+        {"quoted value replaced", "shared.ini", "ScreenSaver.Marquee", "Text", "Bye",
+         "Text  =  \"  Hello  \"\n", "Text  =  Bye\n"},
+        {"password key, other section untouched", "shared.ini", "ScreenSaver", "Password", "Q{z",
+         "Password=K!w]q\n", "Password=Q{z\n"},
+        {"CRLF kept", "shared_crlf.ini", "ScreenSaver.Zandrel", "xVelocity", "7",
+         "xVelocity = 3\r\n", "xVelocity = 7\r\n"},
+        {"last line without newline", "shared_crlf.ini", "ScreenSaver.Marquee", "Text", "x",
+         "Text  =  \"  Hello  \"", "Text  =  x"},
+        {"damaged file edited in place", "damaged.ini", "Good", "key", "better", "key=good\n",
+         "key=better\n"},
+        {"binary bytes elsewhere kept", "binary.ini", "Bin", "k2", "plain", "k2=\xFF\xFE high\n",
+         "k2=plain\n"},
+        {"value with NUL replaced", "binary.ini", "Bin", "k1", "v", std::string("k1=val\0ue\n", 10),
+         "k1=v\n"},
+    };
+    for (const auto& c : cases) {
+        std::string before = Install(c.fixture);
+        EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, "control.ini")) << c.what;
+        EXPECT_EQ(File(), Replaced(before, c.from, c.to)) << c.what;
+    }
+}
+
+TEST_F(Ini, NewKeyGoesAfterTheSectionsLastKey) {
+    std::string before = Install("shared.ini");
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Zandrel", "New", "7", "control.ini"));
+    EXPECT_EQ(File(), Replaced(before, "PWProtected=0\n", "PWProtected=0\nNew=7\n"))
+        << "before the blank line that ends the section";
+
+    before = Install("shared_crlf.ini");
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Marquee", "New", "7", "control.ini"));
+    EXPECT_EQ(File(), before + "\r\nNew=7") << "the file still has no final newline";
+
+    before = Install("damaged.ini");
+    EXPECT_TRUE(WritePrivateProfileString("Broken", "New", "1", "control.ini"));
+    EXPECT_EQ(File(), Replaced(before, "key=in broken\n", "key=in broken\nNew=1\n"));
+}
+
+TEST_F(Ini, NewSectionGoesAtTheEnd) {
+    std::string before = Install("shared.ini");
+    EXPECT_TRUE(WritePrivateProfileString("Fresh", "a", "b", "control.ini"));
+    EXPECT_EQ(File(), before + "\n[Fresh]\na=b\n");
+
+    before = Install("shared_crlf.ini");
+    EXPECT_TRUE(WritePrivateProfileString("Fresh", "a", "b", "control.ini"));
+    EXPECT_EQ(File(), before + "\r\n\r\n[Fresh]\r\na=b");
+}
+
+class IniNoDir : public Ini {
+protected:
+    void Configure(zp::Config& c) override { c.settingsDir = (dir() / "not" / "yet").string(); }
+};
+
+TEST_F(IniNoDir, WriteCreatesTheDirectoryAndFile) {
+    fs::path file = dir() / "not" / "yet" / "control.ini";
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 5, "control.ini"), 5u);
+    EXPECT_FALSE(fs::exists(file)) << "reading creates nothing";
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Zandrel", "Sound", "0", "control.ini"));
+    EXPECT_EQ(Slurp(file), "[ScreenSaver.Zandrel]\r\nSound=0\r\n");
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Zandrel", "xVelocity", "3", "control.ini"));
+    EXPECT_EQ(Slurp(file), "[ScreenSaver.Zandrel]\r\nSound=0\r\nxVelocity=3\r\n");
+    EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "xVelocity", 0, "control.ini"), 3u);
+}
+
+TEST_F(Ini, NullValueDeletesTheKey) {
+    std::string before = Install("shared.ini");
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Zandrel", "sound", nullptr, "control.ini"));
+    EXPECT_EQ(File(), Replaced(before, "  Sound=1\n", ""));
+    EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "Sound", 9, "control.ini"), 9u);
+
+    before = File();
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Zandrel", "NoSuch", nullptr, "control.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("NoSuch", "NoSuch", nullptr, "control.ini"));
+    EXPECT_EQ(File(), before) << "deleting what is not there changes nothing";
+
+    before = Install("shared_crlf.ini");
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Marquee", "Text", nullptr, "control.ini"));
+    EXPECT_EQ(File(), Replaced(before, "\r\nText  =  \"  Hello  \"", ""))
+        << "the last line goes and the file keeps no final newline";
+}
+
+TEST_F(Ini, NullKeyDeletesTheSection) {
+    std::string before = Install("shared.ini");
+    EXPECT_TRUE(WritePrivateProfileString("screensaver", nullptr, nullptr, "control.ini"));
+    EXPECT_EQ(File(), Replaced(before, "[ScreenSaver]\nPassword=K!w]q\n\n", ""));
+    EXPECT_EQ(Get("ScreenSaver", "Password", ""), "");
+    EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "xVelocity", 0, "control.ini"), 3u);
+}
+
+TEST_F(Ini, EditsAreTraced) {
+    Install("shared.ini");
+    WritePrivateProfileString("ScreenSaver", "Password", "Q{z", "control.ini");
+    WritePrivateProfileString("ScreenSaver.Zandrel", "Sound", nullptr, "control.ini");
+    WritePrivateProfileString("ScreenSaver.Marquee", nullptr, nullptr, "control.ini");
+    std::vector<std::string> expected = {"ini write [ScreenSaver] Password=Q{z",
+                                         "ini delete [ScreenSaver.Zandrel] Sound",
+                                         "ini delete [ScreenSaver.Marquee]"};
+    EXPECT_EQ(sys().trace().Events(), expected);
+}
+
+TEST_F(Ini, TextThatWouldBreakTheFileIsRefused) {
+    std::string before = Install("shared.ini");
+    EXPECT_FALSE(WritePrivateProfileString("S", "a=b", "1", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("S", "[k", "1", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("S", "", "1", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("S]x", "k", "1", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "two\nlines", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString(nullptr, "k", "1", "control.ini"));
+    EXPECT_EQ(File(), before);
+    EXPECT_TRUE(HasDiag());
+}
+
+TEST_F(Ini, PathLikeFileNamesAreRefused) {
+    const char* names[] = {"../control.ini", "sub/control.ini", "..\\control.ini",
+                           "/tmp/control.ini", "C:control.ini", "..", ""};
+    fs::create_directory(dir() / "sub");
+    for (const char* n : names) {
+        sys().trace().Clear();
+        EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", n)) << n;
+        EXPECT_EQ(GetPrivateProfileInt("S", "k", 4, n), 4u) << n;
+        char buf[8];
+        EXPECT_EQ(GetPrivateProfileString("S", "k", "d", buf, sizeof buf, n), 1) << n;
+        EXPECT_TRUE(HasDiag()) << n;
+    }
+    EXPECT_FALSE(fs::exists(dir().parent_path() / "control.ini"));
+    EXPECT_TRUE(fs::is_empty(dir() / "sub"));
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", nullptr));
+}
+
+// ------------------------------------------------------------------ atomicity
+
+TEST_F(Ini, SuccessfulWriteLeavesNoTemporaryFile) {
+    Install("shared.ini");
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Zandrel", "Sound", "0", "control.ini"));
+    EXPECT_EQ(DirEntries(dir()), std::vector<std::string>{"control.ini"});
+}
+
+TEST_F(Ini, FailedWriteLeavesTheOriginal) {
+    std::string before = Install("shared.ini");
+    // Any file written beyond this size fails (root ignores permissions, not this limit).
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = before.size() + 4;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    BOOL ok = WritePrivateProfileString("ScreenSaver.Zandrel", "Long", std::string(64, 'x').c_str(),
+                                        "control.ini");
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    auto events = sys().trace().Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().rfind("ini write failed", 0), 0u) << events.back();
+    EXPECT_EQ(File(), before);
+    EXPECT_EQ(DirEntries(dir()), std::vector<std::string>{"control.ini"}) << "no temporary left";
+}
+
+TEST_F(Ini, UnwritableSettingsDirectoryFails) {
+    // A regular file where the directory should be.
+    zp::Config c = sys().config();
+    fs::path blocker = dir() / "blocker";
+    Spit(blocker, "not a directory");
+    sys_.reset();
+    c.settingsDir = blocker.string();
+    sys_ = std::make_unique<zp::System>(c, nullptr);
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", "control.ini"));
+    EXPECT_EQ(Slurp(blocker), "not a directory");
+    EXPECT_EQ(DirEntries(dir()), std::vector<std::string>{"blocker"});
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 6, "control.ini"), 6u);
+}
+
+TEST_F(Ini, FileThatCannotBeReadIsNotReplaced) {
+    fs::create_directory(dir() / "control.ini");
+    Spit(dir() / "control.ini" / "inside", "x");
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", "control.ini"));
+    EXPECT_TRUE(fs::is_directory(dir() / "control.ini"));
+    EXPECT_EQ(DirEntries(dir()), std::vector<std::string>{"control.ini"});
+}
+
+}  // namespace
