@@ -4,7 +4,7 @@
 // Sections: data  helpers  class  painting  tracking  window procedure  sizing  arithmetic
 #include "arrow/cparrow.h"
 
-extern HINSTANCE hMainInstance;
+#include "frame/skeleton.h"
 
 // ------------------------------------------------------------------ data
 
