@@ -1,0 +1,697 @@
+// gdi.cpp — the drawing subsystem's state: surfaces, the framebuffer, the canvas, the object
+// and DC tables, stock objects, selection rules, save bits and leak accounting.
+#include "gdi/gdi.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "core/system.h"
+#include "gdi/gdi_internal.h"
+#include "user/user.h"
+
+namespace zp {
+
+// ------------------------------------------------------------------ Surface
+
+Surface::Surface(int width, int height, uint32_t fill, bool mono)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), mono_(mono) {
+    if (mono_) fill = (fill & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFF : fill;
+    px_.assign(static_cast<size_t>(width_) * height_, fill & 0xFFFFFF);
+    if (mono_) {
+        for (auto& p : px_) {
+            uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            p = (r * 30 + g * 59 + b * 11) / 100 >= 128 ? 0xFFFFFF : 0;
+        }
+    }
+}
+
+void Surface::Put(int x, int y, uint32_t rgb) {
+    rgb &= 0xFFFFFF;
+    if (mono_) {
+        // A monochrome plane keeps the nearer of black and white.
+        uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        rgb = (r * 30 + g * 59 + b * 11) / 100 >= 128 ? 0xFFFFFF : 0;
+    }
+    px_[static_cast<size_t>(y) * width_ + x] = rgb;
+}
+
+// ------------------------------------------------------------------ Framebuffer
+
+Framebuffer::Framebuffer(int width, int height) : surface_(width, height, 0) {}
+
+void Framebuffer::Fill(uint32_t rgb) {
+    uint32_t* p = surface_.MutablePixels();
+    std::fill(p, p + static_cast<size_t>(Width()) * Height(), rgb & 0xFFFFFF);
+    MarkDirty(0, 0, Width(), Height());
+}
+
+void Framebuffer::Load(const uint32_t* rgb, int w, int h) {
+    int cw = std::min(w, Width()), ch = std::min(h, Height());
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) surface_.Put(x, y, rgb[static_cast<size_t>(y) * w + x]);
+    MarkDirty(0, 0, cw, ch);
+}
+
+void Framebuffer::MarkDirty(int left, int top, int right, int bottom) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, Width());
+    bottom = std::min(bottom, Height());
+    if (right <= left || bottom <= top) return;
+    ++version_;
+    if (dr_ <= dl_ || db_ <= dt_) {
+        dl_ = left, dt_ = top, dr_ = right, db_ = bottom;
+    } else {
+        dl_ = std::min(dl_, left), dt_ = std::min(dt_, top);
+        dr_ = std::max(dr_, right), db_ = std::max(db_, bottom);
+    }
+}
+
+RECT Framebuffer::TakeDirtyRect() {
+    RECT r{0, 0, 0, 0};
+    if (dr_ > dl_ && db_ > dt_) {
+        r = RECT{static_cast<SHORT>(dl_), static_cast<SHORT>(dt_), static_cast<SHORT>(dr_),
+                 static_cast<SHORT>(db_)};
+    }
+    dl_ = dt_ = dr_ = db_ = 0;
+    return r;
+}
+
+// ------------------------------------------------------------------ mapping
+
+int RoundDiv(int64_t num, int64_t den) {
+    assert(den != 0);
+    if (den < 0) num = -num, den = -den;
+    int64_t q = num >= 0 ? (2 * num + den) / (2 * den) : -((2 * -num + den) / (2 * den));
+    return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN / 2, INT32_MAX / 2));
+}
+
+int MapLength(const DeviceContext& dc, int len) {
+    int d = RoundDiv(static_cast<int64_t>(len) * dc.vex, dc.wex);
+    return d < 0 ? -d : d;
+}
+
+// ------------------------------------------------------------------ Canvas
+
+Canvas::Canvas(Surface& s, Framebuffer* fb, int ox, int oy, std::vector<RECT> clips)
+    : surface_(s), fb_(fb), ox_(ox), oy_(oy) {
+    for (const RECT& r : clips) {
+        int l = std::max<int>(r.left, 0), t = std::max<int>(r.top, 0);
+        int rr = std::min<int>(r.right, s.Width()), b = std::min<int>(r.bottom, s.Height());
+        if (rr > l && b > t)
+            clips_.push_back(RECT{static_cast<SHORT>(l), static_cast<SHORT>(t),
+                                  static_cast<SHORT>(rr), static_cast<SHORT>(b)});
+    }
+}
+
+Canvas::~Canvas() {
+    if (fb_ && wrote_) fb_->MarkDirty(bl_, bt_, br_, bb_);
+}
+
+bool Canvas::Visible(int dx, int dy) const {
+    int sx = dx + ox_, sy = dy + oy_;
+    for (const RECT& r : clips_)
+        if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom) return true;
+    return false;
+}
+
+void Canvas::PutSurface(int sx, int sy, uint32_t rgb) {
+    surface_.Put(sx, sy, rgb);
+    if (!wrote_) {
+        wrote_ = true;
+        bl_ = sx, bt_ = sy, br_ = sx + 1, bb_ = sy + 1;
+    } else {
+        bl_ = std::min(bl_, sx), bt_ = std::min(bt_, sy);
+        br_ = std::max(br_, sx + 1), bb_ = std::max(bb_, sy + 1);
+    }
+}
+
+void Canvas::FillRect(int l, int t, int r, int b, uint32_t rgb) {
+    for (const RECT& c : clips_) {
+        int x0 = std::max<int>(l + ox_, c.left), x1 = std::min<int>(r + ox_, c.right);
+        int y0 = std::max<int>(t + oy_, c.top), y1 = std::min<int>(b + oy_, c.bottom);
+        if (x1 <= x0 || y1 <= y0) continue;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) PutSurface(x, y, rgb);
+    }
+}
+
+void Canvas::InvertRect(int l, int t, int r, int b) {
+    for (const RECT& c : clips_) {
+        int x0 = std::max<int>(l + ox_, c.left), x1 = std::min<int>(r + ox_, c.right);
+        int y0 = std::max<int>(t + oy_, c.top), y1 = std::min<int>(b + oy_, c.bottom);
+        if (x1 <= x0 || y1 <= y0) continue;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) PutSurface(x, y, surface_.Get(x, y) ^ 0xFFFFFF);
+    }
+}
+
+void Canvas::Restrict(int l, int t, int r, int b) {
+    std::vector<RECT> out;
+    for (const RECT& c : clips_) {
+        int x0 = std::max<int>(l + ox_, c.left), x1 = std::min<int>(r + ox_, c.right);
+        int y0 = std::max<int>(t + oy_, c.top), y1 = std::min<int>(b + oy_, c.bottom);
+        if (x1 > x0 && y1 > y0)
+            out.push_back(RECT{static_cast<SHORT>(x0), static_cast<SHORT>(y0),
+                               static_cast<SHORT>(x1), static_cast<SHORT>(y1)});
+    }
+    clips_ = std::move(out);
+}
+
+std::vector<RECT> Canvas::DeviceClips() const {
+    std::vector<RECT> out;
+    for (const RECT& c : clips_)
+        out.push_back(RECT{static_cast<SHORT>(c.left - ox_), static_cast<SHORT>(c.top - oy_),
+                           static_cast<SHORT>(c.right - ox_), static_cast<SHORT>(c.bottom - oy_)});
+    return out;
+}
+
+// ------------------------------------------------------------------ Impl
+
+namespace {
+
+std::unique_ptr<BrushObject> StockBrush(uint32_t rgb, bool hollow = false) {
+    auto b = std::make_unique<BrushObject>();
+    b->stock = true;
+    b->rgb = rgb;
+    b->hollow = hollow;
+    return b;
+}
+
+std::unique_ptr<PenObject> StockPen(int style, uint32_t rgb) {
+    auto p = std::make_unique<PenObject>();
+    p->stock = true;
+    p->style = style;
+    p->rgb = rgb;
+    return p;
+}
+
+std::unique_ptr<FontObject> StockFont(int em, bool bold, bool mono) {
+    auto f = std::make_unique<FontObject>();
+    f->stock = true;
+    f->spec.emPixels = em;
+    f->spec.bold = bold;
+    f->spec.mono = mono;
+    return f;
+}
+
+// Stock object indices.
+constexpr int kOemFixedFont = 10, kAnsiFixedFont = 11, kAnsiVarFont = 12, kSystemFont = 13,
+              kDeviceDefaultFont = 14, kSystemFixedFont = 16;
+
+}  // namespace
+
+Gdi::Impl::Impl(System& s, Gdi& g) : sys(s), gdi(g) {
+    stock[WHITE_BRUSH] = Add(StockBrush(0xFFFFFF));
+    stock[LTGRAY_BRUSH] = Add(StockBrush(0xC0C0C0));
+    stock[GRAY_BRUSH] = Add(StockBrush(0x808080));
+    stock[DKGRAY_BRUSH] = Add(StockBrush(0x404040));
+    stock[BLACK_BRUSH] = Add(StockBrush(0x000000));
+    stock[NULL_BRUSH] = Add(StockBrush(0, true));
+    stock[WHITE_PEN] = Add(StockPen(PS_SOLID, 0xFFFFFF));
+    stock[BLACK_PEN] = Add(StockPen(PS_SOLID, 0x000000));
+    stock[NULL_PEN] = Add(StockPen(PS_NULL, 0));
+    // The system font: a bold sans serif with a 16-pixel cell (a 14-pixel em), as the
+    // era's VGA system font; the variable font is the 8-point dialog face.
+    stock[kSystemFont] = Add(StockFont(14, true, false));
+    stock[kDeviceDefaultFont] = stock[kSystemFont];
+    stock[kAnsiVarFont] = Add(StockFont(11, false, false));
+    stock[kOemFixedFont] = Add(StockFont(12, false, true));
+    stock[kAnsiFixedFont] = stock[kOemFixedFont];
+    stock[kSystemFixedFont] = Add(StockFont(14, false, true));
+    auto bm = std::make_unique<BitmapObject>(1, 1, 0, true, 1);
+    bm->stock = true;
+    stockBitmap = Add(std::move(bm));
+}
+
+Gdi::Impl::~Impl() {
+    for (auto& [h, dc] : dcs) sys.handles().Remove(h);
+    for (auto& [h, obj] : objects) sys.handles().Remove(h);
+}
+
+uint16_t Gdi::Impl::Add(std::unique_ptr<GdiObject> obj) {
+    uint16_t h = sys.handles().Add(obj->kind, obj.get());
+    objects.emplace(h, std::move(obj));
+    return h;
+}
+
+void Gdi::Impl::Free(uint16_t h) {
+    sys.handles().Remove(h);
+    objects.erase(h);
+}
+
+void* Gdi::Impl::Find(uint16_t h, Kind k) const { return sys.handles().Find(h, k); }
+
+GdiObject* Gdi::Impl::Any(HGDIOBJ h) const {
+    for (Kind k : {Kind::Bitmap, Kind::Brush, Kind::Pen, Kind::Font})
+        if (void* p = Find(h, k)) return static_cast<GdiObject*>(p);
+    return nullptr;
+}
+
+DeviceContext* Gdi::Impl::Dc(HDC h, const char* api) const {
+    auto* dc = static_cast<DeviceContext*>(Find(h, Kind::DC));
+    if (!dc && api) sys.trace().Diag("%s: bad DC %04X", api, h);
+    return dc;
+}
+
+HDC Gdi::Impl::NewDc(std::unique_ptr<DeviceContext> dc) {
+    dc->pen = stock[BLACK_PEN];
+    dc->brush = stock[WHITE_BRUSH];
+    dc->font = stock[kSystemFont];
+    uint16_t h = sys.handles().Add(Kind::DC, dc.get());
+    dcs.emplace(h, std::move(dc));
+    return h;
+}
+
+void Gdi::Impl::DropDc(HDC h) {
+    auto it = dcs.find(h);
+    if (it == dcs.end()) return;
+    DeviceContext& dc = *it->second;
+    for (HGDIOBJ o : {dc.pen, dc.brush, dc.font, dc.bitmap}) {
+        if (GdiObject* obj = Any(o)) {
+            if (obj->selections > 0) --obj->selections;
+            if (obj->kind == Kind::Bitmap) static_cast<BitmapObject*>(obj)->selectedInto = 0;
+        }
+    }
+    sys.handles().Remove(h);
+    dcs.erase(it);
+}
+
+void Gdi::Impl::SelectInto(DeviceContext&, HGDIOBJ* slot, HGDIOBJ obj) {
+    if (GdiObject* old = Any(*slot))
+        if (old->selections > 0) --old->selections;
+    if (GdiObject* now = Any(obj)) ++now->selections;
+    *slot = obj;
+}
+
+std::unique_ptr<Canvas> Gdi::Impl::CanvasFor(DeviceContext& dc) {
+    if (dc.type == DeviceContext::Type::Screen)
+        return std::make_unique<Canvas>(gdi.Screen().surface(), &gdi.Screen(), dc.origin.x,
+                                        dc.origin.y, dc.clips);
+    auto* bm = Get<BitmapObject>(dc.bitmap, Kind::Bitmap);
+    assert(bm && "a memory DC always holds a bitmap");
+    Surface& s = bm->surface;
+    return std::make_unique<Canvas>(
+        s, nullptr, 0, 0,
+        std::vector<RECT>{RECT{0, 0, static_cast<SHORT>(s.Width()), static_cast<SHORT>(s.Height())}});
+}
+
+bool Gdi::Impl::TargetMono(const DeviceContext& dc) const {
+    if (dc.type == DeviceContext::Type::Screen) return false;
+    auto* bm = Get<BitmapObject>(dc.bitmap, Kind::Bitmap);
+    return bm && bm->surface.Mono();
+}
+
+bool Gdi::Impl::BrushColor(HBRUSH br, uint32_t* rgb, const char* api) const {
+    // Values 1..21 stand for a system colour (its index plus one), as class backgrounds do.
+    if (br >= 1 && br <= COLOR_BTNHIGHLIGHT + 1) {
+        *rgb = PixelFromColorRef(::GetSysColor(static_cast<SHORT>(br - 1)));
+        return true;
+    }
+    auto* b = Get<BrushObject>(br, Kind::Brush);
+    if (!b) {
+        if (api) sys.trace().Diag("%s: bad brush %04X", api, br);
+        return false;
+    }
+    if (b->hollow) return false;
+    *rgb = b->rgb;
+    return true;
+}
+
+HANDLE Gdi::Impl::AddIcon(std::unique_ptr<IconObject> icon) {
+    uint16_t h = sys.handles().Add(icon->kind, icon.get());
+    objects.emplace(h, std::move(icon));
+    return h;
+}
+
+// ------------------------------------------------------------------ Gdi
+
+Gdi::Gdi(System& sys)
+    : sys_(sys),
+      screen_(std::make_unique<Framebuffer>(sys.config().screenWidth, sys.config().screenHeight)),
+      impl_(std::make_unique<Impl>(sys, *this)) {}
+
+Gdi::~Gdi() = default;
+
+void Gdi::Hold(Holdings& h) const {
+    h.dcs += static_cast<int>(impl_->dcs.size());
+    for (const auto& [handle, obj] : impl_->objects) {
+        if (obj->stock) continue;
+        if (obj->kind == Kind::Bitmap || obj->kind == Kind::Brush || obj->kind == Kind::Pen ||
+            obj->kind == Kind::Font)
+            ++h.gdiObjects;
+    }
+}
+
+uint32_t Gdi::ScreenPixel(int x, int y) const {
+    if (!screen_->surface().Contains(x, y)) return 0;
+    return screen_->Pixel(x, y);
+}
+
+HDC Gdi::CreateWindowDC(HWND owner, POINT originOnScreen, std::vector<RECT> clipScreenRects) {
+    auto dc = std::make_unique<DeviceContext>();
+    dc->type = DeviceContext::Type::Screen;
+    dc->owner = owner;
+    dc->origin = originOnScreen;
+    dc->clips = std::move(clipScreenRects);
+    return impl_->NewDc(std::move(dc));
+}
+
+HWND Gdi::DcWindow(HDC hdc) const {
+    DeviceContext* dc = impl_->Dc(hdc, nullptr);
+    return dc && dc->type == DeviceContext::Type::Screen ? dc->owner : 0;
+}
+
+bool Gdi::SetDcClip(HDC hdc, std::vector<RECT> clipScreenRects) {
+    DeviceContext* dc = impl_->Dc(hdc, "SetDcClip");
+    if (!dc || dc->type != DeviceContext::Type::Screen) return false;
+    dc->clips = std::move(clipScreenRects);
+    return true;
+}
+
+bool Gdi::DcOrigin(HDC hdc, POINT* origin) const {
+    DeviceContext* dc = impl_->Dc(hdc, nullptr);
+    if (!dc) return false;
+    *origin = dc->type == DeviceContext::Type::Screen ? dc->origin : POINT{0, 0};
+    return true;
+}
+
+HBITMAP Gdi::CreateBitmap32(int width, int height, uint32_t fill, int bitsPerPixel) {
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+        sys_.trace().Diag("CreateBitmap: bad size %dx%d", width, height);
+        return 0;
+    }
+    return impl_->Add(
+        std::make_unique<BitmapObject>(width, height, fill, bitsPerPixel == 1, bitsPerPixel));
+}
+
+const std::vector<uint32_t>* Gdi::BitmapPalette(HBITMAP hbm) const {
+    auto* bm = impl_->Get<BitmapObject>(hbm, Kind::Bitmap);
+    return bm ? &bm->palette : nullptr;
+}
+
+const Surface* Gdi::BitmapSurface(HBITMAP hbm) const {
+    auto* bm = impl_->Get<BitmapObject>(hbm, Kind::Bitmap);
+    return bm ? &bm->surface : nullptr;
+}
+
+HBITMAP Gdi::CreateBitmapFromDib(const uint8_t* data, size_t size) {
+    DibImage img;
+    std::string why;
+    if (!ParseDib(data, size, 1, &img, nullptr, &why)) {
+        sys_.trace().Diag("bitmap image refused: %s", why.c_str());
+        return 0;
+    }
+    auto bm = std::make_unique<BitmapObject>(img.width, img.height, 0, false, img.bitsPerPixel);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            bm->surface.Put(x, y, img.pixels[static_cast<size_t>(y) * img.width + x]);
+    bm->palette = std::move(img.palette);
+    return impl_->Add(std::move(bm));
+}
+
+HICON Gdi::CreateIconFromImage(const uint8_t* data, size_t size) {
+    std::string why;
+    auto icon = ParseIconImage(data, size, Kind::Icon, &why);
+    if (!icon) {
+        sys_.trace().Diag("icon image refused: %s", why.c_str());
+        return 0;
+    }
+    icon->stock = true;  // resource icons live as long as the module; not a leak
+    return impl_->AddIcon(std::move(icon));
+}
+
+HCURSOR Gdi::CreateCursorFromImage(const uint8_t* data, size_t size) {
+    std::string why;
+    auto cur = ParseIconImage(data, size, Kind::Cursor, &why);
+    if (!cur) {
+        sys_.trace().Diag("cursor image refused: %s", why.c_str());
+        return 0;
+    }
+    cur->stock = true;
+    return impl_->AddIcon(std::move(cur));
+}
+
+HICON Gdi::SystemIcon(WORD id) {
+    auto it = impl_->systemIcons.find(id);
+    if (it != impl_->systemIcons.end()) return it->second;
+    auto icon = MakeSystemIcon(id);
+    if (!icon) return 0;
+    icon->stock = true;
+    HANDLE h = impl_->AddIcon(std::move(icon));
+    impl_->systemIcons[id] = h;
+    return h;
+}
+
+HCURSOR Gdi::SystemCursor(WORD id) {
+    auto it = impl_->systemCursors.find(id);
+    if (it != impl_->systemCursors.end()) return it->second;
+    auto cur = MakeSystemCursor(id);
+    if (!cur) return 0;
+    cur->stock = true;
+    HANDLE h = impl_->AddIcon(std::move(cur));
+    impl_->systemCursors[id] = h;
+    return h;
+}
+
+bool Gdi::CursorHotSpot(HCURSOR hc, POINT* hot) const {
+    if (auto* c = impl_->Get<IconObject>(hc, Kind::Cursor)) {
+        *hot = c->hot;
+        return true;
+    }
+    if (impl_->Get<IconObject>(hc, Kind::Icon)) {
+        *hot = POINT{0, 0};
+        return true;
+    }
+    return false;
+}
+
+bool Gdi::DrawIconOnSurface(Surface& target, int x, int y, HANDLE iconOrCursor) const {
+    auto* icon = impl_->Get<IconObject>(iconOrCursor, Kind::Icon);
+    if (!icon) icon = impl_->Get<IconObject>(iconOrCursor, Kind::Cursor);
+    if (!icon) return false;
+    Canvas c(target, nullptr, 0, 0,
+             {RECT{0, 0, static_cast<SHORT>(target.Width()), static_cast<SHORT>(target.Height())}});
+    ApplyIcon(c, *icon, x, y);
+    return true;
+}
+
+bool Gdi::HasFontFiles() const { return impl_->fonts.HasFiles(); }
+
+int Gdi::SaveBits(const RECT& r) {
+    SavedBits s;
+    int l = std::max<int>(r.left, 0), t = std::max<int>(r.top, 0);
+    int rr = std::min<int>(r.right, screen_->Width()), b = std::min<int>(r.bottom, screen_->Height());
+    if (rr < l) rr = l;
+    if (b < t) b = t;
+    s.rect = RECT{static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(rr),
+                  static_cast<SHORT>(b)};
+    for (int y = t; y < b; ++y)
+        for (int x = l; x < rr; ++x) s.pixels.push_back(screen_->Pixel(x, y));
+    int id = impl_->nextSaveId++;
+    impl_->saved.emplace(id, std::move(s));
+    return id;
+}
+
+bool Gdi::RestoreBits(int id) {
+    auto it = impl_->saved.find(id);
+    if (it == impl_->saved.end()) return false;
+    const SavedBits& s = it->second;
+    size_t i = 0;
+    for (int y = s.rect.top; y < s.rect.bottom; ++y)
+        for (int x = s.rect.left; x < s.rect.right; ++x) screen_->surface().Put(x, y, s.pixels[i++]);
+    screen_->MarkDirty(s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
+    impl_->saved.erase(it);
+    return true;
+}
+
+void Gdi::DiscardBits(int id) { impl_->saved.erase(id); }
+
+// ------------------------------------------------------------------ DCs and objects (API)
+
+HDC Gdi::ApiGetDC(HWND hwnd) {
+    if (hwnd == 0)
+        return CreateWindowDC(0, POINT{0, 0},
+                              {RECT{0, 0, static_cast<SHORT>(screen_->Width()),
+                                    static_cast<SHORT>(screen_->Height())}});
+    POINT origin{0, 0};
+    std::vector<RECT> clips;
+    if (!sys_.user().DcGeometry(hwnd, /*clientArea=*/true, &origin, &clips)) {
+        sys_.trace().Diag("GetDC: bad window %04X", hwnd);
+        return 0;
+    }
+    return CreateWindowDC(hwnd, origin, std::move(clips));
+}
+
+HDC Gdi::GetWindowDCInternal(HWND hwnd) {
+    POINT origin{0, 0};
+    std::vector<RECT> clips;
+    if (!sys_.user().DcGeometry(hwnd, /*clientArea=*/false, &origin, &clips)) {
+        sys_.trace().Diag("GetWindowDC: bad window %04X", hwnd);
+        return 0;
+    }
+    return CreateWindowDC(hwnd, origin, std::move(clips));
+}
+
+SHORT Gdi::ApiReleaseDC(HWND hwnd, HDC hdc) {
+    DeviceContext* dc = impl_->Dc(hdc, "ReleaseDC");
+    if (!dc) return 0;
+    if (dc->type != DeviceContext::Type::Screen || dc->owner != hwnd) {
+        sys_.trace().Diag("ReleaseDC: DC %04X is not a DC of window %04X", hdc, hwnd);
+        return 0;
+    }
+    impl_->DropDc(hdc);
+    return 1;
+}
+
+HDC Gdi::ApiCreateCompatibleDC(HDC hdc) {
+    if (hdc != 0 && !impl_->Dc(hdc, "CreateCompatibleDC")) return 0;
+    auto dc = std::make_unique<DeviceContext>();
+    dc->type = DeviceContext::Type::Memory;
+    HDC h = impl_->NewDc(std::move(dc));
+    // A fresh memory DC holds the shared 1×1 monochrome bitmap.
+    impl_->dcs[h]->bitmap = impl_->stockBitmap;
+    return h;
+}
+
+BOOL Gdi::ApiDeleteDC(HDC hdc) {
+    DeviceContext* dc = impl_->Dc(hdc, "DeleteDC");
+    if (!dc) return FALSE;
+    if (dc->type != DeviceContext::Type::Memory) {
+        sys_.trace().Diag("DeleteDC: DC %04X came from GetDC; release it with ReleaseDC", hdc);
+        return FALSE;
+    }
+    impl_->DropDc(hdc);
+    return TRUE;
+}
+
+HGDIOBJ Gdi::ApiSelectObject(HDC hdc, HGDIOBJ obj) {
+    DeviceContext* dc = impl_->Dc(hdc, "SelectObject");
+    if (!dc) return 0;
+    GdiObject* o = impl_->Any(obj);
+    if (!o) {
+        sys_.trace().Diag("SelectObject: bad object %04X", obj);
+        return 0;
+    }
+    switch (o->kind) {
+        case Kind::Bitmap: {
+            auto* bm = static_cast<BitmapObject*>(o);
+            if (dc->type != DeviceContext::Type::Memory) {
+                sys_.trace().Diag("SelectObject: bitmap %04X into a screen DC", obj);
+                return 0;
+            }
+            if (obj == dc->bitmap) return obj;
+            if (!bm->stock && bm->selectedInto != 0) {
+                sys_.trace().Diag("SelectObject: bitmap %04X is selected into DC %04X", obj,
+                                  bm->selectedInto);
+                return 0;
+            }
+            HBITMAP old = dc->bitmap;
+            if (auto* ob = impl_->Get<BitmapObject>(old, Kind::Bitmap)) ob->selectedInto = 0;
+            impl_->SelectInto(*dc, &dc->bitmap, obj);
+            if (!bm->stock) bm->selectedInto = hdc;
+            return old;
+        }
+        case Kind::Brush: {
+            HBRUSH old = dc->brush;
+            impl_->SelectInto(*dc, &dc->brush, obj);
+            return old;
+        }
+        case Kind::Pen: {
+            HPEN old = dc->pen;
+            impl_->SelectInto(*dc, &dc->pen, obj);
+            return old;
+        }
+        case Kind::Font: {
+            HFONT old = dc->font;
+            impl_->SelectInto(*dc, &dc->font, obj);
+            return old;
+        }
+        default: return 0;
+    }
+}
+
+BOOL Gdi::ApiDeleteObject(HGDIOBJ obj) {
+    GdiObject* o = impl_->Any(obj);
+    if (!o) {
+        sys_.trace().Diag("DeleteObject: bad object %04X", obj);
+        return FALSE;
+    }
+    // Stock objects belong to the system: deleting one is allowed and does nothing.
+    if (o->stock) return TRUE;
+    if (o->selections > 0) {
+        sys_.trace().Diag("DeleteObject: %s %04X is still selected into a DC", KindName(o->kind),
+                          obj);
+        return FALSE;
+    }
+    impl_->Free(obj);
+    return TRUE;
+}
+
+HGDIOBJ Gdi::ApiGetStockObject(SHORT index) {
+    if (index < 0 || index >= static_cast<SHORT>(std::size(impl_->stock)) ||
+        impl_->stock[index] == 0) {
+        sys_.trace().Diag("GetStockObject: no stock object %d", index);
+        return 0;
+    }
+    return impl_->stock[index];
+}
+
+SHORT Gdi::ApiGetObject(HGDIOBJ obj, SHORT cb, LPVOID out) {
+    auto* bm = impl_->Get<BitmapObject>(obj, Kind::Bitmap);
+    if (!bm) {
+        if (impl_->Any(obj))
+            sys_.trace().Diag("GetObject: only bitmaps are described (%04X)", obj);
+        else
+            sys_.trace().Diag("GetObject: bad object %04X", obj);
+        return 0;
+    }
+    if (cb <= 0 || !out) return 0;
+    BITMAP b{};
+    b.bmType = 0;
+    b.bmWidth = static_cast<SHORT>(bm->surface.Width());
+    b.bmHeight = static_cast<SHORT>(bm->surface.Height());
+    // Rows of device bitmaps are whole words, as the platform kept them.
+    b.bmWidthBytes = static_cast<SHORT>((bm->surface.Width() * bm->bitsPerPixel + 15) / 16 * 2);
+    b.bmPlanes = 1;
+    b.bmBitsPixel = static_cast<BYTE>(bm->bitsPerPixel);
+    b.bmBits = nullptr;
+    size_t n = std::min<size_t>(static_cast<size_t>(cb), sizeof b);
+    std::memcpy(out, &b, n);
+    return static_cast<SHORT>(n);
+}
+
+HBITMAP Gdi::ApiCreateCompatibleBitmap(HDC hdc, SHORT w, SHORT h) {
+    DeviceContext* dc = impl_->Dc(hdc, "CreateCompatibleBitmap");
+    if (!dc) return 0;
+    int bpp = 32;
+    // Compatible with a memory DC means the format of its bitmap: a fresh memory DC gives a
+    // monochrome bitmap, as on the old platform.
+    if (dc->type == DeviceContext::Type::Memory)
+        if (auto* bm = impl_->Get<BitmapObject>(dc->bitmap, Kind::Bitmap))
+            bpp = bm->surface.Mono() ? 1 : bm->bitsPerPixel;
+    return CreateBitmap32(w, h, 0, bpp);
+}
+
+HBRUSH Gdi::ApiCreateSolidBrush(COLORREF c) {
+    auto b = std::make_unique<BrushObject>();
+    b->rgb = PixelFromColorRef(c & 0xFFFFFF);
+    return impl_->Add(std::move(b));
+}
+
+HPEN Gdi::ApiCreatePen(SHORT style, SHORT width, COLORREF c) {
+    if (style != PS_SOLID && style != PS_DASH && style != PS_DOT && style != PS_NULL &&
+        style != 3 && style != 4 && style != 6) {
+        sys_.trace().Diag("CreatePen: bad style %d", style);
+        return 0;
+    }
+    auto p = std::make_unique<PenObject>();
+    // Styled pens are one pixel wide, as on the old platform; other styles draw solid here.
+    p->style = (style == PS_DASH || style == PS_DOT || style == PS_NULL) ? style : PS_SOLID;
+    p->width = (p->style == PS_DASH || p->style == PS_DOT) ? 1 : std::max<int>(width, 0);
+    p->rgb = PixelFromColorRef(c & 0xFFFFFF);
+    return impl_->Add(std::move(p));
+}
+
+}  // namespace zp

@@ -1,0 +1,267 @@
+// gdi_internal.h — the drawing subsystem's objects, device contexts, canvas and font cache,
+// shared by the files of platform/gdi and by nothing else.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/handles.h"
+#include "gdi/gdi.h"
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
+namespace zp {
+
+// ------------------------------------------------------------------ objects
+
+struct GdiObject {
+    explicit GdiObject(Kind k) : kind(k) {}
+    virtual ~GdiObject() = default;
+    Kind kind;
+    bool stock = false;  // shared by the system: never freed, never counted
+    int selections = 0;  // number of DCs that hold it selected now
+};
+
+struct BitmapObject : GdiObject {
+    BitmapObject(int w, int h, uint32_t fill, bool mono, int bpp)
+        : GdiObject(Kind::Bitmap), surface(w, h, fill, mono), bitsPerPixel(bpp) {}
+    Surface surface;
+    int bitsPerPixel;
+    std::vector<uint32_t> palette;  // 0x00RRGGBB, as loaded from a DIB
+    HDC selectedInto = 0;           // the memory DC holding it (never set for the stock bitmap)
+};
+
+struct BrushObject : GdiObject {
+    BrushObject() : GdiObject(Kind::Brush) {}
+    bool hollow = false;
+    uint32_t rgb = 0;
+};
+
+struct PenObject : GdiObject {
+    PenObject() : GdiObject(Kind::Pen) {}
+    int style = PS_SOLID;
+    int width = 1;  // logical units; 0 and 1 both draw one pixel wide
+    uint32_t rgb = 0;
+};
+
+// What a font was asked for, reduced to what selects a face file and a size.
+struct FontSpec {
+    int emPixels = 11;  // character (em) height in pixels
+    bool bold = false;
+    bool italic = false;
+    bool mono = false;  // fixed pitch
+    auto operator<=>(const FontSpec&) const = default;
+};
+
+struct Glyph {
+    int advance = 0;          // pixels to the next pen position
+    int left = 0, top = 0;    // bitmap offset from the pen position on the baseline (top up)
+    int width = 0, height = 0;
+    std::vector<uint8_t> ink;  // width*height, 1 where the glyph has ink
+};
+
+// One face file at one pixel size, with its metrics and rendered glyphs. Without a face file
+// (face == nullptr) glyphs are plain boxes.
+struct FontFace {
+    FT_FaceRec_* face = nullptr;
+    int em = 0;
+    int ascent = 0, descent = 0, height = 0, internalLeading = 0, externalLeading = 0;
+    int aveCharWidth = 0, maxCharWidth = 0;
+    std::unordered_map<uint32_t, Glyph> glyphs;  // by Unicode code point
+};
+
+class FontLibrary {
+public:
+    FontLibrary();
+    ~FontLibrary();
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+    // The cached face for a spec (never nullptr; a face of boxes when no file was found).
+    FontFace& Face(const FontSpec& spec);
+    const Glyph& GlyphFor(FontFace& f, unsigned char ansi);
+    bool HasFiles() const { return !sansRegular_.empty(); }
+
+private:
+    std::string FileFor(const FontSpec& spec) const;
+    void ComputeMetrics(FontFace& f);
+    FT_LibraryRec_* lib_ = nullptr;
+    std::string sansRegular_, sansBold_, sansItalic_, sansBoldItalic_, monoRegular_, monoBold_;
+    std::map<FontSpec, std::unique_ptr<FontFace>> faces_;
+};
+
+struct FontObject : GdiObject {
+    FontObject() : GdiObject(Kind::Font) {}
+    FontSpec spec;
+    bool underline = false;
+    bool strikeOut = false;
+};
+
+// An icon or a cursor: a colour image applied with XOR over a mask applied with AND.
+struct IconObject : GdiObject {
+    IconObject(Kind k, int w, int h) : GdiObject(k), image(w, h, 0), mask(static_cast<size_t>(w) * h, 1) {}
+    Surface image;              // XOR image, 0x00RRGGBB
+    std::vector<uint8_t> mask;  // 1: keep the screen pixel (then XORed), 0: replace it
+    POINT hot{0, 0};
+};
+
+// ------------------------------------------------------------------ device contexts
+
+struct DeviceContext {
+    enum class Type { Screen, Memory };
+    Type type = Type::Screen;
+    HWND owner = 0;               // screen DCs: the window (0: the whole screen)
+    POINT origin{0, 0};           // screen DCs: device (0,0) on the screen
+    std::vector<RECT> clips;      // screen DCs: visible parts, screen coordinates
+    HBITMAP bitmap = 0;           // memory DCs: the selected bitmap
+    HPEN pen = 0;
+    HBRUSH brush = 0;
+    HFONT font = 0;
+    int mapMode = MM_TEXT;
+    int wox = 0, woy = 0, wex = 1, wey = 1;  // window origin and extent
+    int vox = 0, voy = 0, vex = 1, vey = 1;  // viewport origin and extent
+    int fillMode = ALTERNATE;
+    COLORREF textColor = 0x000000;
+    COLORREF bkColor = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    int curX = 0, curY = 0;  // current position, logical
+};
+
+// Logical to device: D = (L − windowOrg) × viewportExt / windowExt + viewportOrg, the
+// quotient rounded half away from zero. (*unsure* how the old platform rounded here; half
+// away from zero keeps mirrored mappings symmetric.)
+int RoundDiv(int64_t num, int64_t den);
+inline int MapX(const DeviceContext& dc, int lx) {
+    return RoundDiv(static_cast<int64_t>(lx - dc.wox) * dc.vex, dc.wex) + dc.vox;
+}
+inline int MapY(const DeviceContext& dc, int ly) {
+    return RoundDiv(static_cast<int64_t>(ly - dc.woy) * dc.vey, dc.wey) + dc.voy;
+}
+// A logical length along x (for pen widths): |len × vex / wex|.
+int MapLength(const DeviceContext& dc, int len);
+
+// The pixels one drawing operation may touch: a surface, the offset of device (0,0) on it
+// and the visible rectangles in surface coordinates. Writes outside them are dropped.
+// When the surface is the screen, the changed area is reported to the framebuffer when the
+// canvas goes away.
+class Canvas {
+public:
+    Canvas(Surface& s, Framebuffer* fb, int ox, int oy, std::vector<RECT> clips);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Device-coordinate access.
+    bool Visible(int dx, int dy) const;
+    void Put(int dx, int dy, uint32_t rgb) {
+        if (Visible(dx, dy)) PutSurface(dx + ox_, dy + oy_, rgb);
+    }
+    uint32_t Get(int dx, int dy) const { return surface_.Get(dx + ox_, dy + oy_); }
+    // Fills [l,r)×[t,b) (device) with a colour, or inverts it.
+    void FillRect(int l, int t, int r, int b, uint32_t rgb);
+    void InvertRect(int l, int t, int r, int b);
+    // Narrows the visible area to [l,r)×[t,b) (device).
+    void Restrict(int l, int t, int r, int b);
+    // The visible rectangles in device coordinates.
+    std::vector<RECT> DeviceClips() const;
+    Surface& surface() { return surface_; }
+    int OffsetX() const { return ox_; }
+    int OffsetY() const { return oy_; }
+
+private:
+    void PutSurface(int sx, int sy, uint32_t rgb);
+    Surface& surface_;
+    Framebuffer* fb_;
+    int ox_, oy_;
+    std::vector<RECT> clips_;
+    int bl_ = 0, bt_ = 0, br_ = 0, bb_ = 0;  // bounds of what was written, surface coordinates
+    bool wrote_ = false;
+};
+
+// ------------------------------------------------------------------ rasteriser (raster.cpp)
+
+struct DPoint {
+    int x, y;
+};
+// A line from p0 to p1, leaving out p1 (Bresenham); width > 1 stamps a square of that side.
+// `dashPhase` carries a dash pattern across consecutive segments.
+void RasterLine(Canvas& c, DPoint p0, DPoint p1, const PenObject& pen, int width, uint32_t bk,
+                bool opaqueBk, int* dashPhase);
+// Fills the pixels inside a polygon by the fill mode. Pixel (x, y) is inside when the point
+// (x, y) is: points on a left or top edge count, those on a right or bottom edge do not.
+void RasterPolygonFill(Canvas& c, const std::vector<DPoint>& pts, int fillMode, uint32_t rgb);
+
+// ------------------------------------------------------------------ the subsystem's state
+
+struct SavedBits {
+    RECT rect;  // screen coordinates, clipped
+    std::vector<uint32_t> pixels;
+};
+
+struct Gdi::Impl {
+    Impl(System& s, Gdi& g);
+    ~Impl();
+
+    System& sys;
+    Gdi& gdi;
+    std::unordered_map<uint16_t, std::unique_ptr<GdiObject>> objects;
+    std::unordered_map<uint16_t, std::unique_ptr<DeviceContext>> dcs;
+    HGDIOBJ stock[17] = {};
+    HBITMAP stockBitmap = 0;  // the 1×1 monochrome bitmap of a fresh memory DC
+    std::map<WORD, HANDLE> systemIcons, systemCursors;
+    std::map<int, SavedBits> saved;
+    int nextSaveId = 1;
+    FontLibrary fonts;
+
+    uint16_t Add(std::unique_ptr<GdiObject> obj);
+    void Free(uint16_t h);
+    GdiObject* Any(HGDIOBJ h) const;  // any bitmap, brush, pen or font
+    template <class T>
+    T* Get(uint16_t h, Kind k) const {
+        return static_cast<T*>(static_cast<GdiObject*>(Find(h, k)));
+    }
+    void* Find(uint16_t h, Kind k) const;
+    DeviceContext* Dc(HDC h, const char* api) const;
+    HDC NewDc(std::unique_ptr<DeviceContext> dc);
+    void SelectInto(DeviceContext& dc, HGDIOBJ* slot, HGDIOBJ obj);
+    void DropDc(HDC h);
+    // A canvas for the DC's current target (screen or selected bitmap).
+    std::unique_ptr<Canvas> CanvasFor(DeviceContext& dc);
+    // The colour of a brush or a system-colour brush value (1..21); false for the hollow
+    // brush or a bad handle (bad handles add a diag for `api`).
+    bool BrushColor(HBRUSH br, uint32_t* rgb, const char* api) const;
+    FontFace& FaceOf(const DeviceContext& dc, const FontObject** fontOut = nullptr);
+    bool TargetMono(const DeviceContext& dc) const;
+    HANDLE AddIcon(std::unique_ptr<IconObject> icon);
+};
+
+// Parsers (dib.cpp). Each returns false for damaged input, never reading out of bounds.
+struct DibImage {
+    int width = 0, height = 0, bitsPerPixel = 0;
+    std::vector<uint32_t> pixels;   // top-down, 0x00RRGGBB
+    std::vector<uint32_t> palette;  // 0x00RRGGBB
+};
+// Parses a packed DIB; `heightDivisor` is 2 for icon images whose height covers both masks,
+// and then the AND mask that follows the colour bits is returned in andMask (top-down).
+bool ParseDib(const uint8_t* data, size_t size, int heightDivisor, DibImage* out,
+              std::vector<uint8_t>* andMask, std::string* why);
+// Parses an .ico/.cur file image or a single icon DIB into an icon object of kind k.
+std::unique_ptr<IconObject> ParseIconImage(const uint8_t* data, size_t size, Kind k,
+                                           std::string* why);
+// Draws the system icons and cursors (sysicons.cpp); nullptr for an unknown id.
+std::unique_ptr<IconObject> MakeSystemIcon(WORD id);
+std::unique_ptr<IconObject> MakeSystemCursor(WORD id);
+// Applies an icon at surface position (x, y) through a visibility test.
+void ApplyIcon(Canvas& c, const IconObject& icon, int dx, int dy);
+
+// Text (text.cpp): one line of ANSI text at device (x, y) = top-left of its cell.
+// `underlineAt` marks characters to underline (byte indices into s), besides a font underline.
+int TextWidth(FontLibrary& lib, FontFace& f, std::string_view s);
+void RasterText(Canvas& c, FontLibrary& lib, FontFace& f, const FontObject* font, int x, int y,
+                std::string_view s, uint32_t rgb, const std::vector<int>& underlineAt);
+
+}  // namespace zp
