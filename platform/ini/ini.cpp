@@ -297,8 +297,17 @@ bool Ini::PlainFileName(std::string_view name) {
 
 std::optional<std::string> Ini::PathFor(std::string_view fileName) const {
     if (!PlainFileName(fileName)) return std::nullopt;
-    const std::string& dir = sys_.config().settingsDir;
-    return (fs::path(dir.empty() ? "." : dir) / std::string(fileName)).string();
+    const std::string& dirName = sys_.config().settingsDir;
+    fs::path dir(dirName.empty() ? "." : dirName);
+    fs::path exact = dir / std::string(fileName);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(exact, ec))) return exact.string();
+    // File names on the old platform did not regard case: an existing
+    // "CONTROL.INI" is the file asked for as "control.ini".
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (SameName(it->path().filename().string(), fileName)) return it->path().string();
+    }
+    return exact.string();
 }
 
 UINT Ini::GetInt(LPCSTR section, LPCSTR key, int nDefault, LPCSTR file) {

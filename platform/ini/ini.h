@@ -63,11 +63,13 @@ public:
     // text would break the file's structure, or the write fails.
     BOOL Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 
-    // The full path of a settings file, or nothing when the name is refused
-    // (empty, or carrying a directory separator or "..").
+    // The full path of a file in the settings directory, or nothing when the
+    // name is refused (empty, or carrying a directory separator, ':' or "..").
+    // Names match without regard to case: an existing file whose name differs
+    // only in case is the one given.
     std::optional<std::string> PathFor(std::string_view fileName) const;
 
-    // True when fileName carries no directory: no '/', no '\\', no "..".
+    // True when fileName carries no directory: no '/', '\\' or ':', no "..".
     static bool PlainFileName(std::string_view fileName);
 
 private:

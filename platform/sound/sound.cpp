@@ -132,20 +132,18 @@ BOOL SoundPlayer::Play(LPCSTR name, UINT flags) {
     // A sound by name: a .wav file in the settings directory, nothing else.
     // There is no default sound to play instead, with or without SND_NODEFAULT.
     std::string file = name;
-    if (!Ini::PlainFileName(file)) {
+    auto path = sys_.ini().PathFor(file);
+    if (!path) {
         sys_.trace().Diag("sndPlaySound: sound name refused %s", Trace::Quote(file).c_str());
         return FALSE;
     }
-    const std::string& dir = sys_.config().settingsDir;
-    std::filesystem::path base(dir.empty() ? "." : dir);
     std::error_code ec;
-    std::filesystem::path path = base / file;
-    if (!std::filesystem::is_regular_file(path, ec)) path = base / (file + ".wav");
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::is_regular_file(*path, ec)) path = sys_.ini().PathFor(file + ".wav");
+    if (!path || !std::filesystem::is_regular_file(*path, ec)) {
         sys_.trace().Line("sound refused no such sound %s", file.c_str());
         return FALSE;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(*path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {

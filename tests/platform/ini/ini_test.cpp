@@ -209,6 +209,14 @@ TEST_F(Ini, EveryCallReadsTheFileAfresh) {
     EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 2u);
 }
 
+TEST_F(Ini, FileNamesMatchWithoutCase) {
+    Spit(dir() / "CONTROL.INI", "[S]\nk=1\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 1u);
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "2", "control.ini"));
+    EXPECT_EQ(Slurp(dir() / "CONTROL.INI"), "[S]\nk=2\n");
+    EXPECT_EQ(DirEntries(dir()), std::vector<std::string>{"CONTROL.INI"});
+}
+
 // ------------------------------------------------------------------ writing
 
 struct EditCase {
