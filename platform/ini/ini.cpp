@@ -245,7 +245,8 @@ int CopyList(const std::vector<std::string>& names, LPSTR out, int nSize) {
 std::vector<IniLine> LoadForReading(System& sys, const std::string& path) {
     std::string bytes, why;
     ReadResult r = ReadAll(path, &bytes, &why);
-    if (r == ReadResult::Failed) sys.trace().Line("ini unreadable %s: %s", path.c_str(), why.c_str());
+    if (r == ReadResult::Failed)
+        sys.trace().Line("ini unreadable %s: %s", path.c_str(), why.c_str());
     return r == ReadResult::Ok ? ParseIni(bytes) : std::vector<IniLine>{};
 }
 
@@ -346,8 +347,7 @@ int Ini::GetString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int nSize,
     }
     auto path = PathFor(file);
     if (!path) {
-        sys_.trace().Diag("GetPrivateProfileString: file name refused %s",
-                          Printable(file).c_str());
+        sys_.trace().Diag("GetPrivateProfileString: file name refused %s", Printable(file).c_str());
         return CopyOut(def, out, nSize);
     }
     auto lines = LoadForReading(sys_, *path);

@@ -83,7 +83,7 @@ struct IniLine {
     std::string text;
     std::string eol;
     Type type = Type::Other;
-    std::string name;  // section name or key name, blanks trimmed
+    std::string name;    // section name or key name, blanks trimmed
     size_t valueAt = 0;  // Key: offset of the value text in text (just after '=')
 };
 

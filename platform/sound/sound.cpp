@@ -63,7 +63,8 @@ std::optional<WaveData> ParseWave(const uint8_t* data, size_t size, std::string*
     if (std::memcmp(data + 8, "WAVE", 4) != 0) return refuse("not WAVE");
     uint32_t riffSize = U32(data + 4);
     if (riffSize < 4) return refuse("riff size too small");
-    if (static_cast<uint64_t>(riffSize) + 8 > size) return refuse("truncated (riff size beyond end)");
+    if (static_cast<uint64_t>(riffSize) + 8 > size)
+        return refuse("truncated (riff size beyond end)");
     const size_t end = static_cast<size_t>(riffSize) + 8;
 
     bool haveFmt = false, haveData = false;
@@ -265,7 +266,8 @@ namespace {
 
 // Adds one segment's samples to out[k - k0] for output samples k0 <= k < k1
 // of the mix (at SoundPlayer::kMixRate), cut at segment end and at limitMs.
-void MixSegment(const SoundPlayer::Segment& s, uint64_t k0, uint64_t k1, std::vector<int32_t>& out) {
+void MixSegment(const SoundPlayer::Segment& s, uint64_t k0, uint64_t k1,
+                std::vector<int32_t>& out) {
     const uint64_t R = SoundPlayer::kMixRate;
     const size_t frameBytes = static_cast<size_t>(s.channels) * s.bits / 8;
     if (!s.samples || frameBytes == 0 || s.rate == 0) return;
@@ -303,7 +305,8 @@ std::vector<int16_t> SoundPlayer::Mix(uint32_t endMs) const {
     std::vector<int32_t> acc(n, 0);
     for (const auto& s : segments_) MixSegment(s, 0, n, acc);
     std::vector<int16_t> out(n);
-    for (uint64_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
+    for (uint64_t i = 0; i < n; ++i)
+        out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
     return out;
 }
 

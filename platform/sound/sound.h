@@ -43,7 +43,7 @@ class SoundPlayer {
 public:
     // One sound on the time line.
     struct Segment {
-        std::string name;   // resource (or file) name of the sound
+        std::string name;  // resource (or file) name of the sound
         uint32_t startMs = 0;
         uint32_t endMs = 0;  // when it was cut or stopped, else its natural end
         bool cut = false;    // ended early by a new start or the stop call
@@ -111,8 +111,8 @@ private:
 
     System& sys_;
     std::vector<Segment> segments_;
-    bool current_ = false;              // segments_.back() is the sound started last and not stopped
-    const uint8_t* source_ = nullptr;   // the locked block it plays from (memory starts)
+    bool current_ = false;             // segments_.back() is the sound started last and not stopped
+    const uint8_t* source_ = nullptr;  // the locked block it plays from (memory starts)
     std::vector<std::pair<const uint8_t*, std::shared_ptr<const std::vector<uint8_t>>>> copies_;
     Sink sink_;
 };

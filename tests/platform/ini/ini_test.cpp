@@ -1,5 +1,7 @@
 // ini_test.cpp — the private-profile service: read rules, byte-preserving edits,
 // deletions, atomic replacement and refused file names.
+#include "ini/ini.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "core/system.h"
-#include "ini/ini.h"
 #include "support/fixture.h"
 #include "win16.h"
 
@@ -60,8 +61,7 @@ protected:
         return bytes;
     }
     std::string File() { return Slurp(dir() / "control.ini"); }
-    std::string Get(const char* section, const char* key, const char* def = "DEF",
-                    int size = 256) {
+    std::string Get(const char* section, const char* key, const char* def = "DEF", int size = 256) {
         std::string buf(static_cast<size_t>(size) + 8, '#');
         int n = GetPrivateProfileString(section, key, def, buf.data(), size, "control.ini");
         EXPECT_EQ(buf[static_cast<size_t>(n)], '\0');
@@ -168,8 +168,7 @@ TEST_F(Ini, CrlfFileReadsLikeLf) {
     Install("shared_crlf.ini");
     EXPECT_EQ(Get("ScreenSaver", "Password"), "K!w]q");
     EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "xVelocity", 0, "control.ini"), 3u);
-    EXPECT_EQ(Get("ScreenSaver.Marquee", "text"), "  Hello  ")
-        << "last line, no final newline";
+    EXPECT_EQ(Get("ScreenSaver.Marquee", "text"), "  Hello  ") << "last line, no final newline";
 }
 
 TEST_F(Ini, DamagedAndBinaryFilesStillRead) {
@@ -349,8 +348,13 @@ TEST_F(Ini, TextThatWouldBreakTheFileIsRefused) {
 }
 
 TEST_F(Ini, PathLikeFileNamesAreRefused) {
-    const char* names[] = {"../control.ini", "sub/control.ini", "..\\control.ini",
-                           "/tmp/control.ini", "C:control.ini", "..", ""};
+    const char* names[] = {"../control.ini",
+                           "sub/control.ini",
+                           "..\\control.ini",
+                           "/tmp/control.ini",
+                           "C:control.ini",
+                           "..",
+                           ""};
     fs::create_directory(dir() / "sub");
     for (const char* n : names) {
         sys().trace().Clear();

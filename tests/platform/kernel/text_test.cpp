@@ -1,11 +1,12 @@
 // text_test.cpp — wsprintf formatting, ANSI case mapping and the lstr* functions.
+#include "kernel/text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
 
-#include "kernel/text.h"
 #include "win16.h"
 
 namespace {
@@ -26,7 +27,8 @@ TEST(Wsprintf, FormatsLikeThePlatform) {
         {"width pads left", "   42", [](char* b) { return wsprintf(b, "%5d", 42); }},
         {"'-' pads right", "42   |", [](char* b) { return wsprintf(b, "%-5d|", 42); }},
         {"'0' fills after the sign", "-0042", [](char* b) { return wsprintf(b, "%05d", -42); }},
-        {"width smaller than the number", "12345", [](char* b) { return wsprintf(b, "%2u", 12345); }},
+        {"width smaller than the number", "12345",
+         [](char* b) { return wsprintf(b, "%2u", 12345); }},
         {"%x lower case", "beef", [](char* b) { return wsprintf(b, "%x", 0xBEEF); }},
         {"%X upper case, zero filled", "001F", [](char* b) { return wsprintf(b, "%04X", 0x1F); }},
         {"%x of -1 is 16 bits", "ffff", [](char* b) { return wsprintf(b, "%x", -1); }},
@@ -35,7 +37,8 @@ TEST(Wsprintf, FormatsLikeThePlatform) {
          [](char* b) { return wsprintf(b, "%ld", static_cast<LONG>(-100000)); }},
         {"%lu is 32-bit unsigned", "4294967295",
          [](char* b) { return wsprintf(b, "%lu", static_cast<LONG>(-1)); }},
-        {"%lx", "12345678", [](char* b) { return wsprintf(b, "%lx", static_cast<LONG>(0x12345678)); }},
+        {"%lx", "12345678",
+         [](char* b) { return wsprintf(b, "%lx", static_cast<LONG>(0x12345678)); }},
         {"%lX zero filled", "00ABCDEF",
          [](char* b) { return wsprintf(b, "%08lX", static_cast<LONG>(0xABCDEF)); }},
         {"%s", "[abc]", [](char* b) { return wsprintf(b, "[%s]", "abc"); }},
@@ -100,9 +103,15 @@ TEST(Lstr, CompareWithoutCase) {
         const char* b;
         int sign;
     } cases[] = {
-        {"abc", "ABC", 0},   {"\xE9t\xE9", "\xC9T\xC9", 0}, {"\xFF", "\x9F", 0},
-        {"a", "b", -1},      {"B", "a", 1},                 {"abc", "ab", 1},
-        {"", "", 0},         {"\xF7", "\xD7", 1},           {"password", "PASSWORD", 0},
+        {"abc", "ABC", 0},
+        {"\xE9t\xE9", "\xC9T\xC9", 0},
+        {"\xFF", "\x9F", 0},
+        {"a", "b", -1},
+        {"B", "a", 1},
+        {"abc", "ab", 1},
+        {"", "", 0},
+        {"\xF7", "\xD7", 1},
+        {"password", "PASSWORD", 0},
     };
     for (const auto& c : cases) {
         int r = lstrcmpi(c.a, c.b);

@@ -1,5 +1,7 @@
 // sound_test.cpp — sndPlaySound on the virtual clock: cut-off, stop, natural end,
 // refused images and addresses, and the WAV mix of the time line.
+#include "sound/sound.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +14,6 @@
 #include "core/system.h"
 #include "res/res_format.h"
 #include "res/resources.h"
-#include "sound/sound.h"
 #include "support/fixture.h"
 #include "win16.h"
 
@@ -186,8 +187,8 @@ TEST_F(Sound, DamagedImagesAreRefused) {
         const char* file;
         const char* reason;
     } cases[] = {
-        {"truncated.wav", "truncated"},      {"not_pcm.wav", "not PCM"},
-        {"three_channels.wav", "channels"},  {"bad_rate.wav", "rate"},
+        {"truncated.wav", "truncated"},        {"not_pcm.wav", "not PCM"},
+        {"three_channels.wav", "channels"},    {"bad_rate.wav", "rate"},
         {"data_beyond_end.wav", "beyond end"}, {"no_data.wav", "no data chunk"},
         {"not_riff.wav", "not RIFF"},
     };
@@ -294,7 +295,8 @@ TEST_F(Sound, UnlockWithoutNoticeIsFoundAtTheNextCall) {
 
 TEST_F(Sound, SinkFollowsStartsAndStops) {
     std::vector<std::string> seen;
-    sys().sound().SetSink([&](const Segment* s) { seen.push_back(s ? "start " + s->name : "stop"); });
+    sys().sound().SetSink(
+        [&](const Segment* s) { seen.push_back(s ? "start " + s->name : "stop"); });
     LPSTR a = Lock("Sound");
     sndPlaySound(a, kPlay);
     sys().SetNow(10);
@@ -336,7 +338,8 @@ uint32_t U32At(const std::string& s, size_t at) {
            (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24);
 }
 uint16_t U16At(const std::string& s, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8));
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) |
+                                 (static_cast<uint8_t>(s[at + 1]) << 8));
 }
 
 TEST_F(Sound, WriteWavMixesTheTimeLine) {
@@ -370,7 +373,8 @@ TEST_F(Sound, WriteWavMixesTheTimeLine) {
     auto sample = [&](uint32_t k) { return static_cast<int16_t>(U16At(f, 44 + 2 * k)); };
     auto loudIn = [&](uint32_t fromMs, uint32_t toMs) {
         int loud = 0;
-        for (uint32_t k = fromMs * 22050 / 1000; k < toMs * 22050 / 1000; ++k) loud += sample(k) != 0;
+        for (uint32_t k = fromMs * 22050 / 1000; k < toMs * 22050 / 1000; ++k)
+            loud += sample(k) != 0;
         return loud;
     };
     EXPECT_EQ(loudIn(0, 100), 0);
