@@ -1,0 +1,162 @@
+// recorder_test.cpp — PNG files in and out, the recording palette, and the
+// animated GIF's frames, delays and changed rectangles (read back with giflib).
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "host/recorder.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() /
+            ("zandrel-host-" + std::to_string(::getpid()) + "-" + name))
+        .string();
+}
+
+// A decoded GIF: each frame's rectangle and delay, and the screen after all frames.
+struct DecodedGif {
+    int width = 0, height = 0;
+    struct Frame {
+        int left, top, width, height, delay;
+    };
+    std::vector<Frame> frames;
+    std::vector<uint32_t> final;
+};
+
+DecodedGif Decode(const std::string& path) {
+    DecodedGif d;
+    int err = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
+    if (!gif) return d;
+    if (DGifSlurp(gif) != GIF_OK) {
+        DGifCloseFile(gif, &err);
+        return d;
+    }
+    d.width = gif->SWidth;
+    d.height = gif->SHeight;
+    d.final.assign(static_cast<size_t>(d.width) * d.height, 0xDEAD);
+    const ColorMapObject* map = gif->SColorMap;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& im = gif->SavedImages[i];
+        GraphicsControlBlock gcb{};
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        d.frames.push_back({im.ImageDesc.Left, im.ImageDesc.Top, im.ImageDesc.Width,
+                            im.ImageDesc.Height, gcb.DelayTime});
+        for (int y = 0; y < im.ImageDesc.Height; ++y)
+            for (int x = 0; x < im.ImageDesc.Width; ++x) {
+                const GifColorType& c = map->Colors[im.RasterBits[y * im.ImageDesc.Width + x]];
+                d.final[static_cast<size_t>(im.ImageDesc.Top + y) * d.width + im.ImageDesc.Left +
+                        x] = static_cast<uint32_t>(c.Red) << 16 | c.Green << 8 | c.Blue;
+            }
+    }
+    DGifCloseFile(gif, &err);
+    return d;
+}
+
+TEST(HostRecorder, PngRoundTripIsExact) {
+    const int w = 7, h = 5;
+    std::vector<uint32_t> px(w * h);
+    for (int i = 0; i < w * h; ++i) px[i] = static_cast<uint32_t>(i * 0x050A13) & 0xFFFFFF;
+    const std::string path = TempPath("round.png");
+    std::string why;
+    ASSERT_TRUE(zp::WritePng(path, px.data(), w, h, &why)) << why;
+    std::vector<uint32_t> back;
+    int bw = 0, bh = 0;
+    ASSERT_TRUE(zp::ReadPng(path, back, bw, bh, &why)) << why;
+    EXPECT_EQ(bw, w);
+    EXPECT_EQ(bh, h);
+    EXPECT_EQ(back, px);
+    std::filesystem::remove(path);
+}
+
+TEST(HostRecorder, ReadsAPictureFile) {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    std::string why;
+    ASSERT_TRUE(zp::ReadPng(ZANDREL_TESTDATA "/host/desk_4x3.png", px, w, h, &why)) << why;
+    ASSERT_EQ(w, 4);
+    ASSERT_EQ(h, 3);
+    EXPECT_EQ(px[0], 0xFF0000u);
+    EXPECT_EQ(px[1], 0x00FF00u);
+    EXPECT_EQ(px[2], 0x0000FFu);
+    EXPECT_EQ(px[3], 0xFFFFFFu);
+    EXPECT_EQ(px[4], 0x808080u);
+    EXPECT_EQ(px[11], 0x0A141Eu);
+}
+
+TEST(HostRecorder, ReadPngRefusesMissingAndDamagedFiles) {
+    for (const char* name : {"truncated.png", "not_a_png.png", "missing.png"}) {
+        std::string path = std::string(ZANDREL_TESTDATA "/host/") + name;
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        std::string why;
+        EXPECT_FALSE(zp::ReadPng(path, px, w, h, &why)) << name;
+        EXPECT_EQ(why.rfind(path + ": ", 0), 0u) << why;
+        EXPECT_GT(why.size(), path.size() + 2) << name;
+    }
+}
+
+TEST(HostRecorder, PaletteHoldsStandardColoursCubeAndGreys) {
+    const auto& pal = zp::RecordingPalette();
+    ASSERT_EQ(pal.size(), 256u);
+    EXPECT_EQ(pal[6], 0x008080u);  // teal
+    EXPECT_EQ(zp::NearestColour(0x008080), 6);
+    EXPECT_EQ(zp::NearestColour(0x000080), 4);
+    EXPECT_EQ(zp::NearestColour(0x020101), 0);
+    EXPECT_EQ(pal[zp::NearestColour(0x336699)], 0x336699u);  // a cube colour
+    EXPECT_EQ(pal[zp::NearestColour(0x1C1C1C)], 0x1C1C1Cu);  // a grey between the cube's
+    EXPECT_EQ(pal[zp::NearestColour(0xFE0101)], 0xFF0000u);
+}
+
+TEST(HostRecorder, GifKeepsOneFramePerChangeWithItsDelay) {
+    const int w = 16, h = 8;
+    std::vector<uint32_t> px(w * h, 0x008080);
+    zp::GifRecorder rec(w, h);
+    rec.Offer(px.data(), 0);
+    px[0] = 0xFF0000;
+    rec.Offer(px.data(), 0);   // the same moment: the later picture counts
+    rec.Offer(px.data(), 50);  // nothing changed: the first frame lasts longer
+    px[3 * w + 5] = 0xFFFFFF;
+    rec.Offer(px.data(), 100);
+    px[6 * w + 9] = 0x000080;
+    rec.Offer(px.data(), 103);  // within the same hundredth: merged into the frame at 100
+    px[7 * w + 15] = 0xFFFF00;
+    rec.Offer(px.data(), 250);
+    const std::string path = TempPath("frames.gif");
+    std::string why;
+    ASSERT_TRUE(rec.Write(path, 400, &why)) << why;
+    EXPECT_EQ(rec.frames(), 3);
+
+    DecodedGif d = Decode(path);
+    ASSERT_EQ(d.width, w);
+    ASSERT_EQ(d.height, h);
+    ASSERT_EQ(d.frames.size(), 3u);
+    EXPECT_EQ(d.frames[0].width, w);  // the first frame is the whole screen
+    EXPECT_EQ(d.frames[0].height, h);
+    EXPECT_EQ(d.frames[0].delay, 10);
+    // The second frame covers just the two pixels that changed at 100 and 103.
+    EXPECT_EQ(d.frames[1].left, 5);
+    EXPECT_EQ(d.frames[1].top, 3);
+    EXPECT_EQ(d.frames[1].width, 5);
+    EXPECT_EQ(d.frames[1].height, 4);
+    EXPECT_EQ(d.frames[1].delay, 15);
+    EXPECT_EQ(d.frames[2].left, 15);
+    EXPECT_EQ(d.frames[2].top, 7);
+    EXPECT_EQ(d.frames[2].width, 1);
+    EXPECT_EQ(d.frames[2].height, 1);
+    EXPECT_EQ(d.frames[2].delay, 15);
+    EXPECT_EQ(d.final, px);  // palette-exact colours survive unchanged
+    std::filesystem::remove(path);
+}
+
+TEST(HostRecorder, GifWithoutAnyPictureIsRefused) {
+    zp::GifRecorder rec(16, 16);
+    std::string why;
+    EXPECT_FALSE(rec.Write(TempPath("empty.gif"), 100, &why));
+    EXPECT_EQ(why, "nothing was shown on the screen");
+}
+
+}  // namespace
