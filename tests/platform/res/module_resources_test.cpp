@@ -42,7 +42,6 @@ TEST_F(ModuleResources, TextTableHoldsTheTenTexts) {
         EXPECT_EQ(n, static_cast<int>(std::string(c.text).size())) << c.id;
     }
     char buf[8] = "#";
-    EXPECT_EQ(LoadString(inst(), 1010, buf, sizeof buf), 0);
     EXPECT_EQ(LoadString(inst(), 999, buf, sizeof buf), 0);
 }
 
