@@ -20,24 +20,22 @@ std::string Lower(std::string s) {
 }
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() > suffix.size() &&
-           Lower(s.substr(s.size() - suffix.size())) == suffix;
+    return s.size() > suffix.size() && Lower(s.substr(s.size() - suffix.size())) == suffix;
 }
 
 // A whole decimal number in [lo, hi]; no sign, no blanks, no trailing text.
 bool ParseNumber(const std::string& s, long lo, long hi, long& out) {
     if (s.empty() || s.size() > 9) return false;
-    if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
+    if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && out >= lo && out <= hi;
 }
 
 const std::set<std::string>& KnownVariables() {
     static const std::set<std::string> known = {
-        "ZANDREL_BACKEND", "ZANDREL_SCREEN", "ZANDREL_SETTINGS_DIR", "ZANDREL_DESKTOP",
-        "ZANDREL_RECORD",  "ZANDREL_AUDIO",  "ZANDREL_SCRIPT",       "ZANDREL_TRACE",
-        "ZANDREL_SECONDS"};
+        "ZANDREL_BACKEND", "ZANDREL_SCREEN", "ZANDREL_SETTINGS_DIR",
+        "ZANDREL_DESKTOP", "ZANDREL_RECORD", "ZANDREL_AUDIO",
+        "ZANDREL_SCRIPT",  "ZANDREL_TRACE",  "ZANDREL_SECONDS"};
     return known;
 }
 
@@ -61,8 +59,9 @@ ConfigResult ParseEnvironment(const Environment& env) {
     if (!backend.empty()) {
         std::string b = Lower(backend);
         if (b == "live")
-            return fail("ZANDREL_BACKEND=live: the live backend is not available yet; "
-                        "use headless");
+            return fail(
+                "ZANDREL_BACKEND=live: the live backend is not available yet; "
+                "use headless");
         if (b != "headless")
             return fail("ZANDREL_BACKEND=" + backend + ": unknown backend (known: headless)");
     }
@@ -97,8 +96,7 @@ ConfigResult ParseEnvironment(const Environment& env) {
     c.desktopPng = get("ZANDREL_DESKTOP");
 
     o.recordPath = get("ZANDREL_RECORD");
-    if (!o.recordPath.empty() && !EndsWith(o.recordPath, ".gif") &&
-        !EndsWith(o.recordPath, ".png"))
+    if (!o.recordPath.empty() && !EndsWith(o.recordPath, ".gif") && !EndsWith(o.recordPath, ".png"))
         return fail("ZANDREL_RECORD=" + o.recordPath + ": must name a .gif or a .png file");
 
     o.audioPath = get("ZANDREL_AUDIO");

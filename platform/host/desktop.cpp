@@ -121,8 +121,10 @@ private:
                     std::string path = dir + "/" + name;
                     std::error_code ec;
                     if (!std::filesystem::exists(path, ec)) continue;
-                    if (FT_New_Face(lib_, path.c_str(), 0, &faces_[k]) != 0) faces_[k] = nullptr;
-                    else FT_Set_Pixel_Sizes(faces_[k], 0, 12);
+                    if (FT_New_Face(lib_, path.c_str(), 0, &faces_[k]) != 0)
+                        faces_[k] = nullptr;
+                    else
+                        FT_Set_Pixel_Sizes(faces_[k], 0, 12);
                 }
                 if (faces_[k]) break;
             }
@@ -196,9 +198,10 @@ void DrawPrinter(Canvas& c, int x, int y) {
 void DrawDosPrompt(Canvas& c, int x, int y) {
     c.Fill(x + 2, y + 4, x + 30, y + 28, kBlack);
     c.Frame(x + 2, y + 4, x + 30, y + 28, kGrey);
-    c.Fill(x + 5, y + 10, x + 7, y + 12, kWhite);
-    c.Fill(x + 9, y + 14, x + 14, y + 15, kWhite);
-    c.Text(x + 5, y + 7, "C:\\>", kWhite, false);
+    // a prompt and a cursor
+    c.Line(x + 6, y + 9, x + 9, y + 12, kWhite);
+    c.Line(x + 9, y + 12, x + 6, y + 15, kWhite);
+    c.Fill(x + 12, y + 14, x + 17, y + 16, kWhite);
 }
 void DrawGroupIcon(Canvas& c, int x, int y) {
     c.Fill(x + 2, y + 6, x + 30, y + 28, kWhite);
@@ -217,7 +220,8 @@ std::vector<uint32_t> DrawDefaultDesktop(int width, int height) {
     Canvas c(px, width, height);
 
     // Program Manager with its Main group open and three groups minimised.
-    int pl = 24, pt = 20, pr = std::max(pl + 300, width * 64 / 100), pb = std::max(pt + 250, height * 62 / 100);
+    int pl = 24, pt = 20, pr = std::max(pl + 300, width * 68 / 100),
+        pb = std::max(pt + 250, height * 62 / 100);
     int client = DrawWindow(c, pl, pt, pr, pb, "Program Manager", true, true);
     c.Fill(pl + 4, client, pr - 4, client + 18, kWhite);  // menu bar
     c.Fill(pl + 4, client + 18, pr - 4, client + 19, kBlack);
@@ -245,7 +249,7 @@ std::vector<uint32_t> DrawDefaultDesktop(int width, int height) {
         if (ix + 70 > gr) break;
         it.draw(c, ix + 19, gclient + 12);
         DrawIconLabel(c, ix + 35, gclient + 46, it.label, kBlack);
-        ix += 86;
+        ix += 92;
     }
     const char* groups[] = {"Accessories", "Games", "StartUp", "Applications"};
     int gx = wl + 16;
@@ -253,29 +257,32 @@ std::vector<uint32_t> DrawDefaultDesktop(int width, int height) {
         if (gx + 70 > wr) break;
         DrawGroupIcon(c, gx + 19, wb - 64);
         DrawIconLabel(c, gx + 35, wb - 32, g, kBlack);
-        gx += 86;
+        gx += 92;
     }
 
-    // An inactive clock at the right.
-    int kl = std::min(pr + 16, width - 150), kt = pt + 30, kr = kl + 136, kb = kt + 150;
-    int kc = DrawWindow(c, kl, kt, kr, kb, "Clock", false, true);
-    c.Fill(kl + 4, kc, kr - 4, kb - 4, kGrey);
-    int cx = (kl + kr) / 2, cy = (kc + kb - 4) / 2, rad = std::min(kr - kl, kb - kc) / 2 - 10;
-    c.Disc(cx, cy, rad, kWhite);
-    for (int h = 0; h < 12; ++h) {
-        static const int kDx[12] = {0, 50, 87, 100, 87, 50, 0, -50, -87, -100, -87, -50};
-        static const int kDy[12] = {-100, -87, -50, 0, 50, 87, 100, 87, 50, 0, -50, -87};
-        c.Fill(cx + kDx[h] * (rad - 5) / 100 - 1, cy + kDy[h] * (rad - 5) / 100 - 1,
-               cx + kDx[h] * (rad - 5) / 100 + 2, cy + kDy[h] * (rad - 5) / 100 + 2, kNavy);
+    // An inactive clock at the right, where there is room for it.
+    if (pr + 16 + 136 <= width) {
+        int kl = pr + 16, kt = pt + 30, kr = kl + 136, kb = kt + 150;
+        int kc = DrawWindow(c, kl, kt, kr, kb, "Clock", false, true);
+        c.Fill(kl + 4, kc, kr - 4, kb - 4, kGrey);
+        int cx = (kl + kr) / 2, cy = (kc + kb - 4) / 2, rad = std::min(kr - kl, kb - kc) / 2 - 10;
+        c.Disc(cx, cy, rad, kWhite);
+        for (int h = 0; h < 12; ++h) {
+            static const int kDx[12] = {0, 50, 87, 100, 87, 50, 0, -50, -87, -100, -87, -50};
+            static const int kDy[12] = {-100, -87, -50, 0, 50, 87, 100, 87, 50, 0, -50, -87};
+            c.Fill(cx + kDx[h] * (rad - 5) / 100 - 1, cy + kDy[h] * (rad - 5) / 100 - 1,
+                   cx + kDx[h] * (rad - 5) / 100 + 2, cy + kDy[h] * (rad - 5) / 100 + 2, kNavy);
+        }
+        c.Line(cx, cy, cx + rad * 5 / 10, cy - rad * 3 / 10, kBlack);  // twenty past two: hour hand
+        c.Line(cx, cy, cx + rad * 6 / 10, cy + rad * 5 / 10, kBlack);
+        c.Line(cx + 1, cy, cx + 1 + rad * 5 / 10, cy - rad * 3 / 10, kBlack);
     }
-    c.Line(cx, cy, cx + rad * 5 / 10, cy - rad * 3 / 10, kBlack);  // ten past two
-    c.Line(cx, cy, cx + rad * 6 / 10, cy + rad * 5 / 10, kBlack);
-    c.Line(cx + 1, cy, cx + 1 + rad * 5 / 10, cy - rad * 3 / 10, kBlack);
 
     // Minimised programs along the bottom of the desktop.
     const Item bottom[] = {{DrawFileCabinet, "File Manager"}, {DrawPrinter, "Print Manager"}};
     int bx = 8;
     for (const auto& it : bottom) {
+        if (height - 60 < pb) break;
         it.draw(c, bx + 19, height - 56);
         c.Fill(bx + 4, height - 22, bx + 66, height - 7, kDesktopColour);
         DrawIconLabel(c, bx + 35, height - 22, it.label, kWhite);

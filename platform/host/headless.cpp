@@ -186,8 +186,8 @@ void HeadlessBackend::Finish(System& sys, int exitCode) {
         if (wantPng_) {
             const uint32_t* px = snapshot_.empty() ? screen.Pixels() : snapshot_.data();
             if (WritePng(opts_.recordPath, px, screen.Width(), screen.Height(), &why)) {
-                out_ << "recording written to " << opts_.recordPath << " (" << screen.Width()
-                     << "x" << screen.Height() << ")\n";
+                out_ << "recording written to " << opts_.recordPath << " (" << screen.Width() << "x"
+                     << screen.Height() << ")\n";
             } else {
                 err_ << "zandrel: " << why << "\n";
                 recordingsOk_ = false;

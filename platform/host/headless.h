@@ -51,8 +51,8 @@ private:
     bool SaverWindowShown(System& sys);
 
     std::vector<Timed> script_;
-    size_t next_ = 0;        // the next script line to deliver
-    size_t typed_ = 0;       // characters of a `type` line delivered so far
+    size_t next_ = 0;   // the next script line to deliver
+    size_t typed_ = 0;  // characters of a `type` line delivered so far
     HostOptions opts_;
     std::ostream& out_;
     std::ostream& err_;

@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(config.settingsDir, ec);
         if (!std::filesystem::is_directory(config.settingsDir, ec)) {
-            std::cerr << "zandrel: cannot make the settings folder " << config.settingsDir
-                      << "\n";
+            std::cerr << "zandrel: cannot make the settings folder " << config.settingsDir << "\n";
             return 2;
         }
     }
@@ -83,7 +82,7 @@ int main(int argc, char** argv) {
 
     zp::System sys(config, &ZandrelResources());
     zp::PrepareDesktop(sys, std::cerr);
-    sys.SetBackend(std::make_unique<zp::HeadlessBackend>(std::move(events), opts, std::cout,
-                                                         std::cerr));
+    sys.SetBackend(
+        std::make_unique<zp::HeadlessBackend>(std::move(events), opts, std::cout, std::cerr));
     return zp::RunModule(sys, &WINMAIN, cmdLine, opts);
 }

@@ -70,14 +70,13 @@ int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
 }
 
 GifRecorder::GifRecorder(int width, int height)
-    : w_(width), h_(height), rgb_(static_cast<size_t>(width) * height, 0),
+    : w_(width),
+      h_(height),
+      rgb_(static_cast<size_t>(width) * height, 0),
       idx_(static_cast<size_t>(width) * height, 0) {
     int err = 0;
-    GifFileType* gif = EGifOpen(this,
-                                [](GifFileType* g, const GifByteType* b, int n) {
-                                    return Out(g, b, n);
-                                },
-                                &err);
+    GifFileType* gif = EGifOpen(
+        this, [](GifFileType* g, const GifByteType* b, int n) { return Out(g, b, n); }, &err);
     gif_ = gif;
     if (!gif) {
         failed_ = true;
@@ -99,8 +98,7 @@ GifRecorder::GifRecorder(int width, int height)
     static const GifByteType kLoop[] = {1, 0, 0};
     ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
          EGifPutExtensionBlock(gif, 11, kApp) == GIF_OK &&
-         EGifPutExtensionBlock(gif, 3, kLoop) == GIF_OK &&
-         EGifPutExtensionTrailer(gif) == GIF_OK;
+         EGifPutExtensionBlock(gif, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
     failed_ = !ok;
 }
 
@@ -176,8 +174,10 @@ void GifRecorder::Emit(const PixelRect& r, uint32_t startMs, uint32_t endMs) {
               EGifPutImageDesc(gif, r.left, r.top, rw, rh, false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < rh; ++y)
         ok = EGifPutLine(gif, heldPixels_.data() + static_cast<size_t>(y) * rw, rw) == GIF_OK;
-    if (!ok) failed_ = true;
-    else ++framesWritten_;
+    if (!ok)
+        failed_ = true;
+    else
+        ++framesWritten_;
 }
 
 bool GifRecorder::Write(const std::string& path, uint32_t endMs, std::string* error) {
@@ -241,8 +241,8 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width,
     }
     if (img.width == 0 || img.height == 0 || img.width > 4096 || img.height > 4096) {
         png_image_free(&img);
-        return fail("picture size " + std::to_string(img.width) + "x" +
-                    std::to_string(img.height) + " is outside 1..4096");
+        return fail("picture size " + std::to_string(img.width) + "x" + std::to_string(img.height) +
+                    " is outside 1..4096");
     }
     img.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));

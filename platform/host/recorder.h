@@ -43,14 +43,14 @@ public:
     int frames() const { return framesWritten_; }
 
 private:
-    void Settle();                            // the offer at curMs_ is final
+    void Settle();  // the offer at curMs_ is final
     void Emit(const PixelRect& r, uint32_t startMs, uint32_t endMs);
     static int Centis(uint32_t ms) { return static_cast<int>((ms + 5) / 10); }
 
     int w_, h_;
-    std::vector<uint32_t> rgb_;        // the screen as last offered
-    std::vector<uint8_t> idx_;         // the same, in palette entries
-    PixelRect dirty_;                  // changed since the last final frame
+    std::vector<uint32_t> rgb_;  // the screen as last offered
+    std::vector<uint8_t> idx_;   // the same, in palette entries
+    PixelRect dirty_;            // changed since the last final frame
     bool haveOffer_ = false;
     uint32_t curMs_ = 0;
     // The last final frame: known picture, unknown length until the next change.

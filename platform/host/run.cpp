@@ -25,7 +25,8 @@ int RunModule(System& sys, EntryFn entry, const std::string& cmdLine, HostOption
     // Another instance of the module, when the configuration pretends one runs.
     int previousObject = 0;
     HINSTANCE previous = 0;
-    if (sys.config().previousInstance) previous = sys.handles().Add(Kind::Instance, &previousObject);
+    if (sys.config().previousInstance)
+        previous = sys.handles().Add(Kind::Instance, &previousObject);
 
     int code = 0;
     try {
@@ -39,14 +40,14 @@ int RunModule(System& sys, EntryFn entry, const std::string& cmdLine, HostOption
     return code;
 }
 
-RunResult RunHeadless(EntryFn entry, const ResourceImage& image, Config config,
-                      std::string cmdLine, std::string scriptText, HostOptions opts) {
+RunResult RunHeadless(EntryFn entry, const ResourceImage& image, Config config, std::string cmdLine,
+                      std::string scriptText, HostOptions opts) {
     RunResult r;
     ScriptResult script = ParseScript(scriptText, config.screenWidth, config.screenHeight);
     if (!script.ok) {
         r.exitCode = 2;
-        r.errors = "zandrel: script line " + std::to_string(script.errorLine) + ": " +
-                   script.error + "\n";
+        r.errors =
+            "zandrel: script line " + std::to_string(script.errorLine) + ": " + script.error + "\n";
         return r;
     }
     std::ostringstream out, err;

@@ -45,7 +45,7 @@ struct RunResult {
 // without running the module. Only one System exists at a time: do not call
 // this while another (a test fixture's) is alive. opts.atEnd, when set, sees the system after the
 // module has ended and before the recordings are written.
-RunResult RunHeadless(EntryFn entry, const ResourceImage& image, Config config,
-                      std::string cmdLine, std::string scriptText, HostOptions opts);
+RunResult RunHeadless(EntryFn entry, const ResourceImage& image, Config config, std::string cmdLine,
+                      std::string scriptText, HostOptions opts);
 
 }  // namespace zp

@@ -24,14 +24,14 @@ struct KeyName {
 // Names of the keys that are not letters or digits; the first name of a key
 // is the one used to describe it.
 constexpr KeyName kKeyNames[] = {
-    {"f1", 0x70},         {"f2", 0x71},       {"f3", 0x72},      {"f4", 0x73},
-    {"f5", 0x74},         {"f6", 0x75},       {"f7", 0x76},      {"f8", 0x77},
-    {"f9", 0x78},         {"f10", 0x79},      {"f11", 0x7A},     {"f12", 0x7B},
-    {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"esc", VK_ESCAPE}, {"tab", VK_TAB},
-    {"space", VK_SPACE},  {"backspace", VK_BACK}, {"delete", VK_DELETE},
-    {"insert", VK_INSERT}, {"home", VK_HOME}, {"end", VK_END},   {"pageup", VK_PRIOR},
-    {"pagedown", VK_NEXT}, {"left", VK_LEFT}, {"right", VK_RIGHT}, {"up", VK_UP},
-    {"down", VK_DOWN},    {"shift", VK_SHIFT}, {"ctrl", VK_CONTROL}, {"alt", VK_MENU},
+    {"f1", 0x70},         {"f2", 0x71},           {"f3", 0x72},          {"f4", 0x73},
+    {"f5", 0x74},         {"f6", 0x75},           {"f7", 0x76},          {"f8", 0x77},
+    {"f9", 0x78},         {"f10", 0x79},          {"f11", 0x7A},         {"f12", 0x7B},
+    {"enter", VK_RETURN}, {"escape", VK_ESCAPE},  {"esc", VK_ESCAPE},    {"tab", VK_TAB},
+    {"space", VK_SPACE},  {"backspace", VK_BACK}, {"delete", VK_DELETE}, {"insert", VK_INSERT},
+    {"home", VK_HOME},    {"end", VK_END},        {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT},
+    {"left", VK_LEFT},    {"right", VK_RIGHT},    {"up", VK_UP},         {"down", VK_DOWN},
+    {"shift", VK_SHIFT},  {"ctrl", VK_CONTROL},   {"alt", VK_MENU},
 };
 
 // The punctuation keys of the US layout: key, its character, and with shift.
@@ -40,8 +40,8 @@ struct OemKey {
     char plain, shifted;
 };
 constexpr OemKey kOemKeys[] = {
-    {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'},
-    {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'},  {0xDB, '[', '{'},
+    {0xBA, ';', ':'},  {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'},
+    {0xBE, '.', '>'},  {0xBF, '/', '?'}, {0xC0, '`', '~'},  {0xDB, '[', '{'},
     {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
 };
 constexpr const char* kShiftedDigits = ")!@#$%^&*(";
@@ -91,10 +91,14 @@ const char* ButtonName(uint8_t b) { return b == 0 ? "left" : b == 1 ? "right" : 
 
 bool ParseButton(const std::string& s, uint8_t& b) {
     std::string l = Lower(s);
-    if (l == "left") b = 0;
-    else if (l == "right") b = 1;
-    else if (l == "middle") b = 2;
-    else return false;
+    if (l == "left")
+        b = 0;
+    else if (l == "right")
+        b = 1;
+    else if (l == "middle")
+        b = 2;
+    else
+        return false;
     return true;
 }
 
@@ -154,17 +158,22 @@ uint8_t KeyCharacter(uint16_t vk, bool shift, bool ctrl, bool alt) {
         if (vk == VK_SPACE) return ' ';
         return 0;
     }
-    if (vk >= '0' && vk <= '9')
-        return static_cast<uint8_t>(shift ? kShiftedDigits[vk - '0'] : vk);
+    if (vk >= '0' && vk <= '9') return static_cast<uint8_t>(shift ? kShiftedDigits[vk - '0'] : vk);
     for (const auto& k : kOemKeys)
         if (k.vk == vk) return static_cast<uint8_t>(shift ? k.shifted : k.plain);
     switch (vk) {
-        case VK_SPACE: return ' ';
-        case VK_RETURN: return '\r';
-        case VK_ESCAPE: return 0x1B;
-        case VK_TAB: return '\t';
-        case VK_BACK: return 0x08;
-        default: return 0;
+        case VK_SPACE:
+            return ' ';
+        case VK_RETURN:
+            return '\r';
+        case VK_ESCAPE:
+            return 0x1B;
+        case VK_TAB:
+            return '\t';
+        case VK_BACK:
+            return 0x08;
+        default:
+            return 0;
     }
 }
 
@@ -215,11 +224,16 @@ std::vector<InputEvent> KeyStroke(const ScriptEvent& e) {
 std::string Describe(const ScriptEvent& e) {
     using K = ScriptEvent::Kind;
     switch (e.kind) {
-        case K::Wait: return "wait " + std::to_string(e.ms);
-        case K::Move: return "move " + std::to_string(e.x) + " " + std::to_string(e.y);
-        case K::Press: return std::string("press ") + ButtonName(e.button);
-        case K::Release: return std::string("release ") + ButtonName(e.button);
-        case K::Click: return std::string("click ") + ButtonName(e.button);
+        case K::Wait:
+            return "wait " + std::to_string(e.ms);
+        case K::Move:
+            return "move " + std::to_string(e.x) + " " + std::to_string(e.y);
+        case K::Press:
+            return std::string("press ") + ButtonName(e.button);
+        case K::Release:
+            return std::string("release ") + ButtonName(e.button);
+        case K::Click:
+            return std::string("click ") + ButtonName(e.button);
         case K::Key: {
             std::string s = "key ";
             if (e.shift) s += "shift+";
@@ -227,8 +241,10 @@ std::string Describe(const ScriptEvent& e) {
             if (e.alt) s += "alt+";
             return s + NameOfKey(e.vk);
         }
-        case K::Type: return "type (" + std::to_string(e.text.size()) + " chars)";
-        case K::ClickItem: return "click-item " + std::to_string(e.id);
+        case K::Type:
+            return "type (" + std::to_string(e.text.size()) + " chars)";
+        case K::ClickItem:
+            return "click-item " + std::to_string(e.id);
     }
     return "?";
 }
@@ -252,9 +268,8 @@ ScriptResult ParseScript(const std::string& text, int screenWidth, int screenHei
         size_t start = raw.find_first_not_of(" \t");
         if (start == std::string::npos || raw[start] == '#') continue;
         size_t cmdEnd = raw.find_first_of(" \t", start);
-        std::string cmd = Lower(raw.substr(start, cmdEnd == std::string::npos
-                                                      ? std::string::npos
-                                                      : cmdEnd - start));
+        std::string cmd = Lower(
+            raw.substr(start, cmdEnd == std::string::npos ? std::string::npos : cmdEnd - start));
         ScriptEvent e;
         e.line = lineNo;
         if (cmd == "type") {

@@ -21,21 +21,21 @@ namespace zp {
 struct ScriptEvent {
     enum class Kind : uint8_t { Wait, Move, Press, Release, Click, Key, Type, ClickItem };
     Kind kind = Kind::Wait;
-    int line = 0;           // where it stands in the script, from 1
-    uint32_t ms = 0;        // Wait
-    int x = 0, y = 0;       // Move
-    uint8_t button = 0;     // Press, Release, Click: 0 left, 1 right, 2 middle
-    uint16_t vk = 0;        // Key
+    int line = 0;        // where it stands in the script, from 1
+    uint32_t ms = 0;     // Wait
+    int x = 0, y = 0;    // Move
+    uint8_t button = 0;  // Press, Release, Click: 0 left, 1 right, 2 middle
+    uint16_t vk = 0;     // Key
     bool shift = false, ctrl = false, alt = false;  // Key
-    std::string text;       // Type: never traced or printed
-    uint16_t id = 0;        // ClickItem
+    std::string text;                               // Type: never traced or printed
+    uint16_t id = 0;                                // ClickItem
 };
 
 struct ScriptResult {
     bool ok = false;
     std::vector<ScriptEvent> events;
-    int errorLine = 0;     // when !ok
-    std::string error;     // when !ok: what is wrong with that line
+    int errorLine = 0;  // when !ok
+    std::string error;  // when !ok: what is wrong with that line
 };
 
 // Parses a whole script. Pointer positions are checked against the screen.

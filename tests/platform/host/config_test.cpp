@@ -1,7 +1,7 @@
 // config_test.cpp — the host settings: environment values accepted and refused.
-#include <gtest/gtest.h>
-
 #include "host/config.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,11 +27,15 @@ TEST(HostConfig, SettingsDirectoryChoice) {
         Environment env;
         const char* dir;
     } cases[] = {
-        {"explicit wins", {{"ZANDREL_SETTINGS_DIR", "/s"}, {"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}},
+        {"explicit wins",
+         {{"ZANDREL_SETTINGS_DIR", "/s"}, {"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}},
          "/s"},
         {"XDG before HOME", {{"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}, "/x/zandrel"},
-        {"relative XDG ignored", {{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/h"}}, "/h/.config/zandrel"},
-        {"empty counts as unset", {{"ZANDREL_SETTINGS_DIR", ""}, {"HOME", "/h"}},
+        {"relative XDG ignored",
+         {{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/h"}},
+         "/h/.config/zandrel"},
+        {"empty counts as unset",
+         {{"ZANDREL_SETTINGS_DIR", ""}, {"HOME", "/h"}},
          "/h/.config/zandrel"},
         {"nothing: current directory", {}, ""},
     };
@@ -61,7 +65,8 @@ TEST(HostConfig, AcceptedValues) {
     EXPECT_EQ(r.setup.options.scriptPath, "/r/input.txt");
     EXPECT_EQ(r.setup.options.seconds, 0u);
 
-    auto edges = ParseEnvironment({{"ZANDREL_SCREEN", "160x4096"}, {"ZANDREL_SECONDS", "86400"},
+    auto edges = ParseEnvironment({{"ZANDREL_SCREEN", "160x4096"},
+                                   {"ZANDREL_SECONDS", "86400"},
                                    {"ZANDREL_RECORD", "shot.png"}});
     ASSERT_TRUE(edges.ok) << edges.error;
     EXPECT_EQ(edges.setup.config.screenWidth, 160);

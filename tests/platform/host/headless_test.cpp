@@ -99,8 +99,7 @@ SHORT PASCAL TestWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, SHORT) {
 zp::RunResult Run(const std::string& script, zp::HostOptions opts = {}) {
     zp::Config config;
     config.settingsDir = std::filesystem::temp_directory_path().string();
-    return zp::RunHeadless(&TestWinMain, ZandrelResources(), config, "/s", script,
-                           std::move(opts));
+    return zp::RunHeadless(&TestWinMain, ZandrelResources(), config, "/s", script, std::move(opts));
 }
 
 std::vector<DWORD> TimesOf(UINT msg) {

@@ -25,12 +25,12 @@ std::string Slurp(const std::string& path) {
 
 // Runs the program with only the given environment and arguments (shell words).
 Outcome RunProgram(const std::string& env, const std::string& args) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("zandrel-main-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("zandrel-main-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::string out = (dir / "out").string(), err = (dir / "err").string();
-    std::string cmd = "env -i HOME=" + dir.string() + " " + env + " '" ZANDREL_BINARY "' " +
-                      args + " >'" + out + "' 2>'" + err + "' </dev/null";
+    std::string cmd = "env -i HOME=" + dir.string() + " " + env + " '" ZANDREL_BINARY "' " + args +
+                      " >'" + out + "' 2>'" + err + "' </dev/null";
     int status = std::system(cmd.c_str());
     Outcome o;
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -69,12 +69,13 @@ TEST(HostMain, RefusesABadScriptWithItsLineNumber) {
     const std::string path = ZANDREL_TESTDATA "/host/bad_script.txt";
     Outcome o = RunProgram("ZANDREL_SCRIPT=" + path, "/s");
     EXPECT_EQ(o.code, 2);
-    EXPECT_EQ(o.err, "zandrel: script " + path + ":3: press needs a button: left, right or middle\n");
+    EXPECT_EQ(o.err,
+              "zandrel: script " + path + ":3: press needs a button: left, right or middle\n");
 }
 
 TEST(HostMain, CommandLineIsTheArgumentsJoinedBySingleBlanks) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("zandrel-main-cmd-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("zandrel-main-cmd-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string trace = (dir / "trace.txt").string();
     Outcome o = RunProgram("ZANDREL_SECONDS=0 ZANDREL_TRACE='" + trace +

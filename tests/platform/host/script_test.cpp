@@ -1,11 +1,12 @@
 // script_test.cpp — the input script: every event kind, key names and
 // modifiers, typed characters, and refused lines with their numbers.
+#include "host/script.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "host/script.h"
 #include "win16.h"
 
 namespace {
@@ -80,8 +81,9 @@ TEST(HostScript, RefusedLinesGiveTheirNumber) {
         int line;
         const char* error;
     } cases[] = {
-        {"jump 3", 1, "unknown event \"jump\" (known: wait, move, press, release, click, key, "
-                      "type, click-item)"},
+        {"jump 3", 1,
+         "unknown event \"jump\" (known: wait, move, press, release, click, key, "
+         "type, click-item)"},
         {"# ok\n\nwait", 3, "wait needs one number of milliseconds, 0 to 86400000"},
         {"wait -5", 1, "wait needs one number of milliseconds, 0 to 86400000"},
         {"wait 10ms", 1, "wait needs one number of milliseconds, 0 to 86400000"},
@@ -126,9 +128,9 @@ TEST(HostScript, TypedCharactersUseShiftForCapitalsAndSymbols) {
         char c;
         uint16_t vk;
         bool shift;
-    } cases[] = {{'a', 'A', false}, {'Z', 'Z', true}, {'7', '7', false}, {'!', '1', true},
-                 {' ', VK_SPACE, false}, {'-', 0xBD, false}, {'_', 0xBD, true},
-                 {'"', 0xDE, true}, {'~', 0xC0, true}};
+    } cases[] = {{'a', 'A', false}, {'Z', 'Z', true},       {'7', '7', false},
+                 {'!', '1', true},  {' ', VK_SPACE, false}, {'-', 0xBD, false},
+                 {'_', 0xBD, true}, {'"', 0xDE, true},      {'~', 0xC0, true}};
     for (const auto& c : cases) {
         auto keys = zp::TypeCharacter(c.c);
         ASSERT_EQ(keys.size(), c.shift ? 4u : 2u) << c.c;
