@@ -51,7 +51,7 @@ struct DialogTemplate {
     int16_t x, y, cx, cy;
     std::string caption;
     std::string fontFace;
-    int16_t fontPoints;  // 0 when the template has no FONT
+    int16_t fontPoints;                     // 0 when the template has no FONT
     std::vector<DialogItemTemplate> items;  // in template order
 };
 

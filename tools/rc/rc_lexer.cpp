@@ -102,9 +102,7 @@ public:
     }
 
 private:
-    char Peek(size_t ahead) const {
-        return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0';
-    }
+    char Peek(size_t ahead) const { return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0'; }
 
     bool Number(Token* t, CompileError* err) {
         size_t b = pos_;
@@ -131,8 +129,8 @@ private:
             *err = {file_, line_, "number too large"};
             return false;
         }
-        while (pos_ < s_.size() && (s_[pos_] == 'L' || s_[pos_] == 'l' || s_[pos_] == 'U' ||
-                                    s_[pos_] == 'u')) {
+        while (pos_ < s_.size() &&
+               (s_[pos_] == 'L' || s_[pos_] == 'l' || s_[pos_] == 'U' || s_[pos_] == 'u')) {
             ++pos_;
         }
         if (pos_ < s_.size() && IsIdentChar(s_[pos_])) {
@@ -170,17 +168,39 @@ private:
             if (pos_ >= s_.size()) continue;  // reported as unterminated on the next turn
             char e = s_[pos_++];
             switch (e) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'a': out += '\a'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'v': out += '\v'; break;
-                case '\\': out += '\\'; break;
-                case '"': out += '"'; break;
-                case '\'': out += '\''; break;
-                case '?': out += '?'; break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'a':
+                    out += '\a';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'v':
+                    out += '\v';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\'':
+                    out += '\'';
+                    break;
+                case '?':
+                    out += '?';
+                    break;
                 case 'x': {
                     int v = 0, n = 0;
                     while (n < 2 && pos_ < s_.size() && HexDigit(s_[pos_]) >= 0) {
@@ -271,7 +291,7 @@ public:
 
 private:
     struct Cond {
-        bool active;      // this branch is taken
+        bool active;  // this branch is taken
         bool sawElse = false;
     };
 
@@ -323,7 +343,8 @@ private:
             return true;
         }
         if (name == "else") {
-            if (conds->empty() || conds->back().sawElse) return Fail(file, line, "#else without #ifdef");
+            if (conds->empty() || conds->back().sawElse)
+                return Fail(file, line, "#else without #ifdef");
             conds->back().active = !conds->back().active;
             conds->back().sawElse = true;
             return true;

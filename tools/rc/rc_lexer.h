@@ -23,8 +23,8 @@ using FileReader = std::function<std::optional<std::string>(const std::string& n
 struct Token {
     enum class Type { Ident, Number, String, Punct, End };
     Type type = Type::End;
-    std::string text;     // identifier spelling, string contents (escapes resolved), punctuation
-    int64_t value = 0;    // numbers
+    std::string text;   // identifier spelling, string contents (escapes resolved), punctuation
+    int64_t value = 0;  // numbers
     std::string file;
     int line = 0;
 };

@@ -25,28 +25,67 @@ std::string Upper(std::string_view s) {
 // The old platform's numbers for the names a script may use without a header.
 const std::map<std::string, int64_t>& BuiltinConstants() {
     static const std::map<std::string, int64_t> k = {
-        {"WS_OVERLAPPED", 0x00000000}, {"WS_POPUP", 0x80000000}, {"WS_CHILD", 0x40000000},
-        {"WS_MINIMIZE", 0x20000000},   {"WS_VISIBLE", 0x10000000}, {"WS_DISABLED", 0x08000000},
-        {"WS_CLIPSIBLINGS", 0x04000000}, {"WS_CLIPCHILDREN", 0x02000000},
-        {"WS_MAXIMIZE", 0x01000000},   {"WS_CAPTION", 0x00C00000}, {"WS_BORDER", 0x00800000},
-        {"WS_DLGFRAME", 0x00400000},   {"WS_VSCROLL", 0x00200000}, {"WS_HSCROLL", 0x00100000},
-        {"WS_SYSMENU", 0x00080000},    {"WS_THICKFRAME", 0x00040000}, {"WS_GROUP", 0x00020000},
-        {"WS_TABSTOP", 0x00010000},    {"WS_MINIMIZEBOX", 0x00020000},
+        {"WS_OVERLAPPED", 0x00000000},
+        {"WS_POPUP", 0x80000000},
+        {"WS_CHILD", 0x40000000},
+        {"WS_MINIMIZE", 0x20000000},
+        {"WS_VISIBLE", 0x10000000},
+        {"WS_DISABLED", 0x08000000},
+        {"WS_CLIPSIBLINGS", 0x04000000},
+        {"WS_CLIPCHILDREN", 0x02000000},
+        {"WS_MAXIMIZE", 0x01000000},
+        {"WS_CAPTION", 0x00C00000},
+        {"WS_BORDER", 0x00800000},
+        {"WS_DLGFRAME", 0x00400000},
+        {"WS_VSCROLL", 0x00200000},
+        {"WS_HSCROLL", 0x00100000},
+        {"WS_SYSMENU", 0x00080000},
+        {"WS_THICKFRAME", 0x00040000},
+        {"WS_GROUP", 0x00020000},
+        {"WS_TABSTOP", 0x00010000},
+        {"WS_MINIMIZEBOX", 0x00020000},
         {"WS_MAXIMIZEBOX", 0x00010000},
-        {"DS_ABSALIGN", 0x01}, {"DS_SYSMODAL", 0x02}, {"DS_LOCALEDIT", 0x20},
-        {"DS_SETFONT", 0x40},  {"DS_MODALFRAME", 0x80}, {"DS_NOIDLEMSG", 0x100},
-        {"BS_PUSHBUTTON", 0x00}, {"BS_DEFPUSHBUTTON", 0x01}, {"BS_CHECKBOX", 0x02},
-        {"BS_AUTOCHECKBOX", 0x03}, {"BS_RADIOBUTTON", 0x04}, {"BS_3STATE", 0x05},
-        {"BS_AUTO3STATE", 0x06}, {"BS_GROUPBOX", 0x07}, {"BS_AUTORADIOBUTTON", 0x09},
+        {"DS_ABSALIGN", 0x01},
+        {"DS_SYSMODAL", 0x02},
+        {"DS_LOCALEDIT", 0x20},
+        {"DS_SETFONT", 0x40},
+        {"DS_MODALFRAME", 0x80},
+        {"DS_NOIDLEMSG", 0x100},
+        {"BS_PUSHBUTTON", 0x00},
+        {"BS_DEFPUSHBUTTON", 0x01},
+        {"BS_CHECKBOX", 0x02},
+        {"BS_AUTOCHECKBOX", 0x03},
+        {"BS_RADIOBUTTON", 0x04},
+        {"BS_3STATE", 0x05},
+        {"BS_AUTO3STATE", 0x06},
+        {"BS_GROUPBOX", 0x07},
+        {"BS_AUTORADIOBUTTON", 0x09},
         {"BS_LEFTTEXT", 0x20},
-        {"ES_LEFT", 0x0000}, {"ES_CENTER", 0x0001}, {"ES_RIGHT", 0x0002},
-        {"ES_MULTILINE", 0x0004}, {"ES_UPPERCASE", 0x0008}, {"ES_LOWERCASE", 0x0010},
-        {"ES_PASSWORD", 0x0020}, {"ES_AUTOVSCROLL", 0x0040}, {"ES_AUTOHSCROLL", 0x0080},
+        {"ES_LEFT", 0x0000},
+        {"ES_CENTER", 0x0001},
+        {"ES_RIGHT", 0x0002},
+        {"ES_MULTILINE", 0x0004},
+        {"ES_UPPERCASE", 0x0008},
+        {"ES_LOWERCASE", 0x0010},
+        {"ES_PASSWORD", 0x0020},
+        {"ES_AUTOVSCROLL", 0x0040},
+        {"ES_AUTOHSCROLL", 0x0080},
         {"ES_NOHIDESEL", 0x0100},
-        {"SS_LEFT", 0x00}, {"SS_CENTER", 0x01}, {"SS_RIGHT", 0x02}, {"SS_ICON", 0x03},
-        {"SS_BLACKRECT", 0x04}, {"SS_SIMPLE", 0x0B}, {"SS_NOPREFIX", 0x80},
-        {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5},
-        {"IDYES", 6}, {"IDNO", 7}, {"IDC_STATIC", -1},
+        {"SS_LEFT", 0x00},
+        {"SS_CENTER", 0x01},
+        {"SS_RIGHT", 0x02},
+        {"SS_ICON", 0x03},
+        {"SS_BLACKRECT", 0x04},
+        {"SS_SIMPLE", 0x0B},
+        {"SS_NOPREFIX", 0x80},
+        {"IDOK", 1},
+        {"IDCANCEL", 2},
+        {"IDABORT", 3},
+        {"IDRETRY", 4},
+        {"IDIGNORE", 5},
+        {"IDYES", 6},
+        {"IDNO", 7},
+        {"IDC_STATIC", -1},
     };
     return k;
 }
@@ -56,8 +95,8 @@ constexpr uint32_t kWsChild = 0x40000000, kWsVisible = 0x10000000, kWsTabstop = 
                    kWsPopup = 0x80000000, kWsSysmenu = 0x00080000, kDsSetfont = 0x40;
 
 bool IsLoadOption(const std::string& upper) {
-    static const char* const kOptions[] = {"PRELOAD", "LOADONCALL", "FIXED", "MOVEABLE",
-                                           "DISCARDABLE", "PURE", "IMPURE"};
+    static const char* const kOptions[] = {"PRELOAD",     "LOADONCALL", "FIXED", "MOVEABLE",
+                                           "DISCARDABLE", "PURE",       "IMPURE"};
     return std::any_of(std::begin(kOptions), std::end(kOptions),
                        [&](const char* o) { return upper == o; });
 }
@@ -107,9 +146,7 @@ public:
 
 private:
     // ---- tokens
-    const Token& Peek(size_t ahead = 0) const {
-        return t_[std::min(pos_ + ahead, t_.size() - 1)];
-    }
+    const Token& Peek(size_t ahead = 0) const { return t_[std::min(pos_ + ahead, t_.size() - 1)]; }
     const Token& Take() {
         const Token& t = Peek();
         if (pos_ < t_.size() - 1) ++pos_;
@@ -121,9 +158,12 @@ private:
     }
     static std::string Describe(const Token& t) {
         switch (t.type) {
-            case Type::End: return "end of file";
-            case Type::String: return "\"" + t.text + "\"";
-            default: return "'" + t.text + "'";
+            case Type::End:
+                return "end of file";
+            case Type::String:
+                return "\"" + t.text + "\"";
+            default:
+                return "'" + t.text + "'";
         }
     }
     bool IsWord(const Token& t, const char* upper) const {
@@ -133,8 +173,8 @@ private:
         return t.type == Type::Punct && t.text == p;
     }
     void Expect(const char* p) {
-        if (!IsPunct(Peek(), p)) Fail(Peek(), std::string("expected '") + p + "' before " +
-                                                  Describe(Peek()));
+        if (!IsPunct(Peek(), p))
+            Fail(Peek(), std::string("expected '") + p + "' before " + Describe(Peek()));
         Take();
     }
     void Comma() { Expect(","); }
@@ -249,7 +289,8 @@ private:
         }
         if (t.type == Type::Ident || t.type == Type::String) {
             Take();
-            if (t.text.empty() || t.text.size() > zp::kMaxResourceName) Fail(t, "bad resource name");
+            if (t.text.empty() || t.text.size() > zp::kMaxResourceName)
+                Fail(t, "bad resource name");
             return ResRef::Name(Upper(t.text));
         }
         Fail(t, "expected a resource statement before " + Describe(t));
@@ -283,13 +324,18 @@ private:
             type = ResRef::Id(static_cast<uint16_t>(Take().value));
         } else if (kw.type == Type::Ident) {
             Take();
-            if (k == "BITMAP") type = ResRef::Id(zp::kTypeBitmap);
-            else if (k == "ICON") type = ResRef::Id(zp::kTypeGroupIcon);
-            else if (k == "CURSOR") type = ResRef::Id(zp::kTypeGroupCursor);
-            else if (k == "RCDATA") type = ResRef::Id(10);
+            if (k == "BITMAP")
+                type = ResRef::Id(zp::kTypeBitmap);
+            else if (k == "ICON")
+                type = ResRef::Id(zp::kTypeGroupIcon);
+            else if (k == "CURSOR")
+                type = ResRef::Id(zp::kTypeGroupCursor);
+            else if (k == "RCDATA")
+                type = ResRef::Id(10);
             else if (k == "MENU" || k == "ACCELERATORS" || k == "DIALOGEX" || k == "VERSIONINFO")
                 Fail(kw, k + " resources are not supported");
-            else type = ResRef::Name(k);
+            else
+                type = ResRef::Name(k);
         } else {
             Fail(kw, "expected a resource type before " + Describe(kw));
         }
@@ -309,7 +355,8 @@ private:
     // A .bmp file without its 14-byte file header, as the platform keeps bitmap resources.
     std::vector<uint8_t> PackedDib(const Token& at, const std::string& file,
                                    const std::vector<uint8_t>& d) {
-        if (d.size() < 14 + 40 || d[0] != 'B' || d[1] != 'M') Fail(at, "'" + file + "' is not a bitmap file");
+        if (d.size() < 14 + 40 || d[0] != 'B' || d[1] != 'M')
+            Fail(at, "'" + file + "' is not a bitmap file");
         uint32_t headerSize = zp::GetU32(d.data() + 14);
         uint32_t bitsOffset = zp::GetU32(d.data() + 10);
         if (headerSize < 12 || 14 + headerSize > d.size() || bitsOffset > d.size() ||
@@ -339,8 +386,8 @@ private:
             const Token& textTok = Peek();
             std::string text = Text("a text");
             if (text.size() > zp::kMaxStringLength) {
-                Fail(textTok, "text longer than " + std::to_string(zp::kMaxStringLength) +
-                                  " characters");
+                Fail(textTok,
+                     "text longer than " + std::to_string(zp::kMaxStringLength) + " characters");
             }
             if (strings_.count(static_cast<uint16_t>(id))) {
                 Fail(at, "duplicate string id " + std::to_string(id));

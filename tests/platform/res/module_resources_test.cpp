@@ -28,11 +28,13 @@ TEST_F(ModuleResources, TextTableHoldsTheTenTexts) {
         {1003, "Password"},
         {1004, "The values for New Password and Retype New Password do not match.\n\nTry again."},
         {1005, "Change Password"},
-        {1006, "The value for Old Password is not correct.\n\nCheck your screen-saver password, and "
-               "then try again."},
+        {1006,
+         "The value for Old Password is not correct.\n\nCheck your screen-saver password, and "
+         "then try again."},
         {1007, "ScreenSaver.Zandrel"},
-        {1008, "Not enough memory to start Help.\n\nQuit one or more applications to increase "
-               "available memory, and then try again."},
+        {1008,
+         "Not enough memory to start Help.\n\nQuit one or more applications to increase "
+         "available memory, and then try again."},
         {1009, "control.hlp"},
     };
     for (const Case& c : cases) {
@@ -64,14 +66,22 @@ struct Dialog {
 
 constexpr uint32_t CV = WS_CHILD | WS_VISIBLE;
 constexpr uint32_t kText = CV | SS_LEFT | WS_GROUP;
-constexpr uint32_t kPasswordEdit = CV | ES_LEFT | WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL;
+constexpr uint32_t kPasswordEdit =
+    CV | ES_LEFT | WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL;
 constexpr uint32_t kPush = CV | BS_PUSHBUTTON | WS_TABSTOP;
 constexpr uint32_t kDefPush = CV | BS_DEFPUSHBUTTON | WS_TABSTOP;
 constexpr uint32_t kAutoCheck = CV | BS_AUTOCHECKBOX | WS_TABSTOP;
 constexpr uint32_t kFrame = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT;
 
 const Dialog kDialogs[] = {
-    {2000, kFrame, 8, 16, 174, 79, "Change Password", "MS Sans Serif",
+    {2000,
+     kFrame,
+     8,
+     16,
+     174,
+     79,
+     "Change Password",
+     "MS Sans Serif",
      {{100, "static", "&Old Password:", kText, 4, 3, 80, 14},
       {104, "edit", "", kPasswordEdit, 84, 3, 80, 14},
       {101, "static", "&New Password:", kText, 4, 21, 80, 14},
@@ -81,7 +91,14 @@ const Dialog kDialogs[] = {
       {IDOK, "button", "OK", kDefPush, 4, 59, 40, 14},
       {109, "button", "&Help", kPush, 64, 59, 40, 14},
       {IDCANCEL, "button", "Cancel", kPush, 124, 59, 40, 14}}},
-    {2001, kFrame, 250, 175, 170, 96, "<name of screensaver>", "MS Sans Serif",
+    {2001,
+     kFrame,
+     250,
+     175,
+     170,
+     96,
+     "<name of screensaver>",
+     "MS Sans Serif",
      {{-1, "static",
        "The screen saver you are using is password protected.  You must type in the screen "
        "saver password to turn off the screen saver.",
@@ -91,13 +108,27 @@ const Dialog kDialogs[] = {
       {IDOK, "button", "OK", kDefPush, 31, 66, 40, 14},
       {IDCANCEL, "button", "Cancel", kPush, 111, 66, 40, 14},
       {108, "static", "", CV | SS_ICON, 3, 3, 32, 32}}},
-    {2002, kFrame, 8, 16, 174, 79, "<name of screen saver>", "MS Sans Serif",
+    {2002,
+     kFrame,
+     8,
+     16,
+     174,
+     79,
+     "<name of screen saver>",
+     "MS Sans Serif",
      {{108, "static", "", CV | SS_ICON, 3, 3, 18, 20},
       {-1, "static",
        "Incorrect password;\n\nCheck your screen saver password and try again. (or call Vendra)",
        kText, 40, 3, 130, 40},
       {IDOK, "button", "OK", kDefPush, 70, 50, 40, 14}}},
-    {2003, kFrame | WS_VISIBLE, 34, 32, 255, 173, "Vurava v ovivod 1.0", "Helv",
+    {2003,
+     kFrame | WS_VISIBLE,
+     34,
+     32,
+     255,
+     173,
+     "Vurava v ovivod 1.0",
+     "Helv",
      {{0, "static", "Vorl Dozer Speed", kText, 187, 18, 59, 12},
       {104, "edit", "", CV | ES_LEFT | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 167, 18, 17, 12},
       {106, "button", "&Audio ON", kAutoCheck | WS_GROUP, 177, 34, 52, 13},

@@ -1,6 +1,7 @@
 // rc_parser_test.cpp — the resource compiler: texts, dialog statements, headers, files, errors.
-#include <gtest/gtest.h>
+#include "rc_parser.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <map>
 #include <string>
 
-#include "rc_parser.h"
 #include "res/res_format.h"
 #include "win16.h"
 
@@ -87,7 +87,9 @@ zp::DialogTemplate DialogFrom(const zrc::CompileResult& r, uint16_t id) {
     return parsed.value_or(zp::DialogTemplate{});
 }
 
-std::string ReadTestFile(const std::string& name) { return *zrc::DirectoryReader({kTestData})(name); }
+std::string ReadTestFile(const std::string& name) {
+    return *zrc::DirectoryReader({kTestData})(name);
+}
 
 TEST(RcParser, ControlStatementsGetTheirDefaultStyles) {
     auto r = zrc::CompileScript(ReadTestFile("controls.rc"), "controls.rc", Reader());
@@ -111,19 +113,24 @@ TEST(RcParser, ControlStatementsGetTheirDefaultStyles) {
     const Expect want[] = {
         {"LTEXT", 1, "static", "left", cv | SS_LEFT | WS_GROUP, 1, 2, 30, 8},
         {"RTEXT", 2, "static", "right", cv | SS_RIGHT | WS_GROUP, 1, 12, 30, 8},
-        {"CTEXT, id from a header sum", 3, "static", "centre", cv | SS_CENTER | WS_GROUP, 1, 22, 30, 8},
+        {"CTEXT, id from a header sum", 3, "static", "centre", cv | SS_CENTER | WS_GROUP, 1, 22, 30,
+         8},
         {"EDITTEXT", 4, "edit", "", cv | ES_LEFT | WS_BORDER | WS_TABSTOP, 40, 2, 30, 12},
         {"PUSHBUTTON", IDOK, "button", "push", cv | BS_PUSHBUTTON | WS_TABSTOP, 40, 20, 30, 12},
-        {"DEFPUSHBUTTON", IDCANCEL, "button", "default", cv | BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 34, 30, 12},
+        {"DEFPUSHBUTTON", IDCANCEL, "button", "default", cv | BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 34,
+         30, 12},
         {"CHECKBOX", 7, "button", "check", cv | BS_CHECKBOX | WS_TABSTOP, 80, 2, 30, 12},
         {"AUTOCHECKBOX", 8, "button", "auto", cv | BS_AUTOCHECKBOX | WS_TABSTOP, 80, 14, 30, 12},
         {"GROUPBOX", -1, "button", "group", cv | BS_GROUPBOX, 80, 30, 40, 30},
         {"ICON", 10, "static", "", cv | SS_ICON, 130, 2, 18, 20},
         {"CONTROL of a registered class", 11, "cpArrow", "spin", cv | WS_TABSTOP, 130, 30, 10, 16},
-        {"CONTROL of a system class", 12, "button", "btn", cv | BS_AUTOCHECKBOX | WS_TABSTOP, 130, 50, 30, 10},
+        {"CONTROL of a system class", 12, "button", "btn", cv | BS_AUTOCHECKBOX | WS_TABSTOP, 130,
+         50, 30, 10},
         {"NOT removes a default", 13, "static", "not grouped", cv | SS_LEFT, 1, 40, 30, 8},
-        {"NOT among added styles", 14, "edit", "", cv | WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL, 40, 50, 30, 12},
-        {"NOT WS_VISIBLE", 15, "button", "hidden", WS_CHILD | WS_TABSTOP | WS_GROUP, 40, 64, 30, 12},
+        {"NOT among added styles", 14, "edit", "", cv | WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL,
+         40, 50, 30, 12},
+        {"NOT WS_VISIBLE", 15, "button", "hidden", WS_CHILD | WS_TABSTOP | WS_GROUP, 40, 64, 30,
+         12},
         {"ICON without a size", 16, "static", "", cv | SS_ICON, 130, 70, 0, 0},
     };
     ASSERT_EQ(d.items.size(), std::size(want));
@@ -161,7 +168,8 @@ TEST(RcParser, FileResources) {
     // A packed DIB: the file without its 14-byte header, starting with the info header size.
     EXPECT_EQ(AsText(pic->data), bmp.substr(14));
     EXPECT_EQ(zp::GetU32(pic->data.data()), 40u);
-    const zrc::Resource* wav = FindRes(r, zrc::ResRef::Name("WAVE"), zrc::ResRef::Name("MIXED NAME"));
+    const zrc::Resource* wav =
+        FindRes(r, zrc::ResRef::Name("WAVE"), zrc::ResRef::Name("MIXED NAME"));
     ASSERT_NE(wav, nullptr);
     EXPECT_EQ(AsText(wav->data), "RIFFdata");
     const zrc::Resource* ico = FindRes(r, zrc::ResRef::Id(14), zrc::ResRef::Id(42));
@@ -197,7 +205,8 @@ TEST(RcParser, ErrorsNameFileAndLine) {
         std::string error;
     };
     const Case cases[] = {
-        {"unterminated string", "STRINGTABLE\nBEGIN\n  1, \"abc\nEND\n", "t.rc:3: unterminated string"},
+        {"unterminated string", "STRINGTABLE\nBEGIN\n  1, \"abc\nEND\n",
+         "t.rc:3: unterminated string"},
         {"unknown escape", "STRINGTABLE BEGIN\n 1, \"\\q\" END", "t.rc:2: unknown escape \\q"},
         {"unterminated comment", "// fine\n/* open\n\n", "t.rc:2: unterminated comment"},
         {"duplicate string id", "STRINGTABLE\nBEGIN\n 1, \"x\"\n 1, \"y\"\nEND\n",
@@ -207,7 +216,8 @@ TEST(RcParser, ErrorsNameFileAndLine) {
         {"missing file", "\n\nX BITMAP \"missing.bmp\"\n", "t.rc:3: cannot open 'missing.bmp'"},
         {"not a bitmap", "X BITMAP \"a.wav\"\n", "t.rc:1: 'a.wav' is not a bitmap file"},
         {"not an icon", "1 ICON \"tiny.bmp\"\n", "t.rc:1: 'tiny.bmp' is not an icon file"},
-        {"duplicate resource", "A WAVE \"a.wav\"\na wave \"a.wav\"\n", "t.rc:2: duplicate resource"},
+        {"duplicate resource", "A WAVE \"a.wav\"\na wave \"a.wav\"\n",
+         "t.rc:2: duplicate resource"},
         {"unknown style name", "1 DIALOG 0, 0, 10, 10\nSTYLE WS_POPUP | WS_NOSUCH\nBEGIN\nEND\n",
          "t.rc:2: unknown name 'WS_NOSUCH'"},
         {"unknown control", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  FOO \"x\", 1, 0, 0, 1, 1\nEND\n",
@@ -217,10 +227,13 @@ TEST(RcParser, ErrorsNameFileAndLine) {
          "t.rc:4: expected ','"},
         {"dialog without END", "1 DIALOG 0,0,9,9\nBEGIN\n LTEXT \"a\", 1, 2, 3, 4, 5\n",
          "t.rc:3: DIALOG without END"},
-        {"coordinate out of range", "1 DIALOG 0, 0, 40000, 10 BEGIN END", "t.rc:1: width out of range"},
+        {"coordinate out of range", "1 DIALOG 0, 0, 40000, 10 BEGIN END",
+         "t.rc:1: width out of range"},
         {"unsupported directive", "\n#if 1\n", "t.rc:2: unsupported directive #if"},
-        {"function-like macro", "#define F(x) x\n", "t.rc:1: function-like macros are not supported"},
-        {"missing include", "#include \"nothere.h\"\n", "t.rc:1: cannot open include file 'nothere.h'"},
+        {"function-like macro", "#define F(x) x\n",
+         "t.rc:1: function-like macros are not supported"},
+        {"missing include", "#include \"nothere.h\"\n",
+         "t.rc:1: cannot open include file 'nothere.h'"},
         {"unbalanced #endif", "#endif\n", "t.rc:1: #endif without #ifdef"},
         {"type without file", "X WAVE\n", "t.rc:1: expected a file name in quotes"},
         {"name alone", "X\n", "t.rc:1: expected a resource type after the name"},
@@ -236,8 +249,7 @@ TEST(RcParser, ErrorsNameFileAndLine) {
 // output file left behind.
 TEST(Zrc, RefusesBrokenScript) {
     auto out = std::filesystem::temp_directory_path() /
-               ("zrc-broken-" + std::to_string(::getpid()) +
-                ".cpp");
+               ("zrc-broken-" + std::to_string(::getpid()) + ".cpp");
     std::filesystem::remove(out);
     std::string cmd = std::string(ZRC_BINARY) + " " + kTestData + "/broken.rc " + out.string() +
                       " -I " + kTestData + " 2>&1";

@@ -1,5 +1,7 @@
 // resources_test.cpp — the resource image at run time: lookup, LoadString, handles and their
 // accounting, and images or templates that are damaged.
+#include "res/resources.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 
 #include "core/system.h"
 #include "rc_parser.h"
-#include "res/resources.h"
 #include "win16.h"
 
 namespace {
@@ -42,11 +43,13 @@ const std::string kWaveB = "RIFF-bb";
 
 std::vector<zrc::Resource> CompileTestScript() {
     zrc::FileReader dir = zrc::DirectoryReader({kTestData});
-    std::map<std::string, std::string> files = {{"a.wav", kWaveA}, {"b.wav", kWaveB}, {"c.wav", "xyz"}};
-    auto r = zrc::CompileScript(kScript, "test.rc", [&](const std::string& n) -> std::optional<std::string> {
-        auto it = files.find(n);
-        return it != files.end() ? std::optional<std::string>(it->second) : dir(n);
-    });
+    std::map<std::string, std::string> files = {
+        {"a.wav", kWaveA}, {"b.wav", kWaveB}, {"c.wav", "xyz"}};
+    auto r = zrc::CompileScript(
+        kScript, "test.rc", [&](const std::string& n) -> std::optional<std::string> {
+            auto it = files.find(n);
+            return it != files.end() ? std::optional<std::string>(it->second) : dir(n);
+        });
     EXPECT_TRUE(r.ok) << r.error.Text();
     return r.resources;
 }
@@ -233,9 +236,16 @@ TEST_F(ResImageTest, DialogTemplateReadsBack) {
 }
 
 TEST(DialogFormat, EveryTruncationIsRefused) {
-    zp::DialogTemplate d{WS_POPUP, 1, 2, 3, 4, "Caption", "Face", 8,
-                         {{5, "button", "OK", WS_CHILD, 1, 2, 3, 4},
-                          {-1, "static", "text", WS_CHILD, 5, 6, 7, 8}}};
+    zp::DialogTemplate d{
+        WS_POPUP,
+        1,
+        2,
+        3,
+        4,
+        "Caption",
+        "Face",
+        8,
+        {{5, "button", "OK", WS_CHILD, 1, 2, 3, 4}, {-1, "static", "text", WS_CHILD, 5, 6, 7, 8}}};
     std::vector<uint8_t> bytes = zp::SerializeDialog(d);
     auto back = zp::ParseDialog(bytes);
     ASSERT_TRUE(back.has_value());
@@ -276,12 +286,28 @@ TEST_F(ResImageTest, DamagedImageFailsEveryLookup) {
         {"bad magic", [](auto& b) { b[0] = 'X'; }, "bad magic"},
         {"unknown version", [](auto& b) { b[4] = 9; }, "unknown version 9"},
         {"entry count too large", [&](auto& b) { put32(b, 8, 100000); }, "entry table runs past"},
-        {"table cut short", [](auto& b) { b.resize(zp::kImageHeaderSize + 20); }, "entry table runs past"},
-        {"data beyond the end", [&](auto& b) { put32(b, entry0 + 8, static_cast<uint32_t>(b.size())); put32(b, entry0 + 12, 1); }, "outside the image"},
-        {"size wraps around", [&](auto& b) { put32(b, entry0 + 12, 0xFFFFFFF0u); }, "outside the image"},
-        {"name offset beyond the end", [&](auto& b) { put32(b, entry0 + 4, zp::kRefIsName | static_cast<uint32_t>(b.size() + 10)); }, "bad type or name"},
-        {"name without terminator", [&](auto& b) { put32(b, entry0 + 4, zp::kRefIsName | static_cast<uint32_t>(b.size() - 1)); }, "bad type or name"},
-        {"empty name", [&](auto& b) { put32(b, entry0 + 4, zp::kRefIsName | 6u); }, "bad type or name"},
+        {"table cut short", [](auto& b) { b.resize(zp::kImageHeaderSize + 20); },
+         "entry table runs past"},
+        {"data beyond the end",
+         [&](auto& b) {
+             put32(b, entry0 + 8, static_cast<uint32_t>(b.size()));
+             put32(b, entry0 + 12, 1);
+         },
+         "outside the image"},
+        {"size wraps around", [&](auto& b) { put32(b, entry0 + 12, 0xFFFFFFF0u); },
+         "outside the image"},
+        {"name offset beyond the end",
+         [&](auto& b) {
+             put32(b, entry0 + 4, zp::kRefIsName | static_cast<uint32_t>(b.size() + 10));
+         },
+         "bad type or name"},
+        {"name without terminator",
+         [&](auto& b) {
+             put32(b, entry0 + 4, zp::kRefIsName | static_cast<uint32_t>(b.size() - 1));
+         },
+         "bad type or name"},
+        {"empty name", [&](auto& b) { put32(b, entry0 + 4, zp::kRefIsName | 6u); },
+         "bad type or name"},
         {"id wider than 16 bits", [&](auto& b) { put32(b, entry0, 0x12345u); }, "bad type or name"},
     };
     for (const Case& c : cases) {
@@ -306,7 +332,8 @@ TEST(Resources, NoImageIsAnEmptyModule) {
     zp::System sys(zp::Config{}, nullptr);
     EXPECT_EQ(sys.res().count(), 0u);
     EXPECT_EQ(FindResource(sys.moduleInstance(), "X", "WAVE"), 0);
-    for (const std::string& e : sys.trace().Events()) EXPECT_EQ(e.rfind("diag", 0), std::string::npos) << e;
+    for (const std::string& e : sys.trace().Events())
+        EXPECT_EQ(e.rfind("diag", 0), std::string::npos) << e;
 }
 
 TEST_F(ResImageTest, IconsAndBitmapsComeFromTheirResources) {
