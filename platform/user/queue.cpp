@@ -1,0 +1,561 @@
+// queue.cpp — the module's message queue: sending and posting, retrieval order, waiting on the
+// backend, host input turned into messages, timers, the message-filter hook chain, the cursor
+// and the key state.
+//
+// Retrieval order: posted messages (input becomes posted messages one event at a time, when
+// the queue reaches it), then the quit message, then WM_PAINT for a visible window with
+// something to repaint, then WM_TIMER for the earliest due timer. WM_PAINT and WM_TIMER are
+// made on demand and never queued, so a timer never has more than one WM_TIMER waiting. When
+// nothing is there, GetMessage lets the backend present the screen and wait until the next
+// timer is due or input arrives. Without a backend (unit tests) the clock jumps to the next
+// due timer; with no timer either nothing could ever arrive, and GetMessage stops the run
+// (diag, ForcedStop{3}) instead of hanging.
+//
+// A WM_TIMER of a timer with a procedure carries the procedure instance's serial number (its
+// wId) in lParam; DispatchMessage calls the procedure instead of the window procedure.
+#include <algorithm>
+#include <cstdlib>
+
+#include "user/user_state.h"
+
+namespace zp {
+
+LRESULT SendTo(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const HWND h = w->hwnd;
+    WNDPROC proc = w->proc;
+    return proc(h, msg, wParam, lParam);
+}
+
+namespace {
+
+constexpr uint32_t kDoubleClickMs = 452;
+constexpr int kDoubleClickCx = 4, kDoubleClickCy = 4;
+constexpr size_t kTranslationsKept = 32;
+
+MSG MakeMsg(const UserState& s, HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    MSG msg{};
+    msg.hwnd = h;
+    msg.message = m;
+    msg.wParam = wp;
+    msg.lParam = lp;
+    msg.time = s.sys.Now();
+    msg.pt = POINT{static_cast<SHORT>(s.cursorX), static_cast<SHORT>(s.cursorY)};
+    return msg;
+}
+
+bool InRange(UINT m, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (m >= lo && m <= hi); }
+
+bool ForWindow(HWND filter, HWND h) {
+    return filter == 0 || h == filter || Sys().user().IsDescendant(filter, h);
+}
+
+void Record(UserState& s, const MSG& m) {
+    s.lastPos = static_cast<DWORD>(MAKELONG(m.pt.x, m.pt.y));
+    s.lastTime = static_cast<LONG>(m.time);
+}
+
+// The first visible window (top-level z-order, parents before children) that has something
+// to repaint. Non-client dirt alone is painted here at once and makes no WM_PAINT.
+Window* FindPaint(UserState& s, Window* w, HWND filter) {
+    if (!w->Visible()) return nullptr;
+    if (w->ncDirty && ForWindow(filter, w->hwnd)) {
+        const HWND h = w->hwnd;
+        FlushNcPaint(s, w);
+        if ((w = s.Find(h)) == nullptr) return nullptr;
+    }
+    if (!w->update.Empty() && ForWindow(filter, w->hwnd)) return w;
+    const std::vector<HWND> kids = w->children;
+    for (HWND c : kids)
+        if (Window* cw = s.Find(c))
+            if (Window* p = FindPaint(s, cw, filter)) return p;
+    return nullptr;
+}
+
+Window* NextPaint(UserState& s, HWND filter) {
+    const std::vector<HWND> tops = s.zorder;
+    for (HWND h : tops)
+        if (Window* w = s.Find(h))
+            if (Window* p = FindPaint(s, w, filter)) return p;
+    return nullptr;
+}
+
+Timer* NextTimer(UserState& s, HWND filter, bool dueOnly) {
+    Timer* best = nullptr;
+    for (auto& t : s.timers) {
+        if (filter && !ForWindow(filter, t.hwnd)) continue;
+        if (dueOnly && t.due > s.sys.Now()) continue;
+        if (!best || t.due < best->due || (t.due == best->due && t.serial < best->serial))
+            best = &t;
+    }
+    return best;
+}
+
+bool Retrieve(UserState& s, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+    for (;;) {
+        for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
+            if (!InRange(it->message, lo, hi) || !ForWindow(filter, it->hwnd)) continue;
+            *out = *it;
+            if (remove) s.posted.erase(it);
+            Record(s, *out);
+            return true;
+        }
+        if (s.quit && filter == 0 && InRange(WM_QUIT, lo, hi)) {
+            *out = MakeMsg(s, 0, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0);
+            if (remove) s.quit = false;
+            Record(s, *out);
+            return true;
+        }
+        if (!ConvertNextInput(s)) break;
+    }
+    if (InRange(WM_PAINT, lo, hi)) {
+        if (Window* w = NextPaint(s, filter)) {
+            *out = MakeMsg(s, w->hwnd, WM_PAINT, 0, 0);
+            Record(s, *out);
+            return true;
+        }
+    }
+    if (InRange(WM_TIMER, lo, hi)) {
+        if (Timer* t = NextTimer(s, filter, true)) {
+            const LPARAM lp = t->proc ? t->proc->wId : 0;
+            *out = MakeMsg(s, t->hwnd, WM_TIMER, static_cast<WPARAM>(t->id), lp);
+            if (remove) t->due = s.sys.Now() + t->period;
+            Record(s, *out);
+            return true;
+        }
+    }
+    return false;
+}
+
+HWND CheckFilter(UserState& s, HWND h, const char* caller) {
+    if (h && !s.Get(h, caller)) return 0;
+    return h;
+}
+
+// ---- input
+void SetKey(UserState& s, int vk, bool down) {
+    uint8_t& k = s.keys[static_cast<size_t>(vk & 0xFF)];
+    if (down && !(k & 0x80)) k ^= 0x01;
+    k = down ? (k | 0x80) : (k & ~0x80);
+}
+
+bool KeyDown(const UserState& s, int vk) { return (s.keys[static_cast<size_t>(vk & 0xFF)] & 0x80) != 0; }
+
+Window* ChildAt(UserState& s, Window* w, int x, int y, LRESULT* hit) {
+    if (w->client.Contains(x, y)) {
+        const std::vector<HWND> kids = w->children;
+        for (HWND c : kids) {
+            Window* cw = s.Find(c);
+            if (!cw || !cw->Visible() || !cw->Enabled() || !cw->window.Contains(x, y)) continue;
+            const LRESULT h = SendTo(cw, WM_NCHITTEST, 0, MAKELONG(x, y));
+            if (h == kHtTransparent) continue;
+            if ((cw = s.Find(c)) == nullptr) continue;
+            *hit = h;
+            return ChildAt(s, cw, x, y, hit);
+        }
+    }
+    return w;
+}
+
+// The window under a screen point: the topmost visible top-level window containing it, then
+// its deepest visible, enabled child there. A disabled top-level window is returned as such.
+Window* WindowAt(UserState& s, int x, int y, LRESULT* hit) {
+    const std::vector<HWND> tops = s.zorder;
+    for (HWND h : tops) {
+        Window* w = s.Find(h);
+        if (!w || !w->Visible() || !w->window.Contains(x, y)) continue;
+        if (!w->Enabled()) {
+            *hit = HTCLIENT;
+            return w;
+        }
+        *hit = SendTo(w, WM_NCHITTEST, 0, MAKELONG(x, y));
+        if ((w = s.Find(h)) == nullptr) return nullptr;
+        if (*hit != HTCLIENT) return w;
+        return ChildAt(s, w, x, y, hit);
+    }
+    return nullptr;
+}
+
+WPARAM MouseKeys(const UserState& s) {
+    WPARAM k = 0;
+    if (KeyDown(s, VK_LBUTTON)) k |= MK_LBUTTON;
+    if (KeyDown(s, VK_RBUTTON)) k |= MK_RBUTTON;
+    if (KeyDown(s, VK_MBUTTON)) k |= MK_MBUTTON;
+    if (KeyDown(s, VK_SHIFT)) k |= MK_SHIFT;
+    if (KeyDown(s, VK_CONTROL)) k |= MK_CONTROL;
+    return k;
+}
+
+void MouseInput(UserState& s, UINT msg, int button) {
+    const bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+    Window* t = nullptr;
+    LRESULT hit = HTCLIENT;
+    if (s.capture) {
+        t = s.Find(s.capture);
+        if (!t) s.capture = 0;
+    }
+    if (!t) {
+        t = WindowAt(s, s.cursorX, s.cursorY, &hit);
+        if (!t) return;  // over the desktop
+        const HWND h = t->hwnd;
+        if (!t->Enabled()) {
+            if (down) MessageBeep(0);
+            return;
+        }
+        SendTo(t, WM_SETCURSOR, h, MAKELONG(hit, msg));
+        if ((t = s.Find(h)) == nullptr) return;
+        const HWND top = Sys().user().TopLevelOf(h);
+        if (down && top != s.active) {
+            const LRESULT r = SendTo(t, WM_MOUSEACTIVATE, top, MAKELONG(hit, msg));
+            if (r != kMaNoActivate && r != kMaNoActivateAndEat) {
+                Window* tw = s.Find(top);
+                if (tw && tw->Enabled()) Activate(s, top, WA_CLICKACTIVE);
+            }
+            if (r == kMaActivateAndEat || r == kMaNoActivateAndEat) return;
+            if ((t = s.Find(h)) == nullptr) return;
+        }
+        if (hit != HTCLIENT) return;  // the frame and caption take no client messages
+    }
+    if (down) {
+        const uint32_t now = s.sys.Now();
+        const bool dbl = (t->cls->style & CS_DBLCLKS) && s.lastDownWnd == t->hwnd &&
+                         s.lastDownButton == button && now - s.lastDownTime <= kDoubleClickMs &&
+                         std::abs(s.cursorX - s.lastDownX) * 2 <= kDoubleClickCx &&
+                         std::abs(s.cursorY - s.lastDownY) * 2 <= kDoubleClickCy;
+        if (dbl) {
+            msg = static_cast<UINT>(msg + 2);  // xBUTTONDOWN + 2 is xBUTTONDBLCLK
+            s.lastDownWnd = 0;
+            s.lastDownButton = -1;
+        } else {
+            s.lastDownWnd = t->hwnd;
+            s.lastDownButton = button;
+            s.lastDownTime = now;
+            s.lastDownX = s.cursorX;
+            s.lastDownY = s.cursorY;
+        }
+    }
+    const int cx = s.cursorX - t->client.left, cy = s.cursorY - t->client.top;
+    s.posted.push_back(MakeMsg(s, t->hwnd, msg, MouseKeys(s), MAKELONG(cx, cy)));
+}
+
+void KeyInput(UserState& s, const InputEvent& e) {
+    const bool down = e.type == InputEvent::Type::KeyDown;
+    const int vk = e.vk & 0xFF;
+    const bool wasDown = KeyDown(s, vk);
+    SetKey(s, vk, down);
+    const bool alt = KeyDown(s, VK_MENU) || (vk == VK_MENU && !down);
+    const bool ctrl = KeyDown(s, VK_CONTROL);
+    HWND target = s.focus;
+    bool sys = (alt && !ctrl) || vk == VK_F10;
+    if (!target) {
+        // Without a focus the active window gets the keys, as system keys.
+        target = s.active;
+        sys = true;
+    }
+    if (!s.Find(target)) return;
+    UINT msg = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    DWORD lp = 1;
+    if (alt) lp |= 1u << 29;
+    if (wasDown) lp |= 1u << 30;
+    if (!down) lp |= (1u << 30) | (1u << 31);
+    MSG m = MakeMsg(s, target, msg, static_cast<WPARAM>(vk), static_cast<LPARAM>(lp));
+    s.posted.push_back(m);
+    if (down && e.ch) {
+        s.translations.push_back({m, e.ch});
+        if (s.translations.size() > kTranslationsKept) s.translations.pop_front();
+    }
+}
+
+}  // namespace
+
+bool ConvertNextInput(UserState& s) {
+    if (s.input.empty()) return false;
+    const InputEvent e = s.input.front();
+    s.input.pop_front();
+    const bool isKey = e.type == InputEvent::Type::KeyDown || e.type == InputEvent::Type::KeyUp;
+    // The modifier flags carried by every event keep the key state of Shift, Ctrl and Alt.
+    if (!isKey || e.vk != VK_SHIFT) SetKey(s, VK_SHIFT, e.shift);
+    if (!isKey || e.vk != VK_CONTROL) SetKey(s, VK_CONTROL, e.ctrl);
+    if (!isKey || e.vk != VK_MENU) SetKey(s, VK_MENU, e.alt);
+    if (isKey) {
+        KeyInput(s, e);
+        return true;
+    }
+    const int w = s.sys.config().screenWidth, h = s.sys.config().screenHeight;
+    s.cursorX = std::clamp<int>(e.x, 0, std::max(0, w - 1));
+    s.cursorY = std::clamp<int>(e.y, 0, std::max(0, h - 1));
+    static constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    static constexpr int kVk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+    const int b = std::min<int>(e.button, 2);
+    switch (e.type) {
+        case InputEvent::Type::MouseMove: MouseInput(s, WM_MOUSEMOVE, -1); break;
+        case InputEvent::Type::ButtonDown:
+            SetKey(s, kVk[b], true);
+            MouseInput(s, kDown[b], b);
+            break;
+        case InputEvent::Type::ButtonUp:
+            SetKey(s, kVk[b], false);
+            MouseInput(s, kUp[b], b);
+            break;
+        default: break;
+    }
+    return true;
+}
+
+void KillWindowTimers(UserState& s, HWND h) {
+    std::erase_if(s.timers, [h](const Timer& t) { return t.hwnd == h; });
+}
+
+}  // namespace zp
+
+using namespace zp;
+
+// ---------------------------------------------------------------- sending and posting
+LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Window* w = US().Get(hWnd, "SendMessage");
+    if (!w) return 0;
+    return SendTo(w, msg, wParam, lParam);
+}
+
+BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto& s = US();
+    if (hWnd && !s.Get(hWnd, "PostMessage")) return FALSE;
+    s.posted.push_back(MakeMsg(s, hWnd, msg, wParam, lParam));
+    return TRUE;
+}
+
+void PostQuitMessage(SHORT nExitCode) {
+    auto& s = US();
+    s.quit = true;
+    s.quitCode = nExitCode;
+}
+
+// ---------------------------------------------------------------- retrieval
+BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+    auto& s = US();
+    if (!lpMsg) {
+        s.sys.trace().Diag("GetMessage: null message record");
+        return FALSE;
+    }
+    hWnd = CheckFilter(s, hWnd, "GetMessage");
+    for (;;) {
+        if (Retrieve(s, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true))
+            return lpMsg->message != WM_QUIT;
+        uint32_t until = UINT32_MAX;
+        if (InRange(WM_TIMER, wMsgFilterMin, wMsgFilterMax))
+            if (const Timer* t = NextTimer(s, hWnd, false)) until = t->due;
+        if (s.sys.HasBackend()) {
+            s.sys.backend().Present(s.sys);
+            std::vector<InputEvent> events;
+            s.sys.backend().Wait(s.sys, until, events);
+            for (const auto& e : events) s.input.push_back(e);
+        } else if (until != UINT32_MAX) {
+            if (until > s.sys.Now()) s.sys.SetNow(until);
+        } else {
+            s.sys.trace().Diag("GetMessage: nothing can arrive (no backend, no timer)");
+            throw ForcedStop{3};
+        }
+    }
+}
+
+BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+                 UINT wRemoveMsg) {
+    auto& s = US();
+    if (!lpMsg) {
+        s.sys.trace().Diag("PeekMessage: null message record");
+        return FALSE;
+    }
+    hWnd = CheckFilter(s, hWnd, "PeekMessage");
+    return Retrieve(s, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax,
+                    (wRemoveMsg & PM_REMOVE) != 0)
+               ? TRUE
+               : FALSE;
+}
+
+BOOL TranslateMessage(const MSG FAR* lpMsg) {
+    auto& s = US();
+    if (!lpMsg) {
+        s.sys.trace().Diag("TranslateMessage: null message record");
+        return FALSE;
+    }
+    if (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN) return FALSE;
+    for (auto it = s.translations.begin(); it != s.translations.end(); ++it) {
+        const MSG& m = it->msg;
+        if (m.hwnd != lpMsg->hwnd || m.message != lpMsg->message || m.wParam != lpMsg->wParam ||
+            m.lParam != lpMsg->lParam || m.time != lpMsg->time)
+            continue;
+        const uint8_t ch = it->ch;
+        s.translations.erase(it);
+        const UINT charMsg = lpMsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+        s.posted.push_back(MakeMsg(s, lpMsg->hwnd, charMsg, ch, lpMsg->lParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+LONG DispatchMessage(const MSG FAR* lpMsg) {
+    auto& s = US();
+    if (!lpMsg) {
+        s.sys.trace().Diag("DispatchMessage: null message record");
+        return 0;
+    }
+    if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
+        const LPARAM serial = lpMsg->lParam;
+        if (serial <= 0 || static_cast<size_t>(serial) > s.procs.size()) {
+            s.sys.trace().Diag("DispatchMessage: WM_TIMER names no procedure instance");
+            return 0;
+        }
+        FARPROC p = &s.procs[static_cast<size_t>(serial - 1)].thunk;
+        return CallTimerProc(p, lpMsg->hwnd, WM_TIMER, lpMsg->wParam, s.sys.Now());
+    }
+    if (!lpMsg->hwnd) return 0;
+    Window* w = s.Get(lpMsg->hwnd, "DispatchMessage");
+    if (!w) return 0;
+    if (lpMsg->message != WM_PAINT) return SendTo(w, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+    const HWND h = w->hwnd;
+    w->beganPaint = false;
+    const LRESULT r = SendTo(w, WM_PAINT, lpMsg->wParam, lpMsg->lParam);
+    if ((w = s.Find(h)) != nullptr && !w->beganPaint && !w->update.Empty()) {
+        // A window procedure that neither painted nor validated would get WM_PAINT forever.
+        s.sys.trace().Diag("WM_PAINT for %s left it unpainted", w->cls->name.c_str());
+        w->update = {};
+        w->erase = false;
+    }
+    return r;
+}
+
+DWORD GetMessagePos(void) { return US().lastPos; }
+LONG GetMessageTime(void) { return US().lastTime; }
+DWORD GetTickCount(void) { return US().sys.Now(); }
+
+// ---------------------------------------------------------------- timers
+UINT SetTimer(HWND hWnd, UINT nIDEvent, UINT uElapse, FARPROC lpTimerFunc) {
+    auto& s = US();
+    if (hWnd && !s.Get(hWnd, "SetTimer")) return 0;
+    if (uElapse == 0) {
+        s.sys.trace().Diag("SetTimer: period 0");
+        return 0;
+    }
+    if (lpTimerFunc) {
+        const ProcRecord* r = s.FindProc(lpTimerFunc);
+        if (!r || !r->live || r->kind != ProcKind::Timer) {
+            s.sys.trace().Diag("SetTimer: not a live timer procedure instance");
+            return 0;
+        }
+    }
+    UINT id = nIDEvent;
+    if (!hWnd) {
+        // Timers without a window get an id of the system's choosing.
+        auto used = [&](UINT v) {
+            return std::any_of(s.timers.begin(), s.timers.end(),
+                               [&](const Timer& t) { return t.hwnd == 0 && t.id == v; });
+        };
+        do {
+            id = s.nextTimerId;
+            s.nextTimerId = s.nextTimerId == 0x7FFF ? 1 : s.nextTimerId + 1;
+        } while (used(id));
+    }
+    const uint32_t due = s.sys.Now() + uElapse;
+    auto it = std::find_if(s.timers.begin(), s.timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; });
+    if (it != s.timers.end()) {
+        it->period = uElapse;
+        it->proc = lpTimerFunc;
+        it->due = due;
+    } else {
+        s.timers.push_back(Timer{hWnd, id, uElapse, lpTimerFunc, due, ++s.timerSerial});
+    }
+    s.sys.trace().Line("timer set %u %u", id, uElapse);
+    return id ? id : 1;
+}
+
+BOOL KillTimer(HWND hWnd, UINT nIDEvent) {
+    auto& s = US();
+    if (hWnd && !s.Get(hWnd, "KillTimer")) return FALSE;
+    auto it = std::find_if(s.timers.begin(), s.timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hWnd && t.id == nIDEvent; });
+    if (it == s.timers.end()) return FALSE;
+    s.timers.erase(it);
+    s.sys.trace().Line("timer kill %u", nIDEvent);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- hooks
+FARPROC SetWindowsHook(SHORT nFilterType, FARPROC lpfnHook) {
+    auto& s = US();
+    if (nFilterType != WH_MSGFILTER) {
+        s.sys.trace().Diag("SetWindowsHook: hook type %d is not supported", nFilterType);
+        return nullptr;
+    }
+    const ProcRecord* r = s.FindProc(lpfnHook);
+    if (!r || !r->live || r->kind != ProcKind::Hook) {
+        s.sys.trace().Diag("SetWindowsHook: not a live hook procedure instance");
+        return nullptr;
+    }
+    FARPROC prev = s.msgFilterHooks.empty() ? nullptr : s.msgFilterHooks.back();
+    s.msgFilterHooks.push_back(lpfnHook);
+    s.sys.trace().Line("hook set");
+    return prev;
+}
+
+BOOL UnhookWindowsHook(SHORT nHook, FARPROC lpfnHook) {
+    auto& s = US();
+    auto& chain = s.msgFilterHooks;
+    auto it = std::find(chain.begin(), chain.end(), lpfnHook);
+    if (nHook != WH_MSGFILTER || it == chain.end()) {
+        s.sys.trace().Diag("UnhookWindowsHook: that hook is not installed");
+        return FALSE;
+    }
+    chain.erase(it);
+    s.sys.trace().Line("hook remove");
+    return TRUE;
+}
+
+LONG DefHookProc(SHORT code, WORD wParam, LPMSG lParam, FARPROC FAR* lplpfnNextHook) {
+    if (!lplpfnNextHook) {
+        US().sys.trace().Diag("DefHookProc: null chain address");
+        return 0;
+    }
+    if (!*lplpfnNextHook) return 0;
+    return CallHookProc(*lplpfnNextHook, code, wParam, lParam);
+}
+
+BOOL CallMsgFilter(LPMSG lpMsg, SHORT nCode) {
+    auto& s = US();
+    if (s.msgFilterHooks.empty()) return FALSE;
+    return CallHookProc(s.msgFilterHooks.back(), nCode, 0, lpMsg) != 0 ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------- cursor and keys
+HCURSOR SetCursor(HCURSOR hCursor) {
+    auto& s = US();
+    if (hCursor && !s.sys.handles().IsKind(hCursor, Kind::Cursor)) {
+        s.sys.trace().Diag("SetCursor: 0x%04X is not a cursor", hCursor);
+        return 0;
+    }
+    const HCURSOR old = s.cursor;
+    s.cursor = hCursor;
+    return old;
+}
+
+void GetCursorPos(LPPOINT lpPoint) {
+    auto& s = US();
+    if (!lpPoint) {
+        s.sys.trace().Diag("GetCursorPos: null point");
+        return;
+    }
+    lpPoint->x = static_cast<SHORT>(s.cursorX);
+    lpPoint->y = static_cast<SHORT>(s.cursorY);
+}
+
+void SetCursorPos(SHORT x, SHORT y) {
+    auto& s = US();
+    const int w = s.sys.config().screenWidth, h = s.sys.config().screenHeight;
+    s.cursorX = std::clamp<int>(x, 0, std::max(0, w - 1));
+    s.cursorY = std::clamp<int>(y, 0, std::max(0, h - 1));
+}
+
+SHORT GetKeyState(SHORT nVirtKey) {
+    const uint8_t k = US().keys[static_cast<size_t>(nVirtKey & 0xFF)];
+    return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
+}

@@ -1,0 +1,282 @@
+// user.cpp — the window manager object: construction, teardown, accounting, lookups, geometry
+// helpers, far-pointer tokens and the small accessors other subsystems use.
+#include "user/user.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "gdi/gdi.h"
+#include "user/user_state.h"
+
+namespace zp {
+
+// ---------------------------------------------------------------- geometry helpers
+IRect Intersect(const IRect& a, const IRect& b) {
+    IRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+    if (r.Empty()) return {};
+    return r;
+}
+
+IRect Union(const IRect& a, const IRect& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+std::vector<IRect> Subtract(const IRect& a, const IRect& b) {
+    IRect i = Intersect(a, b);
+    if (i.Empty()) return {a};
+    std::vector<IRect> out;
+    if (a.top < i.top) out.push_back({a.left, a.top, a.right, i.top});
+    if (i.bottom < a.bottom) out.push_back({a.left, i.bottom, a.right, a.bottom});
+    if (a.left < i.left) out.push_back({a.left, i.top, i.left, i.bottom});
+    if (i.right < a.right) out.push_back({i.right, i.top, a.right, i.bottom});
+    return out;
+}
+
+void SubtractAll(std::vector<IRect>& rects, const IRect& b) {
+    if (b.Empty()) return;
+    std::vector<IRect> out;
+    for (const auto& r : rects) {
+        auto parts = Subtract(r, b);
+        out.insert(out.end(), parts.begin(), parts.end());
+    }
+    rects = std::move(out);
+}
+
+static SHORT Clamp16(int v) { return static_cast<SHORT>(std::clamp(v, -32768, 32767)); }
+
+RECT ToRECT(const IRect& r) {
+    return RECT{Clamp16(r.left), Clamp16(r.top), Clamp16(r.right), Clamp16(r.bottom)};
+}
+
+IRect FromRECT(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// ---------------------------------------------------------------- lookups
+UserState& US() { return Sys().user().state(); }
+
+Window* UserState::Find(HWND h) const {
+    if (!sys.handles().IsKind(h, Kind::Window)) return nullptr;
+    auto it = windows.find(h);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+Window* UserState::Get(HWND h, const char* caller) const {
+    Window* w = Find(h);
+    if (!w) sys.trace().Diag("%s: 0x%04X is not a window", caller, h);
+    return w;
+}
+
+static std::string Lower(const std::string& s) {
+    std::string o = s;
+    for (auto& c : o) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return o;
+}
+
+std::shared_ptr<WindowClass> UserState::FindClass(const std::string& name,
+                                                  HINSTANCE inst) const {
+    const std::string key = Lower(name);
+    // The module's own classes come before the system's of the same name.
+    std::shared_ptr<WindowClass> sysClass;
+    for (const auto& c : classes) {
+        if (Lower(c->name) != key) continue;
+        if (!c->system && (inst == 0 || c->hInstance == inst)) return c;
+        if (c->system) sysClass = c;
+    }
+    if (sysClass) return sysClass;
+    // A class of another instance of the same module still serves (there is one module).
+    for (const auto& c : classes)
+        if (Lower(c->name) == key) return c;
+    return nullptr;
+}
+
+const ProcRecord* UserState::FindProc(const tagPROCINSTANCE* p) const {
+    auto it = procIndex.find(p);
+    return it == procIndex.end() ? nullptr : &procs[it->second];
+}
+
+// ---------------------------------------------------------------- the object
+User::User(System& sys) : s_(std::make_unique<UserState>(sys)) {
+    s_->cursorX = sys.config().screenWidth / 2;
+    s_->cursorY = sys.config().screenHeight / 2;
+    if (sys.config().penExtensions)
+        s_->penModule = sys.handles().Add(Kind::Module, &s_->penModuleObject);
+}
+
+User::~User() {
+    // No messages at teardown: the module may be gone. Drop every handle we gave out.
+    auto& s = *s_;
+    for (auto& [h, w] : s.windows) {
+        if (w->savedBits) s.sys.gdi().DiscardBits(w->savedBits);
+        s.sys.handles().Remove(h);
+    }
+    s.windows.clear();
+    for (auto& [h, m] : s.menus) s.sys.handles().Remove(h);
+    s.menus.clear();
+    if (s.penModule) s.sys.handles().Remove(s.penModule);
+}
+
+void User::Hold(Holdings& h) const {
+    const auto& s = *s_;
+    h.windows += static_cast<int>(s.windows.size());
+    h.timers += static_cast<int>(s.timers.size());
+    h.hooks += static_cast<int>(s.msgFilterHooks.size());
+    for (const auto& p : s.procs)
+        if (p.live && p.kind != ProcKind::Foreign) ++h.procInstances;
+    for (const auto& c : s.classes)
+        if (!c->system) ++h.classes;
+}
+
+bool User::RegisterSystemClass(const WNDCLASS& wc) {
+    auto& s = *s_;
+    if (!wc.lpszClassName || !*wc.lpszClassName || !wc.lpfnWndProc) {
+        s.sys.trace().Diag("RegisterSystemClass: bad class record");
+        return false;
+    }
+    const std::string key = Lower(wc.lpszClassName);
+    for (const auto& c : s.classes)
+        if (c->system && Lower(c->name) == key) return false;
+    auto c = std::make_shared<WindowClass>();
+    c->name = wc.lpszClassName;
+    c->style = wc.style;
+    c->proc = wc.lpfnWndProc;
+    c->cbWndExtra = std::max<SHORT>(0, wc.cbWndExtra);
+    c->hInstance = wc.hInstance;
+    c->icon = wc.hIcon;
+    c->cursor = wc.hCursor;
+    c->background = wc.hbrBackground;
+    c->system = true;
+    s.classes.push_back(std::move(c));
+    return true;
+}
+
+void User::SetNonClientPainter(std::function<void(HWND, bool)> painter) {
+    s_->ncPainter = std::move(painter);
+}
+
+void User::SetDesktopPainter(std::function<void(const RECT&)> painter) {
+    s_->desktopPainter = std::move(painter);
+}
+
+bool User::SetExtra(HWND hwnd, std::unique_ptr<WindowExtra> extra) {
+    Window* w = s_->Get(hwnd, "SetExtra");
+    if (!w) return false;
+    w->extra = std::move(extra);
+    return true;
+}
+
+WindowExtra* User::Extra(HWND hwnd) const {
+    Window* w = s_->Find(hwnd);
+    return w ? w->extra.get() : nullptr;
+}
+
+std::string User::Text(HWND hwnd) const {
+    Window* w = s_->Find(hwnd);
+    return w ? w->text : std::string();
+}
+
+bool User::CaptionActive(HWND hwnd) const {
+    Window* w = s_->Find(hwnd);
+    return w && w->ncActive;
+}
+
+HWND User::TopLevelOf(HWND hwnd) const {
+    Window* w = s_->Find(hwnd);
+    while (w && w->IsChild() && w->parent) {
+        Window* p = s_->Find(w->parent);
+        if (!p) break;
+        w = p;
+    }
+    return w ? w->hwnd : 0;
+}
+
+bool User::IsDescendant(HWND parent, HWND child) const {
+    Window* w = s_->Find(child);
+    while (w && w->IsChild() && w->parent) {
+        if (w->parent == parent) return true;
+        w = s_->Find(w->parent);
+    }
+    return false;
+}
+
+std::string User::ClassName(HWND hwnd) const {
+    Window* w = s_->Find(hwnd);
+    return w ? w->cls->name : std::string();
+}
+
+HWND User::ActiveWindow() const { return s_->active; }
+
+static bool FindControl(const UserState& s, const Window* w, SHORT id, POINT* pt) {
+    for (HWND c : w->children) {
+        const Window* cw = s.Find(c);
+        if (!cw) continue;
+        if (cw->id == static_cast<WORD>(id)) {
+            pt->x = static_cast<SHORT>((cw->window.left + cw->window.right) / 2);
+            pt->y = static_cast<SHORT>((cw->window.top + cw->window.bottom) / 2);
+            return true;
+        }
+        if (FindControl(s, cw, id, pt)) return true;
+    }
+    return false;
+}
+
+bool User::ControlCenter(SHORT id, POINT* screenPt) const {
+    const Window* w = s_->Find(s_->active);
+    if (!w || !screenPt) return false;
+    return FindControl(*s_, w, id, screenPt);
+}
+
+POINT User::CursorPos() const {
+    return POINT{static_cast<SHORT>(s_->cursorX), static_cast<SHORT>(s_->cursorY)};
+}
+
+HCURSOR User::CurrentCursor() const { return s_->cursor; }
+
+bool User::QuitPosted() const { return s_->quit; }
+
+void User::InjectInput(const InputEvent& ev) { s_->input.push_back(ev); }
+
+int User::RunUntilIdle() {
+    int n = 0;
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+            // Keep the quit for the module's own loop.
+            s_->quit = true;
+            s_->quitCode = static_cast<SHORT>(m.wParam);
+            break;
+        }
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+        ++n;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------- far pointers
+FarPtr::FarPtr(const void* p) {
+    if (!p) return;
+    auto& s = US();
+    token_ = s.nextFarPtr;
+    s.nextFarPtr = s.nextFarPtr >= 0x7FFF0000 ? 0x00010000 : s.nextFarPtr + 1;
+    s.farPtrs[token_] = p;
+}
+
+FarPtr::~FarPtr() {
+    if (token_ && HasSys()) US().farPtrs.erase(token_);
+}
+
+void* FarPtr::Resolve(LPARAM token) {
+    if (token == 0) return nullptr;
+    auto& s = US();
+    auto it = s.farPtrs.find(token);
+    if (it == s.farPtrs.end()) {
+        s.sys.trace().Diag("far pointer 0x%08X is not live", static_cast<unsigned>(token));
+        return nullptr;
+    }
+    return const_cast<void*>(it->second);
+}
+
+}  // namespace zp
