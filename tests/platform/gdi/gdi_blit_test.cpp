@@ -1,0 +1,270 @@
+// gdi_blit_test.cpp — memory DCs, bitmap selection rules, block transfers and their clipping,
+// object deletion and leak accounting.
+#include "platform/gdi/gdi_test_util.h"
+
+namespace ztest {
+namespace {
+
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+uint32_t Tag(int x, int y) { return (static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y) << 8) + 1; }
+
+// A memory DC holding a new w×h bitmap whose pixel (x, y) is 0x00XXYY00 + 1, so each pixel
+// tells where it came from.
+struct Picture {
+    HDC dc = 0;
+    HBITMAP bm = 0;
+    HGDIOBJ old = 0;
+};
+
+Picture MakePicture(zp::Gdi& gdi, int w, int h) {
+    Picture p;
+    p.bm = gdi.CreateBitmap32(w, h, 0);
+    p.dc = CreateCompatibleDC(0);
+    p.old = SelectObject(p.dc, p.bm);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) SetPixel(p.dc, x, y, zp::ColorRefFromPixel(Tag(x, y)));
+    return p;
+}
+
+void FreePicture(Picture& p) {
+    SelectObject(p.dc, p.old);
+    DeleteDC(p.dc);
+    DeleteObject(p.bm);
+}
+
+TEST_F(GdiTest, BitBltCopiesMemoryBitmapToScreen) {
+    Picture p = MakePicture(gdi(), 10, 6);
+    HDC screen = GetDC(0);
+    ASSERT_TRUE(BitBlt(screen, 20, 30, 10, 6, p.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(Px(20, 30), Tag(0, 0));
+    EXPECT_EQ(Px(29, 35), Tag(9, 5));
+    EXPECT_EQ(Px(30, 35), kBlack);
+    EXPECT_EQ(Px(29, 36), kBlack);
+    EXPECT_EQ(Px(19, 30), kBlack);
+    ReleaseDC(0, screen);
+    FreePicture(p);
+}
+
+// A picture partly beyond each edge of a 64×48 screen shows exactly its visible part.
+TEST_F(GdiTest, BitBltClipsAtAllFourScreenEdges) {
+    struct Case {
+        const char* what;
+        int x, y;
+    } cases[] = {
+        {"left, as the picture entering at x = -85 does", -85 + 3, 5},
+        {"top", 10, -4},
+        {"right", 60, 10},
+        {"bottom", 5, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gdi().FillScreen(kBlack);
+        Picture p = MakePicture(gdi(), 150, 8);
+        HDC screen = GetDC(0);
+        ASSERT_TRUE(BitBlt(screen, c.x, c.y, 150, 8, p.dc, 0, 0, SRCCOPY));
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                int sx = x - c.x, sy = y - c.y;
+                bool inside = sx >= 0 && sx < 150 && sy >= 0 && sy < 8;
+                ASSERT_EQ(Px(x, y), inside ? Tag(sx, sy) : kBlack) << x << "," << y;
+            }
+        ReleaseDC(0, screen);
+        FreePicture(p);
+    }
+}
+
+TEST_F(GdiTest, BitBltClipsToTheWindowDcAndTheSourceBounds) {
+    Picture p = MakePicture(gdi(), 4, 4);
+    // Window client at (10, 10), visible only 10..16 × 10..16.
+    HDC dc = WindowDc(0x4321, POINT{10, 10}, RECT{10, 10, 16, 16});
+    // Asking for 8×8 from a 4×4 bitmap: only the 4×4 that exists is copied.
+    ASSERT_TRUE(BitBlt(dc, 4, 4, 8, 8, p.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(Px(14, 14), Tag(0, 0));
+    EXPECT_EQ(Px(15, 15), Tag(1, 1));
+    EXPECT_EQ(Px(16, 16), kBlack);  // outside the window's visible part
+    EXPECT_EQ(Px(13, 14), kBlack);
+    ReleaseDC(0x4321, dc);
+    FreePicture(p);
+}
+
+TEST_F(GdiTest, BitBltCopiesScreenToMemoryAndBetweenMemoryDcs) {
+    HDC screen = GetDC(0);
+    SetPixel(screen, 5, 6, RGB(10, 20, 30));
+    HDC a = CreateCompatibleDC(screen);
+    HBITMAP ba = CreateCompatibleBitmap(screen, 4, 4);
+    HGDIOBJ oldA = SelectObject(a, ba);
+    ASSERT_TRUE(BitBlt(a, 0, 0, 4, 4, screen, 4, 5, SRCCOPY));
+    EXPECT_EQ(GetPixel(a, 1, 1), RGB(10, 20, 30));
+    HDC b = CreateCompatibleDC(a);
+    HBITMAP bb = CreateCompatibleBitmap(screen, 4, 4);
+    HGDIOBJ oldB = SelectObject(b, bb);
+    ASSERT_TRUE(BitBlt(b, 1, 1, 3, 3, a, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(b, 2, 2), RGB(10, 20, 30));
+    EXPECT_EQ(GetPixel(b, 1, 1), RGB(0, 0, 0));
+    SelectObject(a, oldA);
+    SelectObject(b, oldB);
+    DeleteDC(a);
+    DeleteDC(b);
+    DeleteObject(ba);
+    DeleteObject(bb);
+    ReleaseDC(0, screen);
+    EXPECT_TRUE(sys().Held().Empty()) << sys().Held().Describe();
+}
+
+TEST_F(GdiTest, BitBltOverlappingCopyOnOneSurfaceReadsBeforeWriting) {
+    HDC screen = GetDC(0);
+    for (int x = 0; x < 6; ++x) SetPixel(screen, x, 0, RGB(x * 10, 0, 0));
+    ASSERT_TRUE(BitBlt(screen, 2, 0, 6, 1, screen, 0, 0, SRCCOPY));
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(Px(x + 2, 0), static_cast<uint32_t>(x * 10) << 16);
+    ReleaseDC(0, screen);
+}
+
+TEST_F(GdiTest, BitBltRasterOperations) {
+    HDC screen = GetDC(0);
+    RECT all{0, 0, 8, 1};
+    HBRUSH grey = CreateSolidBrush(RGB(0x0F, 0x0F, 0x0F));
+    FillRect(screen, &all, grey);
+    Picture p = MakePicture(gdi(), 1, 1);  // one pixel, 0x000001
+    struct Case {
+        DWORD rop;
+        uint32_t want;
+    } cases[] = {
+        {SRCCOPY, 0x000001},   {SRCINVERT, 0x0F0F0E}, {SRCAND, 0x000001}, {SRCPAINT, 0x0F0F0F},
+        {DSTINVERT, 0xF0F0F0}, {BLACKNESS, 0x000000}, {WHITENESS, kWhite},
+    };
+    int x = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(BitBlt(screen, x, 0, 1, 1, p.dc, 0, 0, c.rop));
+        EXPECT_EQ(Px(x, 0), c.want) << std::hex << c.rop;
+        ++x;
+    }
+    EXPECT_FALSE(BitBlt(screen, 0, 0, 1, 1, p.dc, 0, 0, 0x00123456));
+    EXPECT_FALSE(BitBlt(screen, 0, 0, 1, 1, 0, 0, 0, SRCCOPY));  // a copy needs a source
+    FreePicture(p);
+    DeleteObject(grey);
+    ReleaseDC(0, screen);
+}
+
+TEST_F(GdiTest, FreshMemoryDcHoldsAOneByOneMonochromeBitmap) {
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP mine = gdi().CreateBitmap32(3, 3, 0);
+    HGDIOBJ first = SelectObject(dc, mine);
+    ASSERT_NE(first, 0);
+    BITMAP bm{};
+    ASSERT_EQ(GetObject(first, sizeof bm, &bm), static_cast<SHORT>(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, 1);
+    EXPECT_EQ(bm.bmHeight, 1);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    EXPECT_EQ(SelectObject(dc, first), mine);
+    // Compatible with a fresh memory DC: monochrome, the classic surprise.
+    HBITMAP mono = CreateCompatibleBitmap(dc, 8, 2);
+    ASSERT_EQ(GetObject(mono, sizeof bm, &bm), static_cast<SHORT>(sizeof bm));
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    EXPECT_EQ(bm.bmWidthBytes, 2);
+    DeleteObject(mono);
+    DeleteObject(mine);
+    DeleteDC(dc);
+}
+
+TEST_F(GdiTest, SelectObjectFailsWithZero) {
+    HDC mem = CreateCompatibleDC(0);
+    HDC other = CreateCompatibleDC(0);
+    HDC screen = GetDC(0);
+    HBITMAP bm = gdi().CreateBitmap32(2, 2, 0);
+    HBITMAP gone = gdi().CreateBitmap32(2, 2, 0);
+    ASSERT_TRUE(DeleteObject(gone));
+    ASSERT_NE(SelectObject(mem, bm), 0);
+    struct Case {
+        const char* what;
+        HDC dc;
+        HGDIOBJ obj;
+        const char* diag;
+    } cases[] = {
+        {"bad DC", (HDC)0x7777, GetStockObject(WHITE_BRUSH), "bad DC"},
+        {"bad object", mem, (HGDIOBJ)0x7777, "bad object"},
+        {"deleted bitmap", other, gone, "bad object"},
+        {"bitmap held by another DC", other, bm, "is selected into"},
+        {"bitmap into a screen DC", screen, bm, "screen DC"},
+        {"no object", mem, 0, "bad object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sys().trace().Clear();
+        EXPECT_EQ(SelectObject(c.dc, c.obj), 0);
+        EXPECT_TRUE(HasDiag(c.diag));
+    }
+    // Brushes, pens and fonts return what they replace.
+    HBRUSH br = CreateSolidBrush(RGB(1, 2, 3));
+    EXPECT_EQ(SelectObject(screen, br), GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(SelectObject(screen, GetStockObject(WHITE_BRUSH)), br);
+    EXPECT_EQ(SelectObject(screen, GetStockObject(WHITE_PEN)), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(SelectObject(screen, GetStockObject(BLACK_PEN)), GetStockObject(WHITE_PEN));
+    DeleteObject(br);
+    ReleaseDC(0, screen);
+    DeleteDC(mem);  // lets go of bm
+    EXPECT_NE(SelectObject(other, bm), 0);
+    DeleteDC(other);
+    DeleteObject(bm);
+}
+
+TEST_F(GdiTest, DeleteObjectRulesForSelectedStockAndStaleObjects) {
+    HDC dc = GetDC(0);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    HGDIOBJ old = SelectObject(dc, pen);
+    EXPECT_FALSE(DeleteObject(pen));
+    EXPECT_TRUE(HasDiag("still selected"));
+    SelectObject(dc, old);
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_FALSE(DeleteObject(pen));  // stale now
+    // Stock objects may be "deleted"; they stay usable.
+    EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_BRUSH)));
+    EXPECT_NE(SelectObject(dc, GetStockObject(BLACK_BRUSH)), 0);
+    EXPECT_EQ(GetStockObject(99), 0);
+    // DeleteDC refuses a DC that came from GetDC.
+    EXPECT_FALSE(DeleteDC(dc));
+    EXPECT_EQ(ReleaseDC(0x1234, dc), 0);  // not that window's DC
+    EXPECT_EQ(ReleaseDC(0, dc), 1);
+    EXPECT_EQ(ReleaseDC(0, dc), 0);  // already released
+}
+
+TEST_F(GdiTest, HoldingsCountLiveDcsAndObjects) {
+    zp::Holdings before = sys().Held();
+    HBRUSH br = CreateSolidBrush(RGB(1, 2, 3));
+    HDC dc = GetDC(0);
+    HDC mem = CreateCompatibleDC(dc);
+    HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
+    GetStockObject(GRAY_BRUSH);  // stock objects never count
+    zp::Holdings h = sys().Held();
+    EXPECT_EQ(h.gdiObjects - before.gdiObjects, 2);
+    EXPECT_EQ(h.dcs - before.dcs, 2);
+    DeleteObject(br);
+    DeleteObject(font);
+    DeleteDC(mem);
+    ReleaseDC(0, dc);
+    h = sys().Held();
+    EXPECT_EQ(h.gdiObjects, before.gdiObjects);
+    EXPECT_EQ(h.dcs, before.dcs);
+}
+
+TEST_F(GdiTest, GetObjectDescribesBitmapsOnly) {
+    HBITMAP bm = gdi().CreateBitmap32(150, 68, 0, 4);
+    BITMAP b{};
+    EXPECT_EQ(GetObject(bm, sizeof b, &b), static_cast<SHORT>(sizeof b));
+    EXPECT_EQ(b.bmWidth, 150);
+    EXPECT_EQ(b.bmHeight, 68);
+    EXPECT_EQ(b.bmPlanes, 1);
+    EXPECT_EQ(b.bmBitsPixel, 4);
+    EXPECT_EQ(b.bmWidthBytes, 76);
+    // A short buffer gets what fits.
+    BITMAP part{};
+    EXPECT_EQ(GetObject(bm, 4, &part), 4);
+    EXPECT_EQ(part.bmWidth, 150);
+    EXPECT_EQ(part.bmHeight, 0);
+    EXPECT_EQ(GetObject((HGDIOBJ)0x7777, sizeof b, &b), 0);
+    DeleteObject(bm);
+    EXPECT_EQ(GetObject(bm, sizeof b, &b), 0);
+}
+
+}  // namespace
+}  // namespace ztest
