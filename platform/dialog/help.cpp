@@ -1,0 +1,191 @@
+// help.cpp — WinHelp and the platform's help viewer: a top-level window "Help" that shows
+// the text of the asked-for topic. The viewer stays until every window that opened it has
+// sent HELP_QUIT (one count per window); when help cannot start (Config.helpAvailable off)
+// WinHelp gives 0 and nothing opens. The viewer appears without taking the activation, so the
+// dialog that asked keeps the keyboard.
+#include <cctype>
+#include <string>
+
+#include "core/system.h"
+#include "dialog/dialog_internal.h"
+#include "user/user.h"
+
+namespace zp {
+
+namespace {
+
+constexpr const char* kPasswordTopic =
+    "Screen Saver Password\n"
+    "\n"
+    "A password keeps others from turning off your screen saver and seeing your work while "
+    "you are away. When the screen saver is password protected, it asks for the password "
+    "before it turns off.\n"
+    "\n"
+    "To set a password, type it in the New Password box, type it again in the Retype New "
+    "Password box, and then choose the OK button.\n"
+    "\n"
+    "To change the password, first type the current password in the Old Password box. Then "
+    "type the new password in the New Password and Retype New Password boxes, and choose OK.\n"
+    "\n"
+    "To clear the password, type the current password in the Old Password box, leave the "
+    "other two boxes empty, and choose OK.\n"
+    "\n"
+    "A password can be up to 20 characters long. Capital and small letters count as the "
+    "same: SECRET and secret are one password.";
+
+constexpr const char* kContents =
+    "Contents\n"
+    "\n"
+    "Screen Saver Password: setting, changing and clearing the password that protects your "
+    "screen saver.";
+
+constexpr const char* kNoTopic =
+    "Help Topic Does Not Exist\n"
+    "\n"
+    "The topic you asked for is not in this Help file. Contact your application vendor for "
+    "an updated Help file.";
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string BaseName(const std::string& path) {
+    size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+const char* TopicFor(const std::string& file, UINT command, DWORD data) {
+    const bool control = Lower(BaseName(file)) == "control.hlp";
+    if (command == HELP_INDEX) return control ? kContents : kNoTopic;
+    if (control && data == 9000) return kPasswordTopic;
+    return kNoTopic;
+}
+
+struct HelpViewer : WindowExtra {
+    Dialogs* owner = nullptr;  // told when the window goes; cleared while the system ends
+    std::string topic;
+};
+
+HelpViewer* ViewerOf(HWND hwnd) {
+    return HasSys() && hwnd ? Sys().user().ExtraAs<HelpViewer>(hwnd) : nullptr;
+}
+
+void PaintViewer(HWND hwnd, const HelpViewer& v) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    if (!hdc) return;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    FillSolid(hdc, rc.left, rc.top, rc.right, rc.bottom, GetSysColor(COLOR_WINDOW));
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    // The first line is the topic's title, in the bold system font; the rest in the dialog
+    // font of the era.
+    std::string title = v.topic, body;
+    if (size_t nl = v.topic.find('\n'); nl != std::string::npos) {
+        title = v.topic.substr(0, nl);
+        body = v.topic.substr(nl + 1);
+    }
+    RECT tr{static_cast<SHORT>(rc.left + 8), static_cast<SHORT>(rc.top + 6),
+            static_cast<SHORT>(rc.right - 8), rc.bottom};
+    HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+    SetTextColor(hdc, RGB(0, 128, 0));
+    SHORT h = DrawText(hdc, title.c_str(), static_cast<SHORT>(title.size()), &tr,
+                       DT_WORDBREAK | DT_NOPREFIX);
+    HFONT body_font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
+    if (body_font) SelectObject(hdc, body_font);
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    tr.top = static_cast<SHORT>(tr.top + h);
+    DrawText(hdc, body.c_str(), static_cast<SHORT>(body.size()), &tr, DT_WORDBREAK | DT_NOPREFIX);
+    if (old) SelectObject(hdc, old);
+    if (body_font) DeleteObject(body_font);
+    EndPaint(hwnd, &ps);
+}
+
+}  // namespace
+
+LRESULT CALLBACK HelpWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    HelpViewer* v = ViewerOf(hwnd);
+    switch (msg) {
+        case WM_PAINT:
+            if (v) {
+                PaintViewer(hwnd, *v);
+                return 0;
+            }
+            break;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_DESTROY:
+            if (v && v->owner) {
+                Dialogs* owner = v->owner;
+                v->owner = nullptr;
+                owner->HelpClosed();
+            }
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+void Dialogs::HelpClosed() {
+    help_.window = 0;
+    help_.callers.clear();
+}
+
+BOOL Dialogs::ApiWinHelp(HWND caller, LPCSTR file, UINT command, DWORD data) {
+    const std::string name = file ? file : "";
+    if (caller && !IsWindow(caller)) {
+        sys_.trace().Diag("WinHelp: bad window 0x%04X", caller);
+        return FALSE;
+    }
+    if (command == HELP_QUIT) {
+        sys_.trace().Line("help %s %u %lu", name.c_str(), command, static_cast<unsigned long>(data));
+        help_.callers.erase(caller);
+        if (help_.callers.empty() && help_.window) {
+            HWND w = help_.window;
+            DestroyWindow(w);  // its WM_DESTROY clears help_
+            help_.window = 0;
+        }
+        return TRUE;
+    }
+    if (command != HELP_CONTEXT && command != HELP_INDEX) {
+        sys_.trace().Diag("WinHelp: command %u is not supported", command);
+        return FALSE;
+    }
+    if (name.empty()) {
+        sys_.trace().Diag("WinHelp: no help file");
+        return FALSE;
+    }
+    if (!sys_.config().helpAvailable) return FALSE;  // help cannot start
+
+    const char* topic = TopicFor(name, command, data);
+    if (!help_.window || !IsWindow(help_.window)) {
+        const int sw = sys_.config().screenWidth, sh = sys_.config().screenHeight;
+        HWND w = CreateWindowEx(0, kHelpClass, "Help", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                                static_cast<SHORT>(sw / 2 - 20), static_cast<SHORT>(sh / 24),
+                                static_cast<SHORT>(sw / 2), static_cast<SHORT>(sh * 2 / 3), 0, 0,
+                                0, nullptr);
+        if (!w) {
+            sys_.trace().Diag("WinHelp: the viewer window could not be made");
+            return FALSE;
+        }
+        auto v = std::make_unique<HelpViewer>();
+        v->owner = this;
+        v->topic = topic;
+        sys_.user().SetExtra(w, std::move(v));
+        help_.window = w;
+        ShowWindow(w, SW_SHOWNOACTIVATE);
+    } else if (HelpViewer* v = ViewerOf(help_.window)) {
+        v->topic = topic;
+        InvalidateRect(help_.window, nullptr, TRUE);
+    }
+    help_.callers.insert(caller);
+    sys_.trace().Line("help %s %u %lu", name.c_str(), command, static_cast<unsigned long>(data));
+    return TRUE;
+}
+
+}  // namespace zp
