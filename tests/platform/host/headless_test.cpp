@@ -96,7 +96,7 @@ SHORT PASCAL TestWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, SHORT) {
     return static_cast<SHORT>(msg.wParam);
 }
 
-zp::RunResult Run(const std::string& script, zp::HostOptions opts = {}) {
+zp::RunResult RunTest(const std::string& script, zp::HostOptions opts = {}) {
     zp::Config config;
     config.settingsDir = std::filesystem::temp_directory_path().string();
     return zp::RunHeadless(&TestWinMain, ZandrelResources(), config, "/s", script, std::move(opts));
@@ -123,7 +123,7 @@ std::string TempPath(const std::string& name) {
 
 TEST(HostHeadless, ScriptedInputArrivesAtItsVirtualTime) {
     Reset();
-    auto r = Run("wait 250\nmove 30 40\nwait 100\nclick left\nwait 1000\nkey q\n");
+    auto r = RunTest("wait 250\nmove 30 40\nwait 100\nclick left\nwait 1000\nkey q\n");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(TimesOf(WM_MOUSEMOVE), std::vector<DWORD>({250}));
     EXPECT_EQ(TimesOf(WM_LBUTTONDOWN), std::vector<DWORD>({350}));
@@ -145,7 +145,7 @@ TEST(HostHeadless, EscapeComesSecondsAfterTheLastScriptedEvent) {
     Reset();
     zp::HostOptions opts;
     opts.seconds = 2;
-    auto r = Run("wait 300\nmove 1 1\nwait 200\n", opts);
+    auto r = RunTest("wait 300\nmove 1 1\nwait 200\n", opts);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(TimesOf(WM_KEYDOWN), std::vector<DWORD>({2500}));
     EXPECT_EQ(g_seen.back().wParam, VK_ESCAPE);
@@ -157,7 +157,7 @@ TEST(HostHeadless, EscapeWithoutScriptComesSecondsAfterTheStart) {
     Reset();
     zp::HostOptions opts;
     opts.seconds = 0;
-    auto r = Run("", opts);
+    auto r = RunTest("", opts);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(TraceHas(r, "0 escape (auto)"));
     EXPECT_TRUE(r.held.Empty()) << r.held.Describe();
@@ -168,7 +168,7 @@ TEST(HostHeadless, ModuleIgnoringEscapeIsStoppedWithExitCode3) {
     g_ignoreKeys = true;
     zp::HostOptions opts;
     opts.seconds = 1;
-    auto r = Run("", opts);
+    auto r = RunTest("", opts);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.endMs, 6000u);
     EXPECT_TRUE(TraceHas(r, "1000 escape (auto)"));
@@ -179,7 +179,7 @@ TEST(HostHeadless, ModuleIgnoringEscapeIsStoppedWithExitCode3) {
 
 TEST(HostHeadless, TypedTextReachesTheModuleButNeverTheTrace) {
     Reset();
-    auto r = Run("wait 10\ntype Secret 7!\nkey q\n");
+    auto r = RunTest("wait 10\ntype Secret 7!\nkey q\n");
     EXPECT_EQ(r.exitCode, 0);
     // (The q that ends the run may or may not make its character before the window goes.)
     EXPECT_EQ(g_chars.substr(0, 9), "Secret 7!");
@@ -194,7 +194,7 @@ TEST(HostHeadless, TypedTextReachesTheModuleButNeverTheTrace) {
 
 TEST(HostHeadless, ClickOnMissingControlIsReportedAndTheRunGoesOn) {
     Reset();
-    auto r = Run("wait 50\nclick-item 77\nwait 50\nkey q\n");
+    auto r = RunTest("wait 50\nclick-item 77\nwait 50\nkey q\n");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(TraceHas(r, "50 script error line 2: no control 77"));
     EXPECT_EQ(r.errors, "zandrel: script error line 2: no control 77\n");
@@ -204,7 +204,7 @@ TEST(HostHeadless, ClickOnMissingControlIsReportedAndTheRunGoesOn) {
 
 TEST(HostHeadless, BadScriptIsRefusedBeforeTheModuleRuns) {
     Reset();
-    auto r = Run("wait 10\nmove 9999 0\n");
+    auto r = RunTest("wait 10\nmove 9999 0\n");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.errors, "zandrel: script line 2: move needs X and Y inside the 640x480 screen\n");
     EXPECT_TRUE(g_seen.empty());
@@ -219,7 +219,7 @@ TEST(HostHeadless, GifHoldsAFramePerTickThatChangedTheScreen) {
     g_endAfterTicks = 6;  // tick 5 changes nothing; tick 6 ends the module
     zp::HostOptions opts;
     opts.recordPath = TempPath("ticks.gif");
-    auto r = Run("", opts);
+    auto r = RunTest("", opts);
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(r.output, "recording written to " + opts.recordPath + " (5 frames)\n");
 
@@ -256,7 +256,7 @@ TEST(HostHeadless, PngShowsTheScreenJustBeforeTheSaverWindowWentAway) {
     zp::HostOptions opts;
     opts.recordPath = TempPath("end.png");
     opts.captureScreen = true;
-    auto r = Run("", opts);
+    auto r = RunTest("", opts);
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     std::vector<uint32_t> px;
     int w = 0, h = 0;
