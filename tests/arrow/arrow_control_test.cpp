@@ -78,6 +78,7 @@ protected:
             ADD_FAILURE() << "the loop ended without the stop step";
         } catch (const zp::ForcedStop&) {
         }
+        EXPECT_EQ(steps().Remaining(), 0u) << "steps that never ran";
     }
 
     RECT ArrowRect() const {
@@ -132,14 +133,14 @@ struct HoldCase {
 };
 
 const HoldCase kHolds[] = {
-    {"left on the upper half",
+    {"LeftUpper",
      kLeft,
      kUpY,
      false,
      {{SB_LINEUP, 100}, {SB_LINEUP, 300}, {SB_LINEUP, 350}, {SB_LINEUP, 400}, {SB_ENDSCROLL, 420}},
      0,
      7},
-    {"left on the lower half",
+    {"LeftLower",
      kLeft,
      kDownY,
      false,
@@ -150,14 +151,14 @@ const HoldCase kHolds[] = {
       {SB_ENDSCROLL, 420}},
      8,
      15},
-    {"right on the upper half",
+    {"RightUpper",
      kRight,
      kUpY,
      false,
      {{SB_PAGEUP, 100}, {SB_PAGEUP, 300}, {SB_PAGEUP, 350}, {SB_PAGEUP, 400}, {SB_ENDSCROLL, 420}},
      0,
      7},
-    {"right on the lower half",
+    {"RightLower",
      kRight,
      kDownY,
      false,
@@ -168,30 +169,12 @@ const HoldCase kHolds[] = {
       {SB_ENDSCROLL, 420}},
      8,
      15},
-    {"left on the divider row", kLeft, kMidY, false, {{SB_ENDSCROLL, 420}}, 0, 0},
-    {"shift left on the upper half", kLeft, kUpY, true, {{SB_TOP, 100}, {SB_ENDSCROLL, 100}}, 0, 7},
-    {"shift left on the lower half",
-     kLeft,
-     kDownY,
-     true,
-     {{SB_BOTTOM, 100}, {SB_ENDSCROLL, 100}},
-     8,
-     15},
-    {"shift right on the upper half",
-     kRight,
-     kUpY,
-     true,
-     {{SB_THUMBPOSITION, 100}, {SB_ENDSCROLL, 100}},
-     0,
-     7},
-    {"shift right on the lower half",
-     kRight,
-     kDownY,
-     true,
-     {{SB_THUMBTRACK, 100}, {SB_ENDSCROLL, 100}},
-     8,
-     15},
-    {"shift left on the divider row", kLeft, kMidY, true, {{SB_ENDSCROLL, 100}}, 0, 0},
+    {"LeftDivider", kLeft, kMidY, false, {{SB_ENDSCROLL, 420}}, 0, 0},
+    {"ShiftLeftUpper", kLeft, kUpY, true, {{SB_TOP, 100}, {SB_ENDSCROLL, 100}}, 0, 7},
+    {"ShiftLeftLower", kLeft, kDownY, true, {{SB_BOTTOM, 100}, {SB_ENDSCROLL, 100}}, 8, 15},
+    {"ShiftRightUpper", kRight, kUpY, true, {{SB_THUMBPOSITION, 100}, {SB_ENDSCROLL, 100}}, 0, 7},
+    {"ShiftRightLower", kRight, kDownY, true, {{SB_THUMBTRACK, 100}, {SB_ENDSCROLL, 100}}, 8, 15},
+    {"ShiftLeftDivider", kLeft, kMidY, true, {{SB_ENDSCROLL, 100}}, 0, 0},
 };
 
 class ArrowHold : public ArrowControl, public ::testing::WithParamInterface<HoldCase> {};

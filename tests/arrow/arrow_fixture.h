@@ -81,6 +81,8 @@ public:
     void Stop(uint32_t at) {
         At(at, [](std::vector<zp::InputEvent>&) { throw zp::ForcedStop{0}; });
     }
+    // Steps that have not run yet.
+    size_t Remaining() const { return steps_.size() - next_; }
     void Present(zp::System&) override {}
     void Finish(zp::System&, int) override {}
 
