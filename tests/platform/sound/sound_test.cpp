@@ -398,7 +398,7 @@ TEST_F(ModuleSound, SoundResourcesPlayForTheirLength) {
         const char* name;
         uint32_t rate;
         uint32_t ms;
-    } cases[] = {{"Sound", 11000, 3805}, {"Sound2", 22050, 1767}};
+    } cases[] = {{"Sound", 11000, 3805}, {"Sound2", 22050, 1768}};  // ms rounded up
     uint32_t t = 0;
     for (const auto& c : cases) {
         HRSRC info = FindResource(sys().moduleInstance(), c.name, "WAVE");
