@@ -35,7 +35,6 @@ CAPTION "Nine"
 BEGIN
     PUSHBUTTON "OK", IDOK, 1, 1, 10, 10
 END
-Last WAVE "c.wav"
 )";
 
 const std::string kWaveA = "RIFF-aaaaaaaaaaaaaaaaaaaa";
@@ -43,8 +42,7 @@ const std::string kWaveB = "RIFF-bb";
 
 std::vector<zrc::Resource> CompileTestScript() {
     zrc::FileReader dir = zrc::DirectoryReader({kTestData});
-    std::map<std::string, std::string> files = {
-        {"a.wav", kWaveA}, {"b.wav", kWaveB}, {"c.wav", "xyz"}};
+    std::map<std::string, std::string> files = {{"a.wav", kWaveA}, {"b.wav", kWaveB}};
     auto r = zrc::CompileScript(
         kScript, "test.rc", [&](const std::string& n) -> std::optional<std::string> {
             auto it = files.find(n);
@@ -270,7 +268,11 @@ TEST_F(ResImageTest, DamagedDialogTemplateIsNotFound) {
 }
 
 TEST_F(ResImageTest, DamagedImageFailsEveryLookup) {
-    const std::vector<uint8_t> good = bytes_;
+    // An image whose last bytes are a resource's data, so that a name can be made to run off
+    // its end.
+    std::vector<zrc::Resource> res = CompileTestScript();
+    res.push_back({zrc::ResRef::Name("TAIL"), zrc::ResRef::Id(1), {'x', 'y', 'z'}});
+    const std::vector<uint8_t> good = zrc::BuildImage(res);
     ASSERT_EQ(good.back(), 'z') << "the last resource's data ends the image";
     const size_t entry0 = zp::kImageHeaderSize;
     auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
@@ -315,7 +317,8 @@ TEST_F(ResImageTest, DamagedImageFailsEveryLookup) {
         c.damage(bad);
         Start(bad);
         EXPECT_FALSE(sys().res().valid()) << c.what;
-        EXPECT_EQ(Diags(std::string("resource image damaged: ") + c.why), 1) << c.what;
+        EXPECT_EQ(Diags("resource image damaged"), 1) << c.what;
+        EXPECT_EQ(Diags(c.why), 1) << c.what;
         EXPECT_EQ(sys().res().count(), 0u) << c.what;
         EXPECT_EQ(FindResource(inst(), "SOUND", "WAVE"), 0) << c.what;
         char buf[8] = "#";
