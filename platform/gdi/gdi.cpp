@@ -183,6 +183,7 @@ std::unique_ptr<PenObject> StockPen(int style, uint32_t rgb) {
     auto p = std::make_unique<PenObject>();
     p->stock = true;
     p->style = style;
+    p->width = 0;  // one pixel whatever the mapping
     p->rgb = rgb;
     return p;
 }

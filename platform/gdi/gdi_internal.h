@@ -45,7 +45,7 @@ struct BrushObject : GdiObject {
 struct PenObject : GdiObject {
     PenObject() : GdiObject(Kind::Pen) {}
     int style = PS_SOLID;
-    int width = 1;  // logical units; 0 and 1 both draw one pixel wide
+    int width = 1;  // logical units, scaled by the mapping; 0 is one pixel whatever the mapping
     uint32_t rgb = 0;
 };
 
@@ -70,8 +70,12 @@ struct Glyph {
 struct FontFace {
     FT_FaceRec_* face = nullptr;
     int em = 0;
+    bool synthBold = false;  // small bold sizes: the regular face struck twice, one pixel apart
     int ascent = 0, descent = 0, height = 0, internalLeading = 0, externalLeading = 0;
     int aveCharWidth = 0, maxCharWidth = 0;
+    double ascUnits = 0.9, descUnits = 0.2, unitsPerEm = 1;  // unscaled cell, for other sizes
+    // The cell height this face would have at another em size.
+    int CellFor(int emPixels) const;
     std::unordered_map<uint32_t, Glyph> glyphs;  // by Unicode code point
 };
 

@@ -102,7 +102,14 @@ FontFace& FontLibrary::Face(const FontSpec& spec) {
     if (it != faces_.end()) return *it->second;
     auto f = std::make_unique<FontFace>();
     f->em = std::clamp(spec.emPixels, 1, 400);
-    std::string file = FileFor(spec);
+    // Below 14 pixels the bold outlines hint down to one-pixel stems and look regular; the
+    // era's bold at those sizes had two-pixel stems, which double striking gives.
+    FontSpec fileSpec = spec;
+    if (spec.bold && f->em < 14) {
+        fileSpec.bold = false;
+        f->synthBold = true;
+    }
+    std::string file = FileFor(fileSpec);
     if (lib_ && !file.empty()) {
         if (FT_New_Face(lib_, file.c_str(), 0, &f->face) != 0) {
             f->face = nullptr;
@@ -131,14 +138,13 @@ void FontLibrary::ComputeMetrics(FontFace& f) {
         }
         if (auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(f.face, FT_SFNT_HHEA)))
             gap = std::max<double>(0, hhea->Line_Gap);
-        f.ascent = static_cast<int>(std::ceil(asc * scale - 1e-9));
-        f.descent = static_cast<int>(std::ceil(desc * scale - 1e-9));
+        f.ascUnits = asc;
+        f.descUnits = desc;
+        f.unitsPerEm = f.face->units_per_EM;
         f.externalLeading = static_cast<int>(std::lround(gap * scale));
-    } else {
-        f.ascent = (f.em * 9 + 9) / 10;
-        f.descent = (f.em * 2 + 9) / 10;
-        f.externalLeading = 0;
     }
+    f.ascent = static_cast<int>(std::ceil(f.ascUnits * f.em / f.unitsPerEm - 1e-9));
+    f.descent = static_cast<int>(std::ceil(f.descUnits * f.em / f.unitsPerEm - 1e-9));
     f.height = f.ascent + f.descent;
     f.internalLeading = std::max(0, f.height - f.em);
     int sum = 0;
@@ -148,6 +154,11 @@ void FontLibrary::ComputeMetrics(FontFace& f) {
     f.maxCharWidth = 0;
     for (int c = 0x20; c <= 0xFF; ++c)
         f.maxCharWidth = std::max(f.maxCharWidth, GlyphFor(f, static_cast<unsigned char>(c)).advance);
+}
+
+int FontFace::CellFor(int emPixels) const {
+    return static_cast<int>(std::ceil(ascUnits * emPixels / unitsPerEm - 1e-9)) +
+           static_cast<int>(std::ceil(descUnits * emPixels / unitsPerEm - 1e-9));
 }
 
 const Glyph& FontLibrary::GlyphFor(FontFace& f, unsigned char ansi) {
@@ -172,6 +183,20 @@ const Glyph& FontLibrary::GlyphFor(FontFace& f, unsigned char ansi) {
                 const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
                 for (int x = 0; x < g.width; ++x)
                     g.ink[static_cast<size_t>(y) * g.width + x] = (row[x / 8] >> (7 - x % 8)) & 1;
+            }
+        }
+        if (f.synthBold) {
+            g.advance += 1;
+            if (g.width > 0) {
+                std::vector<uint8_t> wide(static_cast<size_t>(g.width + 1) * g.height, 0);
+                for (int y = 0; y < g.height; ++y)
+                    for (int x = 0; x <= g.width; ++x) {
+                        bool a = x < g.width && g.ink[static_cast<size_t>(y) * g.width + x];
+                        bool b = x > 0 && g.ink[static_cast<size_t>(y) * g.width + x - 1];
+                        wide[static_cast<size_t>(y) * (g.width + 1) + x] = a || b;
+                    }
+                g.ink = std::move(wide);
+                g.width += 1;
             }
         }
     } else if (ansi != ' ') {
@@ -251,13 +276,12 @@ HFONT Gdi::ApiCreateFont(SHORT height, SHORT, SHORT weight, BYTE italic, BYTE un
     if (height < 0) {
         f->spec.emPixels = -height;
     } else if (height > 0) {
-        // A positive height is the cell height: find the largest em whose cell fits it.
+        // A positive height is the cell height: take the largest em whose cell fits in it.
         FontSpec probe = f->spec;
+        probe.emPixels = height;
+        const FontFace& face = impl_->fonts.Face(probe);
         int em = std::max<int>(1, height);
-        for (; em > 1; --em) {
-            probe.emPixels = em;
-            if (impl_->fonts.Face(probe).height <= height) break;
-        }
+        while (em > 1 && face.CellFor(em) > height) --em;
         f->spec.emPixels = em;
     } else {
         f->spec.emPixels = lower == "system" ? 14 : 11;

@@ -139,10 +139,10 @@ TEST_F(GdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition) {
     MoveTo(dc, 10, 0);
     LineTo(dc, 13, 3);
     EXPECT_TRUE(MatchesPicture(gdi().Screen().surface(), 0, 0,
-                               {"..............",
-                                "..........W...",
-                                "..WWWWW....W..",
-                                "......W.....W.",
+                               {"..........W...",
+                                "...........W..",
+                                "..WWWWW.....W.",
+                                "......W.......",
                                 "......W.......",
                                 ".............."},
                                {{'.', kBlack}, {'W', kWhite}}));
@@ -153,6 +153,27 @@ TEST_F(GdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition) {
     EXPECT_EQ(Px(0, 10), kBlack);
     EXPECT_EQ(MoveTo(dc, 0, 0), static_cast<DWORD>(MAKELONG(0, 40)));
     SelectObject(dc, GetStockObject(BLACK_PEN));
+    ReleaseDC(0, dc);
+}
+
+TEST_F(GdiShapes, PenWidthIsInLogicalUnitsExceptZero) {
+    HDC dc = GetDC(0);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExt(dc, 1, 1);
+    SetViewportExt(dc, 3, 3);
+    HPEN one = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    HPEN zero = CreatePen(PS_SOLID, 0, RGB(255, 255, 255));
+    HGDIOBJ old = SelectObject(dc, one);
+    MoveTo(dc, 1, 1);
+    LineTo(dc, 5, 1);  // device row 3, three pixels thick: rows 2..4
+    SelectObject(dc, zero);
+    MoveTo(dc, 1, 4);
+    LineTo(dc, 5, 4);  // device row 12, one pixel
+    for (int y = 0; y < 16; ++y)
+        EXPECT_EQ(Px(6, y), (y >= 2 && y <= 4) || y == 12 ? kWhite : kBlack) << y;
+    SelectObject(dc, old);
+    DeleteObject(one);
+    DeleteObject(zero);
     ReleaseDC(0, dc);
 }
 
