@@ -177,6 +177,8 @@ const HoldCase kHolds[] = {
     {"ShiftLeftDivider", kLeft, kMidY, true, {{SB_ENDSCROLL, 100}}, 0, 0},
 };
 
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
+
 class ArrowHold : public ArrowControl, public ::testing::WithParamInterface<HoldCase> {};
 
 // A press at 100 and its release at 420, the pointer still: the codes and when they came, the
