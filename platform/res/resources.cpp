@@ -1,5 +1,6 @@
 // resources.cpp — validation of the compiled resource image, lookup, and resource handles.
 #include "res/resources.h"
+#include "sound/sound.h"
 
 #include <cstring>
 
@@ -216,7 +217,22 @@ BOOL Resources::Unlock(HGLOBAL h) {
         return FALSE;
     }
     --loaded->locks;
-    return loaded->locks > 0 ? TRUE : FALSE;
+    if (loaded->locks > 0) return TRUE;
+    NoteUnlocked(loaded->index);
+    return FALSE;
+}
+
+void Resources::NoteUnlocked(size_t index) {
+    for (const auto& [h, other] : loaded_)
+        if (other->index == index && other->locks > 0) return;
+    std::span<const uint8_t> bytes = Bytes(index);
+    sys_.sound().MemoryReleased(bytes.data(), bytes.size());
+}
+
+std::string Resources::NameOf(size_t index) const {
+    if (index >= entries_.size()) return std::string();
+    const Ref& r = entries_[index].name;
+    return r.isName ? r.name : "#" + std::to_string(r.id);
 }
 
 BOOL Resources::Free(HGLOBAL h) {
@@ -225,8 +241,11 @@ BOOL Resources::Free(HGLOBAL h) {
     if (loaded->locks > 0) {
         sys_.trace().Diag("FreeResource: 0x%04X freed while locked %d time(s)", h, loaded->locks);
     }
+    const size_t index = loaded->index;
+    const bool wasLocked = loaded->locks > 0;
     sys_.handles().Remove(h);
     loaded_.erase(h);
+    if (wasLocked) NoteUnlocked(index);
     return FALSE;
 }
 

@@ -75,6 +75,8 @@ public:
     // The index of a resource by name and type, or nullopt.
     std::optional<size_t> Lookup(LPCSTR name, LPCSTR type) const;
     std::span<const uint8_t> Bytes(size_t index) const;
+    // The name of resource index as the module stores it: upper-case text, or "#id".
+    std::string NameOf(size_t index) const;
 
     // The icon handle made for resource index, so repeated LoadIcon calls give one handle.
     HICON CachedIcon(size_t index) const;
@@ -107,6 +109,8 @@ private:
     bool ReadRef(uint32_t raw, Ref* out) const;
     static bool Matches(const Ref& ref, LPCSTR query);
     Loaded* LoadedFor(HGLOBAL h, const char* call) const;
+    // Tells the sound player when the last lock on a resource's bytes has gone.
+    void NoteUnlocked(size_t index);
 
     System& sys_;
     const uint8_t* data_ = nullptr;

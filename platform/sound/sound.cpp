@@ -245,11 +245,10 @@ void SoundPlayer::MemoryReleased(const uint8_t* start, size_t size) {
 }
 
 std::string SoundPlayer::BlockName(const uint8_t* start) const {
-    // The resources give no name for a block; the index of the resource
-    // whose bytes start there identifies it.
+    // A sound is named by the resource whose bytes it plays.
     const Resources& res = sys_.res();
     for (size_t i = 0; i < res.count(); ++i) {
-        if (res.Bytes(i).data() == start) return "resource#" + std::to_string(i);
+        if (res.Bytes(i).data() == start) return res.NameOf(i);
     }
     return "resource";
 }
