@@ -66,6 +66,15 @@ private:
     LPARAM token_ = 0;
 };
 
+// Message parameters that differ from what a 16-bit pointer-sized world would carry:
+//   WM_TIMER of a timer with a procedure: lParam is the instance's serial number (its wId);
+//     DispatchMessage calls the procedure as (hwnd, WM_TIMER, id, GetTickCount()).
+//   WM_CREATE, WM_NCCREATE: lParam is a FarPtr token for a CreateParams.
+//   WM_SETTEXT, WM_GETTEXT: lParam is a FarPtr token for the text or the buffer.
+// Child windows are hit-tested in creation order, the first made on top; a child answering
+// WM_NCHITTEST with kHtTransparent lets the point through. Disabled children are passed over
+// (their parent gets the input); a press on a disabled top-level window only beeps.
+
 // Typed calls through procedure instances, for the subsystems that call module callbacks.
 // Each gives 0 with a diag when the instance is unknown, freed or of another kind.
 BOOL CallDlgProc(FARPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,7 @@
 // and keys.
 #include <gtest/gtest.h>
 
+#include "gdi/gdi.h"
 #include "user_fixture.h"
 
 namespace usertest {
@@ -187,6 +188,47 @@ TEST_F(UserPointer, ThirdClickAfterDoubleIsASingleAgain) {
     EXPECT_EQ(Log({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
               (std::vector<std::string>{"w WM_LBUTTONDOWN 1", "w WM_LBUTTONDBLCLK 1",
                                         "w WM_LBUTTONDOWN 1"}));
+}
+
+TEST_F(UserPointer, SetCursorAsksTheParentThenUsesTheClassCursor) {
+    const HCURSOR arrow = sys().gdi().SystemCursor(32512);
+    ASSERT_NE(arrow, 0);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = RecordProc;
+    wc.hInstance = inst;
+    wc.hCursor = arrow;
+    wc.lpszClassName = "Arrowed";
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND p = Popup("p", 0, 0, 100, 100, WS_VISIBLE, 0, "Arrowed");
+    HWND c = Child("c", p, 10, 10, 20, 20, 1);
+    SetCursor(0);
+    g_msgs.clear();
+    Feed({Move(15, 15)});
+    EXPECT_EQ(Log({WM_SETCURSOR}), (std::vector<std::string>{"c WM_SETCURSOR " + std::to_string(c),
+                                                             "p WM_SETCURSOR " + std::to_string(c)}));
+    EXPECT_EQ(sys().user().CurrentCursor(), arrow) << "the parent's class cursor answered";
+    g_answer = [p](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h == p && m == WM_SETCURSOR) {
+            SetCursor(0);
+            return TRUE;
+        }
+        return std::nullopt;
+    };
+    Feed({Move(50, 50)});
+    EXPECT_EQ(sys().user().CurrentCursor(), 0) << "a window that hides the cursor";
+}
+
+TEST_F(UserPointer, ControlCenterFindsTheActiveWindowsControls) {
+    HWND p = Popup("p", 100, 100, 200, 200);
+    HWND g = Child("g", p, 10, 10, 100, 100, 50);
+    Child("c", g, 10, 20, 30, 40, 7);
+    POINT pt;
+    ASSERT_TRUE(sys().user().ControlCenter(7, &pt));
+    EXPECT_EQ(pt.x, 100 + 10 + 10 + 15);
+    EXPECT_EQ(pt.y, 100 + 10 + 20 + 20);
+    EXPECT_FALSE(sys().user().ControlCenter(8, &pt));
+    Popup("other", 0, 0, 10, 10);
+    EXPECT_FALSE(sys().user().ControlCenter(7, &pt)) << "only the active window counts";
 }
 
 struct CursorCase {
