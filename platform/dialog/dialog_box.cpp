@@ -141,7 +141,7 @@ SHORT RunDialog(System& sys, Spec spec) {
     if (DialogState* st = DialogStateOf(dlg); st && !run.ended) {
         if (focusFirst) {
             // The procedure may have disabled that control meanwhile.
-            if (!first || !IsWindowEnabled(first) || !IsWindowVisible(first))
+            if (!first || (StyleOf(first) & (WS_VISIBLE | WS_DISABLED)) != WS_VISIBLE)
                 first = GetNextDlgTabItem(dlg, 0, FALSE);
             st->savedFocus = first;
             if (first) FocusDialogControl(dlg, first, true);

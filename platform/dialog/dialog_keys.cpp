@@ -25,7 +25,8 @@ std::vector<HWND> Children(HWND dlg) {
     return v;
 }
 
-bool Usable(HWND c) { return IsWindowVisible(c) && IsWindowEnabled(c); }
+// Visible and enabled by its own style: a dialog that is still hidden has usable controls.
+bool Usable(HWND c) { return (StyleOf(c) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
 bool IsTabStop(HWND c) { return Usable(c) && (StyleOf(c) & WS_TABSTOP); }
 
 // The direct child of dlg that contains w (w itself when it is one), or 0.

@@ -82,8 +82,8 @@ void RestoreDialogFocus(HWND dlg) {
     DialogState* st = DialogStateOf(dlg);
     if (!st) return;
     HWND f = st->savedFocus;
-    if (!f || !IsWindow(f) || !Sys().user().IsDescendant(dlg, f) || !IsWindowEnabled(f) ||
-        !IsWindowVisible(f)) {
+    if (!f || !IsWindow(f) || !Sys().user().IsDescendant(dlg, f) ||
+        (StyleOf(f) & (WS_VISIBLE | WS_DISABLED)) != WS_VISIBLE) {
         f = GetNextDlgTabItem(dlg, 0, FALSE);
     }
     if (f) {
