@@ -1,0 +1,142 @@
+// prompt_test.cpp — whole runs of the saver with password protection: the prompt, the
+// incorrect-password box, and how the saver goes on after a failed attempt.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "module/run_support.h"
+#include "password/password.h"
+
+namespace ztest {
+namespace {
+
+std::string Stored(const char* typed) {
+    char buf[PW_BUFSIZE];
+    std::strncpy(buf, typed, sizeof buf - 1);
+    buf[sizeof buf - 1] = 0;
+    ConvertString(buf);
+    return buf;
+}
+
+class Prompt : public ModuleRun {
+protected:
+    void Protect(const char* password) {
+        std::string stored = password ? Stored(password) : "";
+        ASSERT_TRUE(stored.empty() || (stored.front() != '"' && stored.front() != '\'' &&
+                                       stored.front() != ' '))
+            << "pick a password whose stored form reads back whole";
+        std::string ini = "[ScreenSaver.Zandrel]\nPWProtected=1\n";
+        if (password) ini += "[ScreenSaver]\nPassword=" + stored + "\n";
+        WriteIni(ini);
+    }
+};
+
+TEST_F(Prompt, RightPasswordInAnyCaseEndsTheSaver) {
+    Protect("secret");
+    zp::RunResult r = Run("/s", "wait 300\nkey space\nwait 100\ntype SeCrEt\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 0) << TraceText();
+    EXPECT_EQ(Count("dialog open 2001 \"Vurava v ovivod\""), 1);
+    EXPECT_EQ(Count("dialog end 2001 1"), 1);
+    EXPECT_EQ(Count("dialog open 2002"), 0);
+    EXPECT_TRUE(r.held.Empty()) << r.held.Describe();
+    EXPECT_EQ(TraceText().find("SeCrEt"), std::string::npos);
+}
+
+TEST_F(Prompt, WrongPasswordShowsTheBoxAndTheSaverGoesOn) {
+    Protect("secret");
+    zp::RunResult r = Run("/s",
+                          "wait 300\nkey space\nwait 100\ntype wrong\nkey enter\nwait 200\n"
+                          "key enter\nwait 300\nkey space\nwait 100\ntype secret\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 0) << TraceText();
+    EXPECT_EQ(Count("dialog open 2001"), 2);
+    EXPECT_EQ(Count("dialog open 2002 \"Vurava v ovivod\""), 1);
+    EXPECT_EQ(Count("dialog end 2002 1"), 1);
+    EXPECT_EQ(Count("dialog end 2001 0"), 1);
+    EXPECT_EQ(Count("dialog end 2001 1"), 1);
+    EXPECT_TRUE(r.held.Empty()) << r.held.Describe();
+}
+
+TEST_F(Prompt, EscapeEndsThePromptWithoutTheBox) {
+    Protect("secret");
+    zp::RunResult r = Run("/s",
+                          "wait 300\nkey space\nwait 100\nkey escape\nwait 300\nkey space\n"
+                          "wait 100\ntype secret\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 0) << TraceText();
+    EXPECT_EQ(Count("dialog open 2001"), 2);
+    EXPECT_EQ(Count("dialog end 2001 0"), 1);
+    EXPECT_EQ(Count("dialog open 2002"), 0);
+}
+
+// After a movement brought the prompt and it failed, the next movement only records a new
+// baseline: from 120,100 a move to 122,101 (distance 3) is nothing, one to 125,100 is.
+TEST_F(Prompt, AfterAMovementTheNextMovementOnlyRecordsABaseline) {
+    Protect("secret");
+    zp::RunResult r = Run("/s",
+                          "move 100 100\nwait 100\nmove 110 100\nwait 100\nkey escape\nwait 100\n"
+                          "move 120 100\nwait 100\nmove 122 101\nwait 100\n"
+                          "move 125 100\nwait 100\ntype secret\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 0) << TraceText();
+    EXPECT_EQ(Count("dialog open 2001"), 2);
+    // The second prompt came with the move to 125,100, not before it.
+    EXPECT_GT(Index("dialog open 2001", 1), Index(": move 125 100")) << TraceText();
+}
+
+// After a key brought the prompt and it failed, the old baseline still counts.
+TEST_F(Prompt, AfterAKeyTheOldBaselineStillCounts) {
+    Protect("secret");
+    zp::RunResult r = Run("/s",
+                          "move 100 100\nwait 100\nkey space\nwait 100\nkey escape\nwait 100\n"
+                          "move 104 100\nwait 100\ntype secret\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 0) << TraceText();
+    EXPECT_EQ(Count("dialog open 2001"), 2);
+    EXPECT_GT(Index("dialog open 2001", 1), Index(": move 104 100")) << TraceText();
+}
+
+TEST_F(Prompt, IsCentredOnTheScreen) {
+    Protect("secret");
+    Run("/s", "wait 300\nkey space\nwait 100\ntype secret\nkey enter\n");
+    ASSERT_EQ(Count("dialog open 2001"), 1) << TraceText();
+    int x, y, w, h;
+    std::string line = Lines("dialog open 2001")[0];
+    ASSERT_EQ(std::sscanf(line.c_str() + line.rfind(' ') + 1, "%d,%d,%d,%d", &x, &y, &w, &h), 4);
+    EXPECT_EQ(x, 320 + (-w) / 2);
+    EXPECT_EQ(y, 240 + (-h) / 2);
+}
+
+TEST_F(Prompt, NoStoredPasswordAcceptsTheEmptyOne) {
+    Protect(nullptr);
+    zp::RunResult r = Run("/s", "wait 300\nkey space\nwait 100\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 0) << TraceText();
+    EXPECT_EQ(Count("dialog end 2001 1"), 1);
+}
+
+TEST_F(Prompt, ProtectionOffEndsWithoutAsking) {
+    WriteIni("[ScreenSaver.Zandrel]\nPWProtected=0\n[ScreenSaver]\nPassword=" + Stored("secret") +
+             "\n");
+    zp::RunResult r = Run("/s", "wait 300\nkey space\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(Count("dialog open"), 0);
+    EXPECT_LT(r.endMs, 1000u);
+}
+
+TEST_F(Prompt, TheFieldTakesTwentyCharacters) {
+    Protect("ABCDEFGHIJKLMNOPQRST");
+    zp::RunResult r =
+        Run("/s", "wait 300\nkey space\nwait 100\ntype abcdefghijklmnopqrstuvwxy\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 0) << TraceText();
+    EXPECT_EQ(Count("dialog end 2001 1"), 1);
+}
+
+TEST_F(Prompt, F1OpensNoHelp) {
+    Protect("secret");
+    zp::RunResult r =
+        Run("/s", "wait 300\nkey space\nwait 100\nkey f1\nwait 100\ntype secret\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 0) << TraceText();
+    EXPECT_EQ(Count("messagebox"), 0);
+    EXPECT_EQ(Count("help "), 0);
+}
+
+}  // namespace
+}  // namespace ztest
