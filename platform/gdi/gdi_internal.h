@@ -81,7 +81,9 @@ struct FontFace {
 
 class FontLibrary {
 public:
-    FontLibrary();
+    // Looks for the face files in the colon-separated folders (the build's font folders
+    // when none are given).
+    explicit FontLibrary(const char* fontDirs = nullptr);
     ~FontLibrary();
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;

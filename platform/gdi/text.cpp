@@ -49,9 +49,9 @@ std::string FindFont(const std::vector<std::string>& dirs, std::initializer_list
 
 // ------------------------------------------------------------------ FontLibrary
 
-FontLibrary::FontLibrary() {
+FontLibrary::FontLibrary(const char* fontDirs) {
     std::vector<std::string> dirs;
-    std::stringstream ss(ZANDREL_FONT_DIRS);
+    std::stringstream ss(fontDirs ? fontDirs : ZANDREL_FONT_DIRS);
     for (std::string d; std::getline(ss, d, ':');)
         if (!d.empty()) dirs.push_back(d);
     if (FT_Init_FreeType(&lib_) != 0) {

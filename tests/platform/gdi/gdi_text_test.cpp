@@ -1,6 +1,7 @@
 // gdi_text_test.cpp — fonts, metrics, TextOut and DrawText.
 #include <cstring>
 
+#include "gdi/gdi_internal.h"
 #include "platform/gdi/gdi_test_util.h"
 
 namespace ztest {
@@ -203,6 +204,38 @@ TEST_F(GdiText, DrawTextClipsToItsRectangleUnlessNoClip) {
     DrawText(dc, "WWWWWWWW", -1, &r, DT_SINGLELINE | DT_NOCLIP);
     EXPECT_GT(Ink(kWhite).right, 20);
     ReleaseDC(0, dc);
+}
+
+}  // namespace
+}  // namespace ztest
+
+namespace ztest {
+namespace {
+
+TEST(GdiFonts, WithoutFaceFilesTextIsDrawnAsBoxes) {
+    zp::FontLibrary lib("/nonexistent-font-dir");
+    EXPECT_FALSE(lib.HasFiles());
+    zp::FontSpec spec;
+    spec.emPixels = 11;
+    zp::FontFace& f = lib.Face(spec);
+    EXPECT_EQ(f.face, nullptr);
+    EXPECT_GT(f.height, 11);
+    EXPECT_GT(f.aveCharWidth, 0);
+    zp::Surface s(40, 20, 0);
+    {
+        zp::Canvas c(s, nullptr, 0, 0, {RECT{0, 0, 40, 20}});
+        zp::RasterText(c, lib, f, nullptr, 2, 2, "A B", 0xFFFFFF, {});
+    }
+    const zp::Glyph& a = lib.GlyphFor(f, 'A');
+    int baseline = 2 + f.ascent;
+    // A hollow box for 'A', nothing for the blank.
+    EXPECT_EQ(s.Get(2, baseline - 1), 0xFFFFFFu);
+    EXPECT_EQ(s.Get(2 + a.width - 1, baseline - a.height), 0xFFFFFFu);
+    EXPECT_EQ(s.Get(3, baseline - 2), 0u);
+    int blank = 2 + a.advance;
+    for (int x = blank; x < blank + lib.GlyphFor(f, ' ').advance; ++x)
+        for (int y = 0; y < 20; ++y) EXPECT_EQ(s.Get(x, y), 0u) << x << "," << y;
+    EXPECT_EQ(zp::TextWidth(lib, f, "A B"), 2 * a.advance + lib.GlyphFor(f, ' ').advance);
 }
 
 }  // namespace
