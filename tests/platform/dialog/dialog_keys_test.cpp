@@ -72,6 +72,8 @@ struct EnterCase {
     WORD expected;
 };
 
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.what; }
+
 class EnterKeyTest : public DialogTest, public ::testing::WithParamInterface<EnterCase> {};
 
 TEST_P(EnterKeyTest, PressesTheFocusedOrDefaultButton) {
