@@ -58,13 +58,17 @@ COLORREF SetPixel(HDC hDC, SHORT x, SHORT y, COLORREF crColor) {
     return Sys().gdi().ApiSetPixel(hDC, x, y, crColor);
 }
 COLORREF GetPixel(HDC hDC, SHORT x, SHORT y) { return Sys().gdi().ApiGetPixel(hDC, x, y); }
-COLORREF SetTextColor(HDC hDC, COLORREF crColor) { return Sys().gdi().ApiSetTextColor(hDC, crColor); }
+COLORREF SetTextColor(HDC hDC, COLORREF crColor) {
+    return Sys().gdi().ApiSetTextColor(hDC, crColor);
+}
 COLORREF SetBkColor(HDC hDC, COLORREF crColor) { return Sys().gdi().ApiSetBkColor(hDC, crColor); }
 SHORT SetBkMode(HDC hDC, SHORT nBkMode) { return Sys().gdi().ApiSetBkMode(hDC, nBkMode); }
 BOOL TextOut(HDC hDC, SHORT x, SHORT y, LPCSTR lpString, SHORT nCount) {
     return Sys().gdi().ApiTextOut(hDC, x, y, lpString, nCount);
 }
-BOOL DrawIcon(HDC hDC, SHORT x, SHORT y, HICON hIcon) { return Sys().gdi().ApiDrawIcon(hDC, x, y, hIcon); }
+BOOL DrawIcon(HDC hDC, SHORT x, SHORT y, HICON hIcon) {
+    return Sys().gdi().ApiDrawIcon(hDC, x, y, hIcon);
+}
 HFONT CreateFont(SHORT nHeight, SHORT nWidth, SHORT, SHORT, SHORT fnWeight, BYTE fbItalic,
                  BYTE fbUnderline, BYTE fbStrikeOut, BYTE, BYTE, BYTE, BYTE, BYTE,
                  LPCSTR lpszFace) {

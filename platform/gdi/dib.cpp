@@ -91,8 +91,8 @@ bool ParseDib(const uint8_t* data, size_t size, int heightDivisor, DibImage* out
     out->palette.clear();
     for (size_t i = 0; i < palCount; ++i) {
         const uint8_t* e = data + hdrSize + i * palEntrySize;  // B, G, R (, 0)
-        out->palette.push_back(static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[1]) << 8 |
-                               e[0]);
+        out->palette.push_back(static_cast<uint32_t>(e[2]) << 16 |
+                               static_cast<uint32_t>(e[1]) << 8 | e[0]);
     }
 
     size_t stride = (static_cast<size_t>(width) * bpp + 31) / 32 * 4;
@@ -117,13 +117,17 @@ bool ParseDib(const uint8_t* data, size_t size, int heightDivisor, DibImage* out
         for (int x = 0; x < width; ++x) {
             if (bpp == 24) {
                 const uint8_t* p = src + x * 3;
-                dst[x] = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+                dst[x] =
+                    static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
                 continue;
             }
             unsigned index;
-            if (bpp == 8) index = src[x];
-            else if (bpp == 4) index = (src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
-            else index = (src[x / 8] >> (7 - x % 8)) & 1;
+            if (bpp == 8)
+                index = src[x];
+            else if (bpp == 4)
+                index = (src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+            else
+                index = (src[x / 8] >> (7 - x % 8)) & 1;
             if (index >= palCount) return Fail(why, "pixel refers past the palette");
             dst[x] = out->palette[index];
         }

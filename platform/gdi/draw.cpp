@@ -157,7 +157,8 @@ SHORT Gdi::ApiFillRect(HDC hdc, const RECT* rc, HBRUSH br) {
     DeviceContext* dc = impl_->Dc(hdc, "FillRect");
     if (!dc || !rc) return 0;
     uint32_t rgb;
-    if (!impl_->BrushColor(br, &rgb, "FillRect")) return impl_->Get<BrushObject>(br, Kind::Brush) ? 1 : 0;
+    if (!impl_->BrushColor(br, &rgb, "FillRect"))
+        return impl_->Get<BrushObject>(br, Kind::Brush) ? 1 : 0;
     DRect d = MapRect(*dc, *rc);
     if (d.Empty()) return 1;
     impl_->CanvasFor(*dc)->FillRect(d.l, d.t, d.r, d.b, rgb);
@@ -168,7 +169,8 @@ SHORT Gdi::ApiFrameRect(HDC hdc, const RECT* rc, HBRUSH br) {
     DeviceContext* dc = impl_->Dc(hdc, "FrameRect");
     if (!dc || !rc) return 0;
     uint32_t rgb;
-    if (!impl_->BrushColor(br, &rgb, "FrameRect")) return impl_->Get<BrushObject>(br, Kind::Brush) ? 1 : 0;
+    if (!impl_->BrushColor(br, &rgb, "FrameRect"))
+        return impl_->Get<BrushObject>(br, Kind::Brush) ? 1 : 0;
     DRect d = MapRect(*dc, *rc);
     if (d.Empty()) return 1;
     auto c = impl_->CanvasFor(*dc);
@@ -195,8 +197,8 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
     if (!d) return FALSE;
     bool needsSource = rop == SRCCOPY || rop == SRCINVERT || rop == SRCAND || rop == SRCPAINT ||
                        rop == kNotSrcCopy;
-    bool known = needsSource || rop == DSTINVERT || rop == PATCOPY || rop == BLACKNESS ||
-                 rop == WHITENESS;
+    bool known =
+        needsSource || rop == DSTINVERT || rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS;
     if (!known) {
         sys_.trace().Diag("BitBlt: raster operation %08X is not supported", rop);
         return FALSE;
@@ -252,20 +254,40 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
                 sv = srcPx[k];
                 // Monochrome to colour: white becomes the background colour, black the text
                 // colour; colour to monochrome: the source background colour becomes white.
-                if (srcMono && !dstMono) sv = sv == 0xFFFFFF ? dstBk : dstText;
-                else if (!srcMono && dstMono) sv = sv == srcBk ? 0xFFFFFF : 0;
+                if (srcMono && !dstMono)
+                    sv = sv == 0xFFFFFF ? dstBk : dstText;
+                else if (!srcMono && dstMono)
+                    sv = sv == srcBk ? 0xFFFFFF : 0;
             }
             uint32_t dv = dc->Get(px, py), out;
             switch (rop) {
-                case SRCCOPY: out = sv; break;
-                case SRCINVERT: out = dv ^ sv; break;
-                case SRCAND: out = dv & sv; break;
-                case SRCPAINT: out = dv | sv; break;
-                case kNotSrcCopy: out = ~sv; break;
-                case DSTINVERT: out = ~dv; break;
-                case PATCOPY: out = pattern; break;
-                case BLACKNESS: out = 0; break;
-                default: out = 0xFFFFFF; break;  // WHITENESS
+                case SRCCOPY:
+                    out = sv;
+                    break;
+                case SRCINVERT:
+                    out = dv ^ sv;
+                    break;
+                case SRCAND:
+                    out = dv & sv;
+                    break;
+                case SRCPAINT:
+                    out = dv | sv;
+                    break;
+                case kNotSrcCopy:
+                    out = ~sv;
+                    break;
+                case DSTINVERT:
+                    out = ~dv;
+                    break;
+                case PATCOPY:
+                    out = pattern;
+                    break;
+                case BLACKNESS:
+                    out = 0;
+                    break;
+                default:
+                    out = 0xFFFFFF;
+                    break;  // WHITENESS
             }
             dc->Put(px, py, out & 0xFFFFFF);
         }

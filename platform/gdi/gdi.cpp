@@ -293,9 +293,9 @@ std::unique_ptr<Canvas> Gdi::Impl::CanvasFor(DeviceContext& dc) {
     auto* bm = Get<BitmapObject>(dc.bitmap, Kind::Bitmap);
     assert(bm && "a memory DC always holds a bitmap");
     Surface& s = bm->surface;
-    return std::make_unique<Canvas>(
-        s, nullptr, 0, 0,
-        std::vector<RECT>{RECT{0, 0, static_cast<SHORT>(s.Width()), static_cast<SHORT>(s.Height())}});
+    return std::make_unique<Canvas>(s, nullptr, 0, 0,
+                                    std::vector<RECT>{RECT{0, 0, static_cast<SHORT>(s.Width()),
+                                                           static_cast<SHORT>(s.Height())}});
 }
 
 bool Gdi::Impl::TargetMono(const DeviceContext& dc) const {
@@ -483,7 +483,8 @@ bool Gdi::HasFontFiles() const { return impl_->fonts.HasFiles(); }
 int Gdi::SaveBits(const RECT& r) {
     SavedBits s;
     int l = std::max<int>(r.left, 0), t = std::max<int>(r.top, 0);
-    int rr = std::min<int>(r.right, screen_->Width()), b = std::min<int>(r.bottom, screen_->Height());
+    int rr = std::min<int>(r.right, screen_->Width()),
+        b = std::min<int>(r.bottom, screen_->Height());
     if (rr < l) rr = l;
     if (b < t) b = t;
     s.rect = RECT{static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(rr),
@@ -501,7 +502,8 @@ bool Gdi::RestoreBits(int id) {
     const SavedBits& s = it->second;
     size_t i = 0;
     for (int y = s.rect.top; y < s.rect.bottom; ++y)
-        for (int x = s.rect.left; x < s.rect.right; ++x) screen_->surface().Put(x, y, s.pixels[i++]);
+        for (int x = s.rect.left; x < s.rect.right; ++x)
+            screen_->surface().Put(x, y, s.pixels[i++]);
     screen_->MarkDirty(s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
     impl_->saved.erase(it);
     return true;
@@ -609,7 +611,8 @@ HGDIOBJ Gdi::ApiSelectObject(HDC hdc, HGDIOBJ obj) {
             impl_->SelectInto(*dc, &dc->font, obj);
             return old;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 

@@ -59,8 +59,8 @@ struct FontSpec {
 };
 
 struct Glyph {
-    int advance = 0;          // pixels to the next pen position
-    int left = 0, top = 0;    // bitmap offset from the pen position on the baseline (top up)
+    int advance = 0;        // pixels to the next pen position
+    int left = 0, top = 0;  // bitmap offset from the pen position on the baseline (top up)
     int width = 0, height = 0;
     std::vector<uint8_t> ink;  // width*height, 1 where the glyph has ink
 };
@@ -109,7 +109,8 @@ struct FontObject : GdiObject {
 
 // An icon or a cursor: a colour image applied with XOR over a mask applied with AND.
 struct IconObject : GdiObject {
-    IconObject(Kind k, int w, int h) : GdiObject(k), image(w, h, 0), mask(static_cast<size_t>(w) * h, 1) {}
+    IconObject(Kind k, int w, int h)
+        : GdiObject(k), image(w, h, 0), mask(static_cast<size_t>(w) * h, 1) {}
     Surface image;              // XOR image, 0x00RRGGBB
     std::vector<uint8_t> mask;  // 1: keep the screen pixel (then XORed), 0: replace it
     POINT hot{0, 0};
@@ -120,10 +121,10 @@ struct IconObject : GdiObject {
 struct DeviceContext {
     enum class Type { Screen, Memory };
     Type type = Type::Screen;
-    HWND owner = 0;               // screen DCs: the window (0: the whole screen)
-    POINT origin{0, 0};           // screen DCs: device (0,0) on the screen
-    std::vector<RECT> clips;      // screen DCs: visible parts, screen coordinates
-    HBITMAP bitmap = 0;           // memory DCs: the selected bitmap
+    HWND owner = 0;           // screen DCs: the window (0: the whole screen)
+    POINT origin{0, 0};       // screen DCs: device (0,0) on the screen
+    std::vector<RECT> clips;  // screen DCs: visible parts, screen coordinates
+    HBITMAP bitmap = 0;       // memory DCs: the selected bitmap
     HPEN pen = 0;
     HBRUSH brush = 0;
     HFONT font = 0;

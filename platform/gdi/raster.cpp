@@ -83,7 +83,8 @@ void RasterPolygonFill(Canvas& c, const std::vector<DPoint>& pts, int fillMode, 
             int64_t num = static_cast<int64_t>(y - a.y) * (b.x - a.x);
             xs.push_back({a.x + CeilDiv(num, b.y - a.y), dir});
         }
-        std::sort(xs.begin(), xs.end(), [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
+        std::sort(xs.begin(), xs.end(),
+                  [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
         if (fillMode == WINDING) {
             int wind = 0;
             for (size_t i = 0; i + 1 < xs.size(); ++i) {
@@ -91,7 +92,8 @@ void RasterPolygonFill(Canvas& c, const std::vector<DPoint>& pts, int fillMode, 
                 if (wind != 0) c.FillRect(xs[i].x, y, xs[i + 1].x, y + 1, rgb);
             }
         } else {
-            for (size_t i = 0; i + 1 < xs.size(); i += 2) c.FillRect(xs[i].x, y, xs[i + 1].x, y + 1, rgb);
+            for (size_t i = 0; i + 1 < xs.size(); i += 2)
+                c.FillRect(xs[i].x, y, xs[i + 1].x, y + 1, rgb);
         }
     }
 }

@@ -38,26 +38,29 @@ void Art(IconObject& ic, int x0, int y0, const char* const rows[], int n, uint32
         for (int i = 0; rows[j][i]; ++i) {
             char ch = rows[j][i];
             int x = x0 + i, y = y0 + j;
-            if (ch == 'X') Opaque(ic, x, y, ink);
-            else if (ch == '.') Opaque(ic, x, y, paper);
-            else if (ch == 'I' && x >= 0 && y >= 0 && x < kSide && y < kSide) ic.image.Put(x, y, kWhite);
+            if (ch == 'X')
+                Opaque(ic, x, y, ink);
+            else if (ch == '.')
+                Opaque(ic, x, y, paper);
+            else if (ch == 'I' && x >= 0 && y >= 0 && x < kSide && y < kSide)
+                ic.image.Put(x, y, kWhite);
         }
 }
 
 std::unique_ptr<IconObject> Blank(Kind k) { return std::make_unique<IconObject>(k, kSide, kSide); }
 
 const char* const kQuestion[] = {
-    "  XXXXXX  ", " XXXXXXXX ", "XXX    XXX", "XXX    XXX", "       XXX", "      XXX ",
-    "     XXX  ", "    XXX   ", "    XXX   ", "    XXX   ", "          ", "    XXX   ",
-    "    XXX   ", "    XXX   ",
+    "  XXXXXX  ", " XXXXXXXX ", "XXX    XXX", "XXX    XXX", "       XXX",
+    "      XXX ", "     XXX  ", "    XXX   ", "    XXX   ", "    XXX   ",
+    "          ", "    XXX   ", "    XXX   ", "    XXX   ",
 };
 const char* const kBang[] = {
-    "XXXX", "XXXX", "XXXX", "XXXX", "XXXX", " XX ", " XX ", " XX ", " XX ", "    ", "XXXX", "XXXX",
-    "XXXX",
+    "XXXX", "XXXX", "XXXX", "XXXX", "XXXX", " XX ", " XX ",
+    " XX ", " XX ", "    ", "XXXX", "XXXX", "XXXX",
 };
 const char* const kInfo[] = {
-    " XXX ", " XXX ", " XXX ", "     ", "XXXX ", " XXX ", " XXX ", " XXX ", " XXX ", " XXX ",
-    " XXX ", "XXXXX",
+    " XXX ", " XXX ", " XXX ", "     ", "XXXX ", " XXX ",
+    " XXX ", " XXX ", " XXX ", " XXX ", " XXX ", "XXXXX",
 };
 
 }  // namespace
@@ -96,7 +99,8 @@ std::unique_ptr<IconObject> MakeSystemIcon(WORD id) {
             Disc(*ic, 15, kWhite);
             Art(*ic, 13, 10, kInfo, 12, kBlue);
             break;
-        default: return nullptr;
+        default:
+            return nullptr;
     }
     return ic;
 }
@@ -106,10 +110,10 @@ std::unique_ptr<IconObject> MakeSystemCursor(WORD id) {
     switch (id) {
         case 32512: {  // IDC_ARROW
             static const char* const rows[] = {
-                "X",           "XX",          "X.X",         "X..X",       "X...X",
-                "X....X",      "X.....X",     "X......X",    "X.......X",  "X........X",
-                "X.....XXXXX", "X..X..X",     "X.X X..X",    "XX  X..X",   "X    X..X",
-                "     X..X",   "      X..X",  "      X..X",  "       XX",
+                "X",           "XX",         "X.X",        "X..X",      "X...X",
+                "X....X",      "X.....X",    "X......X",   "X.......X", "X........X",
+                "X.....XXXXX", "X..X..X",    "X.X X..X",   "XX  X..X",  "X    X..X",
+                "     X..X",   "      X..X", "      X..X", "       XX",
             };
             Art(*c, 0, 0, rows, 19, kBlack);
             c->hot = POINT{0, 0};
@@ -117,9 +121,9 @@ std::unique_ptr<IconObject> MakeSystemCursor(WORD id) {
         }
         case 32513: {  // IDC_IBEAM: inverts what lies under it
             static const char* const rows[] = {
-                "III III", "   I   ", "   I   ", "   I   ", "   I   ", "   I   ", "   I   ",
-                "   I   ", "   I   ", "   I   ", "   I   ", "   I   ", "   I   ", "   I   ",
-                "   I   ", "III III",
+                "III III", "   I   ", "   I   ", "   I   ", "   I   ", "   I   ",
+                "   I   ", "   I   ", "   I   ", "   I   ", "   I   ", "   I   ",
+                "   I   ", "   I   ", "   I   ", "III III",
             };
             Art(*c, 13, 8, rows, 16, kBlack);
             c->hot = POINT{16, 16};
@@ -135,7 +139,8 @@ std::unique_ptr<IconObject> MakeSystemCursor(WORD id) {
             c->hot = POINT{15, 15};
             break;
         }
-        default: return nullptr;
+        default:
+            return nullptr;
     }
     return c;
 }

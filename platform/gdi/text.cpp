@@ -35,7 +35,8 @@ uint32_t Unicode(unsigned char c) {
     return c;
 }
 
-std::string FindFont(const std::vector<std::string>& dirs, std::initializer_list<const char*> names) {
+std::string FindFont(const std::vector<std::string>& dirs,
+                     std::initializer_list<const char*> names) {
     for (const char* n : names)
         for (const auto& d : dirs) {
             std::error_code ec;
@@ -61,7 +62,8 @@ FontLibrary::FontLibrary(const char* fontDirs) {
     sansRegular_ = FindFont(dirs, {"LiberationSans-Regular.ttf", "DejaVuSans.ttf"});
     sansBold_ = FindFont(dirs, {"LiberationSans-Bold.ttf", "DejaVuSans-Bold.ttf"});
     sansItalic_ = FindFont(dirs, {"LiberationSans-Italic.ttf", "DejaVuSans-Oblique.ttf"});
-    sansBoldItalic_ = FindFont(dirs, {"LiberationSans-BoldItalic.ttf", "DejaVuSans-BoldOblique.ttf"});
+    sansBoldItalic_ =
+        FindFont(dirs, {"LiberationSans-BoldItalic.ttf", "DejaVuSans-BoldOblique.ttf"});
     monoRegular_ = FindFont(dirs, {"LiberationMono-Regular.ttf", "DejaVuSansMono.ttf"});
     monoBold_ = FindFont(dirs, {"LiberationMono-Bold.ttf", "DejaVuSansMono-Bold.ttf"});
 }
@@ -153,7 +155,8 @@ void FontLibrary::ComputeMetrics(FontFace& f) {
     f.aveCharWidth = (sum + 26) / 52;
     f.maxCharWidth = 0;
     for (int c = 0x20; c <= 0xFF; ++c)
-        f.maxCharWidth = std::max(f.maxCharWidth, GlyphFor(f, static_cast<unsigned char>(c)).advance);
+        f.maxCharWidth =
+            std::max(f.maxCharWidth, GlyphFor(f, static_cast<unsigned char>(c)).advance);
 }
 
 int FontFace::CellFor(int emPixels) const {
@@ -462,16 +465,20 @@ SHORT Gdi::ApiDrawText(HDC hdc, LPCSTR s, SHORT n, LPRECT rc, UINT format) {
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
     int y = top;
-    if (single && (format & DT_VCENTER)) y = top + (bottom - top - lineHeight) / 2;
-    else if (single && (format & DT_BOTTOM)) y = bottom - lineHeight;
+    if (single && (format & DT_VCENTER))
+        y = top + (bottom - top - lineHeight) / 2;
+    else if (single && (format & DT_BOTTOM))
+        y = bottom - lineHeight;
     auto c = impl_->CanvasFor(*dc);
     if (!(format & DT_NOCLIP)) c->Restrict(left, top, right, bottom);
     uint32_t ink = PixelFromColorRef(dc->textColor), bk = PixelFromColorRef(dc->bkColor);
     for (const TextLine& l : lines) {
         int w = TextWidth(lib, f, l.text);
         int x = left;
-        if (format & DT_CENTER) x = left + (right - left - w) / 2;
-        else if (format & DT_RIGHT) x = right - w;
+        if (format & DT_CENTER)
+            x = left + (right - left - w) / 2;
+        else if (format & DT_RIGHT)
+            x = right - w;
         if (dc->bkMode == OPAQUE) c->FillRect(x, y, x + w, y + lineHeight, bk);
         RasterText(*c, lib, f, font, x, y, l.text, ink, l.underline);
         y += lineHeight;

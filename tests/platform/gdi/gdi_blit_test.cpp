@@ -7,7 +7,9 @@ namespace {
 
 constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
 
-uint32_t Tag(int x, int y) { return (static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y) << 8) + 1; }
+uint32_t Tag(int x, int y) {
+    return (static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y) << 8) + 1;
+}
 
 // A memory DC holding a new w×h bitmap whose pixel (x, y) is 0x00XXYY00 + 1, so each pixel
 // tells where it came from.
@@ -130,7 +132,7 @@ TEST_F(GdiTest, BitBltRasterOperations) {
         DWORD rop;
         uint32_t want;
     } cases[] = {
-        {SRCCOPY, 0x000001},   {SRCINVERT, 0x0F0F0E}, {SRCAND, 0x000001}, {SRCPAINT, 0x0F0F0F},
+        {SRCCOPY, 0x000001},   {SRCINVERT, 0x0F0F0E}, {SRCAND, 0x000001},  {SRCPAINT, 0x0F0F0F},
         {DSTINVERT, 0xF0F0F0}, {BLACKNESS, 0x000000}, {WHITENESS, kWhite},
     };
     int x = 0;

@@ -12,12 +12,14 @@ TEST_F(GdiTest, FillRectCoversLeftAndTopButNotRightAndBottom) {
     RECT r{2, 3, 6, 5};
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     EXPECT_NE(FillRect(dc, &r, red), 0);
+    // clang-format off
     EXPECT_TRUE(MatchesPicture(gdi().Screen().surface(), 1, 2,
                                {"......",
                                 ".RRRR.",
                                 ".RRRR.",
                                 "......"},
                                {{'.', kBlack}, {'R', kRed}}));
+    // clang-format on
     EXPECT_TRUE(DeleteObject(red));
     EXPECT_EQ(ReleaseDC(0, dc), 1);
 }
@@ -88,6 +90,7 @@ TEST_F(GdiTest, FrameRectDrawsOnePixelInsideTheRect) {
     HDC dc = GetDC(0);
     RECT r{1, 1, 5, 4};
     FrameRect(dc, &r, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    // clang-format off
     EXPECT_TRUE(MatchesPicture(gdi().Screen().surface(), 0, 0,
                                {"......",
                                 ".WWWW.",
@@ -95,6 +98,7 @@ TEST_F(GdiTest, FrameRectDrawsOnePixelInsideTheRect) {
                                 ".WWWW.",
                                 "......"},
                                {{'.', kBlack}, {'W', kWhite}}));
+    // clang-format on
     ReleaseDC(0, dc);
 }
 
@@ -120,6 +124,7 @@ TEST_F(GdiTest, RectangleOutlinesToRightMinusOneAndFillsInside) {
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     HGDIOBJ oldPen = SelectObject(dc, pen);
     EXPECT_TRUE(Rectangle(dc, 1, 1, 6, 5));
+    // clang-format off
     EXPECT_TRUE(MatchesPicture(gdi().Screen().surface(), 0, 0,
                                {".......",
                                 ".RRRRR.",
@@ -128,13 +133,16 @@ TEST_F(GdiTest, RectangleOutlinesToRightMinusOneAndFillsInside) {
                                 ".RRRRR.",
                                 "......."},
                                {{'.', kBlack}, {'R', kRed}, {'W', kWhite}}));
+    // clang-format on
     // Without a pen the filled area is one pixel smaller on the right and bottom.
     SelectObject(dc, GetStockObject(NULL_PEN));
     SelectObject(dc, GetStockObject(GRAY_BRUSH));
     EXPECT_TRUE(Rectangle(dc, 10, 1, 13, 4));
+    // clang-format off
     EXPECT_TRUE(MatchesPicture(gdi().Screen().surface(), 10, 1,
                                {"GG.", "GG.", "..."},
                                {{'.', kBlack}, {'G', 0x808080}}));
+    // clang-format on
     SelectObject(dc, oldPen);
     EXPECT_TRUE(DeleteObject(pen));
     ReleaseDC(0, dc);

@@ -43,7 +43,8 @@ TEST_F(GdiTest, FourBitDibLoadsToExactPaletteColours) {
     const zp::Surface* s = gdi().BitmapSurface(bm);
     ASSERT_NE(s, nullptr);
     for (int y = 0; y < 3; ++y)  // the top row is the last one stored
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(s->Get(x, y), Colour16((y * 5 + x) % 16)) << x << "," << y;
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(s->Get(x, y), Colour16((y * 5 + x) % 16)) << x << "," << y;
     ASSERT_EQ(gdi().BitmapPalette(bm)->size(), 16u);
     EXPECT_EQ((*gdi().BitmapPalette(bm))[15], Colour16(15));
     DeleteObject(bm);
@@ -87,8 +88,10 @@ TEST_F(GdiTest, EveryTruncationOfAnImageIsRefused) {
     for (const char* name : {"pal4_5x3.bmp", "mono_9x2.bmp", "rgb24_3x2.dib"}) {
         auto bytes = ReadFixture(name);
         for (size_t n = 0; n < bytes.size(); ++n) {
-            std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + n);  // exact size: ASan sees overreads
-            ASSERT_EQ(gdi().CreateBitmapFromDib(cut.data(), cut.size()), 0) << name << " cut to " << n;
+            std::vector<uint8_t> cut(bytes.begin(),
+                                     bytes.begin() + n);  // exact size: ASan sees overreads
+            ASSERT_EQ(gdi().CreateBitmapFromDib(cut.data(), cut.size()), 0)
+                << name << " cut to " << n;
         }
     }
     auto icon = ReadFixture("square.ico");
@@ -125,8 +128,10 @@ TEST_F(GdiTest, DamagedDibHeadersAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto b = good;
-        if (c.bytes == 4) Put32(b, c.at, c.value);
-        else Put16(b, c.at, static_cast<uint16_t>(c.value));
+        if (c.bytes == 4)
+            Put32(b, c.at, c.value);
+        else
+            Put16(b, c.at, static_cast<uint16_t>(c.value));
         EXPECT_EQ(gdi().CreateBitmapFromDib(b.data(), b.size()), 0);
     }
     EXPECT_EQ(gdi().CreateBitmapFromDib(nullptr, 100), 0);
@@ -148,9 +153,9 @@ TEST_F(GdiTest, IconFilePicksThe32By32EntryAndDrawsWithItsMask) {
     HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
     FillRect(screen, &all, green);
     ASSERT_TRUE(DrawIcon(screen, 10, 5, icon));
-    EXPECT_EQ(Px(10 + 8, 5 + 8), 0xFF0000u);    // opaque square
+    EXPECT_EQ(Px(10 + 8, 5 + 8), 0xFF0000u);  // opaque square
     EXPECT_EQ(Px(10 + 23, 5 + 23), 0xFF0000u);
-    EXPECT_EQ(Px(10 + 7, 5 + 8), 0x00FF00u);    // transparent around it
+    EXPECT_EQ(Px(10 + 7, 5 + 8), 0x00FF00u);  // transparent around it
     EXPECT_EQ(Px(10 + 24, 5 + 23), 0x00FF00u);
     EXPECT_EQ(Px(10, 5), 0x00FF00u);
     EXPECT_FALSE(DrawIcon(screen, 0, 0, (HICON)0x7777));
@@ -167,9 +172,9 @@ TEST_F(GdiTest, SystemIconsAreSharedAndLookTheirPart) {
     EXPECT_EQ(gdi().SystemIcon(1), 0);
     HDC screen = GetDC(0);
     DrawIcon(screen, 0, 0, hand);
-    EXPECT_EQ(Px(0, 0), kBlack);      // corners stay as they were
-    EXPECT_EQ(Px(8, 16), 0xFF0000u);  // the red disc
-    EXPECT_EQ(Px(15, 15), 0xFFFFFFu); // the white cross
+    EXPECT_EQ(Px(0, 0), kBlack);       // corners stay as they were
+    EXPECT_EQ(Px(8, 16), 0xFF0000u);   // the red disc
+    EXPECT_EQ(Px(15, 15), 0xFFFFFFu);  // the white cross
     HICON bang = gdi().SystemIcon(32515);
     DrawIcon(screen, 32, 0, bang);
     EXPECT_EQ(Px(32 + 8, 16), 0xFFFF00u);   // yellow
@@ -188,9 +193,9 @@ TEST_F(GdiTest, ArrowCursorHasItsHotSpotAtTheTip) {
     zp::Surface frame(20, 20, 0x00FF00);
     uint64_t version = gdi().Screen().Version();
     ASSERT_TRUE(gdi().DrawIconOnSurface(frame, 2, 2, arrow));
-    EXPECT_EQ(frame.Get(2, 2), kBlack);       // the tip's outline
-    EXPECT_EQ(frame.Get(3, 4), 0xFFFFFFu);    // white inside
-    EXPECT_EQ(frame.Get(12, 4), 0x00FF00u);   // untouched beside it
+    EXPECT_EQ(frame.Get(2, 2), kBlack);            // the tip's outline
+    EXPECT_EQ(frame.Get(3, 4), 0xFFFFFFu);         // white inside
+    EXPECT_EQ(frame.Get(12, 4), 0x00FF00u);        // untouched beside it
     EXPECT_EQ(gdi().Screen().Version(), version);  // the screen is not touched
 }
 

@@ -11,7 +11,8 @@ class GdiShapes : public GdiTest {
 protected:
     // A white client area of w×h at the top-left corner of the screen.
     HDC WhiteClient(int w, int h) {
-        HDC dc = WindowDc(0x4000, POINT{0, 0}, RECT{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(h)});
+        HDC dc =
+            WindowDc(0x4000, POINT{0, 0}, RECT{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(h)});
         RECT r{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(h)};
         FillRect(dc, &r, (HBRUSH)GetStockObject(WHITE_BRUSH));
         return dc;
@@ -37,6 +38,7 @@ protected:
 TEST_F(GdiShapes, ArrowAt15By15IsPixelExact) {
     HDC dc = WhiteClient(15, 15);
     DrawArrows(dc, 15, 15);
+    // clang-format off
     EXPECT_TRUE(MatchesPicture(gdi().Screen().surface(), 0, 0,
                                {"...............",
                                 ".......X.......",
@@ -54,6 +56,7 @@ TEST_F(GdiShapes, ArrowAt15By15IsPixelExact) {
                                 ".......X.......",
                                 "..............."},
                                {{'.', kWhite}, {'X', kBlack}}));
+    // clang-format on
     ReleaseDC(0x4000, dc);
 }
 
@@ -64,11 +67,11 @@ TEST_F(GdiShapes, ArrowAt30By45ScalesEveryCoordinate) {
         int x, y;
         bool ink;
     } probes[] = {
-        {0, 21, true},   {29, 21, true},  {0, 20, false},  {0, 22, false},  // divider 7 * 3
-        {14, 3, true},   {13, 3, false},  {15, 3, false},  {14, 2, false},  // apex (7,1)
-        {6, 15, true},   {22, 15, true},  {5, 15, false},  {23, 15, false}, // base at y 5 * 3
-        {10, 9, true},   {18, 9, true},   {9, 9, false},   {19, 9, false},  // halfway up
-        {14, 39, true},  {14, 40, false}, {6, 27, true},   {22, 27, true},  // the down arrow
+        {0, 21, true},   {29, 21, true},  {0, 20, false}, {0, 22, false},   // divider 7 * 3
+        {14, 3, true},   {13, 3, false},  {15, 3, false}, {14, 2, false},   // apex (7,1)
+        {6, 15, true},   {22, 15, true},  {5, 15, false}, {23, 15, false},  // base at y 5 * 3
+        {10, 9, true},   {18, 9, true},   {9, 9, false},  {19, 9, false},   // halfway up
+        {14, 39, true},  {14, 40, false}, {6, 27, true},  {22, 27, true},   // the down arrow
         {14, 16, false}, {14, 26, false},
     };
     for (const Probe& p : probes)
@@ -138,6 +141,7 @@ TEST_F(GdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition) {
     EXPECT_TRUE(LineTo(dc, 6, 5));
     MoveTo(dc, 10, 0);
     LineTo(dc, 13, 3);
+    // clang-format off
     EXPECT_TRUE(MatchesPicture(gdi().Screen().surface(), 0, 0,
                                {"..........W...",
                                 "...........W..",
@@ -146,6 +150,7 @@ TEST_F(GdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition) {
                                 "......W.......",
                                 ".............."},
                                {{'.', kBlack}, {'W', kWhite}}));
+    // clang-format on
     EXPECT_EQ(MoveTo(dc, 0, 0), static_cast<DWORD>(MAKELONG(13, 3)));
     // The null pen draws nothing but still moves.
     SelectObject(dc, GetStockObject(NULL_PEN));

@@ -100,9 +100,9 @@ inline ::testing::AssertionResult MatchesPicture(const zp::Surface& s, int x0, i
     std::string base = (dir / (std::string(info->test_suite_name()) + "." + info->name())).string();
     WritePngFile(base + ".actual.png", actual, w, h);
     WritePngFile(base + ".expected.png", expected, w, h);
-    return ::testing::AssertionFailure() << "picture differs (written to " << base
-                                         << ".actual.png); actual:\n"
-                                         << actualMap;
+    return ::testing::AssertionFailure()
+           << "picture differs (written to " << base << ".actual.png); actual:\n"
+           << actualMap;
 }
 
 }  // namespace ztest

@@ -19,7 +19,9 @@ protected:
         return CreateFont(-11, 0, 0, 0, static_cast<SHORT>(weight), 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
                           VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
     }
-    int Width(HDC dc, const char* s) { return LOWORD(GetTextExtent(dc, s, static_cast<SHORT>(std::strlen(s)))); }
+    int Width(HDC dc, const char* s) {
+        return LOWORD(GetTextExtent(dc, s, static_cast<SHORT>(std::strlen(s))));
+    }
     // The bounding box of pixels of colour rgb in [0,w)×[0,h); empty (r <= l) when none.
     RECT Ink(uint32_t rgb, int w = 200, int h = 60) {
         RECT r{SHRT_MAX, SHRT_MAX, SHRT_MIN, SHRT_MIN};
@@ -27,7 +29,8 @@ protected:
             for (int x = 0; x < w; ++x)
                 if (Px(x, y) == rgb) {
                     r.left = std::min<SHORT>(r.left, x), r.top = std::min<SHORT>(r.top, y);
-                    r.right = std::max<SHORT>(r.right, x + 1), r.bottom = std::max<SHORT>(r.bottom, y + 1);
+                    r.right = std::max<SHORT>(r.right, x + 1),
+                    r.bottom = std::max<SHORT>(r.bottom, y + 1);
                 }
         return r;
     }
