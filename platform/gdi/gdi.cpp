@@ -16,13 +16,10 @@ namespace zp {
 
 Surface::Surface(int width, int height, uint32_t fill, bool mono)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), mono_(mono) {
-    if (mono_) fill = (fill & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFF : fill;
-    px_.assign(static_cast<size_t>(width_) * height_, fill & 0xFFFFFF);
-    if (mono_) {
-        for (auto& p : px_) {
-            uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            p = (r * 30 + g * 59 + b * 11) / 100 >= 128 ? 0xFFFFFF : 0;
-        }
+    px_.assign(static_cast<size_t>(width_) * height_, 0);
+    if (!px_.empty()) {
+        Put(0, 0, fill);  // quantises a monochrome fill
+        std::fill(px_.begin(), px_.end(), px_[0]);
     }
 }
 
