@@ -10,6 +10,7 @@
 // WM_ACTIVATEAPP(FALSE) goes to them when the last active window goes away without a
 // successor, just after its deactivation messages. A window being destroyed gets neither.
 #include <algorithm>
+#include <string>
 
 #include "user/user_state.h"
 
@@ -50,8 +51,9 @@ void Activate(UserState& s, HWND hwnd, WORD how) {
     if (old == hwnd) return;
     s.active = hwnd;
     if (Window* o = s.Find(old)) {
+        const std::string name = o->cls->name;
         if (SendTo(o, WM_NCACTIVATE, FALSE, 0) == 0)
-            s.sys.trace().Line("ncactivate refused %s", o->cls->name.c_str());
+            s.sys.trace().Line("ncactivate refused %s", name.c_str());
         if ((o = s.Find(old)) != nullptr)
             SendTo(o, WM_ACTIVATE, WA_INACTIVE, MAKELONG(hwnd, 0));
     }
