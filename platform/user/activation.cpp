@@ -54,8 +54,7 @@ void Activate(UserState& s, HWND hwnd, WORD how) {
         const std::string name = o->cls->name;
         if (SendTo(o, WM_NCACTIVATE, FALSE, 0) == 0)
             s.sys.trace().Line("ncactivate refused %s", name.c_str());
-        if ((o = s.Find(old)) != nullptr)
-            SendTo(o, WM_ACTIVATE, WA_INACTIVE, MAKELONG(hwnd, 0));
+        if ((o = s.Find(old)) != nullptr) SendTo(o, WM_ACTIVATE, WA_INACTIVE, MAKELONG(hwnd, 0));
     }
     if (s.active != hwnd) return;  // a handler activated something else meanwhile
     if (!hwnd) {
@@ -68,8 +67,7 @@ void Activate(UserState& s, HWND hwnd, WORD how) {
     if (Window* n = s.Find(hwnd); n && s.active == hwnd)
         SendTo(n, WM_ACTIVATE, how, MAKELONG(old, 0));
     // Keys never go to a window of a deactivated tree.
-    if (s.active == hwnd && s.focus && Sys().user().TopLevelOf(s.focus) != hwnd)
-        ChangeFocus(s, 0);
+    if (s.active == hwnd && s.focus && Sys().user().TopLevelOf(s.focus) != hwnd) ChangeFocus(s, 0);
 }
 
 void ActivateNext(UserState& s, HWND leaving) {

@@ -54,9 +54,13 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = s.Get(hWnd, "DefWindowProc");
     if (!w) return 0;
     switch (msg) {
-        case WM_NCCREATE: return TRUE;
-        case WM_CLOSE: DestroyWindow(hWnd); return 0;
-        case WM_ERASEBKGND: return EraseBackground(w, static_cast<HDC>(wParam));
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_CLOSE:
+            DestroyWindow(hWnd);
+            return 0;
+        case WM_ERASEBKGND:
+            return EraseBackground(w, static_cast<HDC>(wParam));
         case WM_PAINT: {
             PAINTSTRUCT ps;
             if (BeginPaint(hWnd, &ps)) EndPaint(hWnd, &ps);
@@ -92,7 +96,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return kMaActivate;
         case WM_NCHITTEST:
-            return HitTest(w, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+            return HitTest(w, static_cast<SHORT>(LOWORD(lParam)),
+                           static_cast<SHORT>(HIWORD(lParam)));
         case WM_SYSCOMMAND: {
             const WPARAM cmd = wParam & 0xFFF0;
             if (cmd == SC_CLOSE) {
@@ -108,8 +113,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     if (!Sys().user().SystemCommandGrayed(Sys().user().TopLevelOf(hWnd), SC_CLOSE))
                         SysCommandToTop(s, w, SC_CLOSE);
                 } else if (wParam == VK_TAB || wParam == VK_ESCAPE) {
-                    SysCommandToTop(s, w, GetKeyState(VK_SHIFT) < 0 ? SC_PREVWINDOW
-                                                                   : SC_NEXTWINDOW);
+                    SysCommandToTop(s, w,
+                                    GetKeyState(VK_SHIFT) < 0 ? SC_PREVWINDOW : SC_NEXTWINDOW);
                 }
             }
             return 0;
@@ -132,11 +137,14 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             buf[n] = 0;
             return static_cast<LRESULT>(n);
         }
-        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
-        case WM_GETDLGCODE: return 0;
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(w->text.size());
+        case WM_GETDLGCODE:
+            return 0;
         case WM_CANCELMODE:
             if (s.capture == hWnd) s.capture = 0;
             return 0;
-        default: return 0;
+        default:
+            return 0;
     }
 }

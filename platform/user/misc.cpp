@@ -91,24 +91,35 @@ using namespace zp;
 SHORT GetSystemMetrics(SHORT nIndex) {
     const auto& s = US();
     switch (nIndex) {
-        case SM_CXSCREEN: return static_cast<SHORT>(s.sys.config().screenWidth);
-        case SM_CYSCREEN: return static_cast<SHORT>(s.sys.config().screenHeight);
+        case SM_CXSCREEN:
+            return static_cast<SHORT>(s.sys.config().screenWidth);
+        case SM_CYSCREEN:
+            return static_cast<SHORT>(s.sys.config().screenHeight);
         case SM_CXVSCROLL:
-        case SM_CYHSCROLL: return 17;
-        case SM_CYCAPTION: return 20;
+        case SM_CYHSCROLL:
+            return 17;
+        case SM_CYCAPTION:
+            return 20;
         case SM_CXBORDER:
-        case SM_CYBORDER: return 1;
+        case SM_CYBORDER:
+            return 1;
         case SM_CXDLGFRAME:
-        case SM_CYDLGFRAME: return 4;
+        case SM_CYDLGFRAME:
+            return 4;
         case SM_CXICON:
         case SM_CYICON:
         case SM_CXCURSOR:
-        case SM_CYCURSOR: return 32;
-        case SM_CYMENU: return 18;
+        case SM_CYCURSOR:
+            return 32;
+        case SM_CYMENU:
+            return 18;
         case SM_CXDOUBLECLK:
-        case SM_CYDOUBLECLK: return 4;
-        case SM_PENWINDOWS: return static_cast<SHORT>(s.penModule);
-        default: return 0;
+        case SM_CYDOUBLECLK:
+            return 4;
+        case SM_PENWINDOWS:
+            return static_cast<SHORT>(s.penModule);
+        default:
+            return 0;
     }
 }
 

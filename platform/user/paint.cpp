@@ -185,8 +185,8 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     const HDC hdc = s.sys.gdi().CreateWindowDC(hWnd, origin, std::move(clipped));
     *lpPaint = PAINTSTRUCT{};
     lpPaint->hdc = hdc;
-    lpPaint->rcPaint = upd.Empty() ? RECT{0, 0, 0, 0}
-                                   : ToRECT(upd.Offset(-w->client.left, -w->client.top));
+    lpPaint->rcPaint =
+        upd.Empty() ? RECT{0, 0, 0, 0} : ToRECT(upd.Offset(-w->client.left, -w->client.top));
     lpPaint->fErase = FALSE;
     if (erase && hdc) {
         const LRESULT r = SendTo(w, WM_ERASEBKGND, hdc, 0);

@@ -13,11 +13,16 @@ namespace zp {
 
 const char* ProcKindName(ProcKind k) {
     switch (k) {
-        case ProcKind::Wnd: return "window";
-        case ProcKind::Dlg: return "dialog";
-        case ProcKind::Timer: return "timer";
-        case ProcKind::Hook: return "hook";
-        case ProcKind::Foreign: return "foreign";
+        case ProcKind::Wnd:
+            return "window";
+        case ProcKind::Dlg:
+            return "dialog";
+        case ProcKind::Timer:
+            return "timer";
+        case ProcKind::Hook:
+            return "hook";
+        case ProcKind::Foreign:
+            return "foreign";
     }
     return "?";
 }

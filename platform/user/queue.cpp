@@ -138,7 +138,9 @@ void SetKey(UserState& s, int vk, bool down) {
     k = down ? (k | 0x80) : (k & ~0x80);
 }
 
-bool KeyDown(const UserState& s, int vk) { return (s.keys[static_cast<size_t>(vk & 0xFF)] & 0x80) != 0; }
+bool KeyDown(const UserState& s, int vk) {
+    return (s.keys[static_cast<size_t>(vk & 0xFF)] & 0x80) != 0;
+}
 
 Window* ChildAt(UserState& s, Window* w, int x, int y, LRESULT* hit) {
     if (w->client.Contains(x, y)) {
@@ -288,7 +290,9 @@ bool ConvertNextInput(UserState& s) {
     static constexpr int kVk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     const int b = std::min<int>(e.button, 2);
     switch (e.type) {
-        case InputEvent::Type::MouseMove: MouseInput(s, WM_MOUSEMOVE, -1); break;
+        case InputEvent::Type::MouseMove:
+            MouseInput(s, WM_MOUSEMOVE, -1);
+            break;
         case InputEvent::Type::ButtonDown:
             SetKey(s, kVk[b], true);
             MouseInput(s, kDown[b], b);
@@ -297,7 +301,8 @@ bool ConvertNextInput(UserState& s) {
             SetKey(s, kVk[b], false);
             MouseInput(s, kUp[b], b);
             break;
-        default: break;
+        default:
+            break;
     }
     return true;
 }
@@ -358,16 +363,14 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
     }
 }
 
-BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
-                 UINT wRemoveMsg) {
+BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
     auto& s = US();
     if (!lpMsg) {
         s.sys.trace().Diag("PeekMessage: null message record");
         return FALSE;
     }
     hWnd = CheckFilter(s, hWnd, "PeekMessage");
-    return Retrieve(s, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax,
-                    (wRemoveMsg & PM_REMOVE) != 0)
+    return Retrieve(s, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)
                ? TRUE
                : FALSE;
 }

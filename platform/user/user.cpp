@@ -75,8 +75,7 @@ static std::string Lower(const std::string& s) {
     return o;
 }
 
-std::shared_ptr<WindowClass> UserState::FindClass(const std::string& name,
-                                                  HINSTANCE inst) const {
+std::shared_ptr<WindowClass> UserState::FindClass(const std::string& name, HINSTANCE inst) const {
     const std::string key = Lower(name);
     // The module's own classes come before the system's of the same name.
     std::shared_ptr<WindowClass> sysClass;

@@ -39,9 +39,9 @@ struct WindowExtra {
 struct CreateParams {
     LPVOID lpCreateParams;  // the creation data given to CreateWindowEx
     HINSTANCE hInstance;
-    HMENU hMenu;            // the child id for a child window
+    HMENU hMenu;  // the child id for a child window
     HWND hwndParent;
-    SHORT cy, cx, y, x;     // as asked for (x, y relative to the parent's client area)
+    SHORT cy, cx, y, x;  // as asked for (x, y relative to the parent's client area)
     LONG style;
     LPCSTR lpszName;
     LPCSTR lpszClass;
@@ -112,7 +112,9 @@ public:
     bool SetExtra(HWND hwnd, std::unique_ptr<WindowExtra> extra);
     WindowExtra* Extra(HWND hwnd) const;
     template <class T>
-    T* ExtraAs(HWND hwnd) const { return dynamic_cast<T*>(Extra(hwnd)); }
+    T* ExtraAs(HWND hwnd) const {
+        return dynamic_cast<T*>(Extra(hwnd));
+    }
     // The stored window text, without messages (for painters).
     std::string Text(HWND hwnd) const;
     // Whether the caption is currently drawn active (what the last WM_NCACTIVATE handled by

@@ -94,14 +94,13 @@ using namespace zp;
 namespace {
 
 std::string ClassKey(LPCSTR name) {
-    if (IS_INTRESOURCE(name)) return "#" + std::to_string(static_cast<unsigned>(
-                                               reinterpret_cast<uintptr_t>(name)));
+    if (IS_INTRESOURCE(name))
+        return "#" + std::to_string(static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
     return name;
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -209,13 +208,22 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
         s.zorder.push_back(h);
         BringToTop(s, h);
         s.sys.trace().Line("window %s %d,%d,%d,%d style=0x%08X exstyle=0x%08X", cls->name.c_str(),
-                           w->window.left, w->window.top, w->window.Width(),
-                           w->window.Height(), static_cast<unsigned>(dwStyle),
-                           static_cast<unsigned>(dwExStyle));
+                           w->window.left, w->window.top, w->window.Width(), w->window.Height(),
+                           static_cast<unsigned>(dwStyle), static_cast<unsigned>(dwExStyle));
     }
 
-    CreateParams cp{lpParam,   hInstance, hMenu,        hWndParent, nHeight,  nWidth, y,
-                    x,         static_cast<LONG>(dwStyle), lpWindowName, lpClassName, dwExStyle};
+    CreateParams cp{lpParam,
+                    hInstance,
+                    hMenu,
+                    hWndParent,
+                    nHeight,
+                    nWidth,
+                    y,
+                    x,
+                    static_cast<LONG>(dwStyle),
+                    lpWindowName,
+                    lpClassName,
+                    dwExStyle};
     {
         FarPtr token(&cp);
         if (!SendTo(w, WM_NCCREATE, 0, token.lParam())) {
@@ -246,8 +254,8 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
 HWND CreateWindow(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, SHORT x, SHORT y,
                   SHORT nWidth, SHORT nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                   LPVOID lpParam) {
-    return CreateWindowEx(0, lpClassName, lpWindowName, dwStyle, x, y, nWidth, nHeight,
-                          hWndParent, hMenu, hInstance, lpParam);
+    return CreateWindowEx(0, lpClassName, lpWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent,
+                          hMenu, hInstance, lpParam);
 }
 
 // ---------------------------------------------------------------- destruction
@@ -493,14 +501,21 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
     }
     auto at = std::find(list->begin(), list->end(), hWnd);
     switch (uCmd) {
-        case GW_HWNDFIRST: return list->empty() ? 0 : list->front();
-        case GW_HWNDLAST: return list->empty() ? 0 : list->back();
+        case GW_HWNDFIRST:
+            return list->empty() ? 0 : list->front();
+        case GW_HWNDLAST:
+            return list->empty() ? 0 : list->back();
         case GW_HWNDNEXT:
             return at == list->end() || at + 1 == list->end() ? 0 : *(at + 1);
-        case GW_HWNDPREV: return at == list->end() || at == list->begin() ? 0 : *(at - 1);
-        case GW_OWNER: return w->IsChild() ? 0 : w->owner;
-        case GW_CHILD: return w->children.empty() ? 0 : w->children.front();
-        default: s.sys.trace().Diag("GetWindow: unknown command %u", uCmd); return 0;
+        case GW_HWNDPREV:
+            return at == list->end() || at == list->begin() ? 0 : *(at - 1);
+        case GW_OWNER:
+            return w->IsChild() ? 0 : w->owner;
+        case GW_CHILD:
+            return w->children.empty() ? 0 : w->children.front();
+        default:
+            s.sys.trace().Diag("GetWindow: unknown command %u", uCmd);
+            return 0;
     }
 }
 
@@ -518,9 +533,12 @@ WORD GetWindowWord(HWND hWnd, SHORT nIndex) {
     const Window* w = s.Get(hWnd, "GetWindowWord");
     if (!w) return 0;
     switch (nIndex) {
-        case GWW_ID: return w->IsChild() ? w->id : 0;
-        case GWW_HWNDPARENT: return w->IsChild() ? w->parent : w->owner;
-        case GWW_HINSTANCE: return w->instance;
+        case GWW_ID:
+            return w->IsChild() ? w->id : 0;
+        case GWW_HWNDPARENT:
+            return w->IsChild() ? w->parent : w->owner;
+        case GWW_HINSTANCE:
+            return w->instance;
         default: {
             DWORD v = 0;
             if (ExtraRead(w, nIndex, 2, &v)) return static_cast<WORD>(v);
@@ -535,8 +553,10 @@ LONG GetWindowLong(HWND hWnd, SHORT nIndex) {
     const Window* w = s.Get(hWnd, "GetWindowLong");
     if (!w) return 0;
     switch (nIndex) {
-        case GWL_STYLE: return static_cast<LONG>(w->style);
-        case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+        case GWL_STYLE:
+            return static_cast<LONG>(w->style);
+        case GWL_EXSTYLE:
+            return static_cast<LONG>(w->exStyle);
         default: {
             DWORD v = 0;
             if (ExtraRead(w, nIndex, 4, &v)) return static_cast<LONG>(v);

@@ -44,34 +44,62 @@ inline LRESULT CALLBACK RecordProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 inline const char* MsgName(UINT m) {
     switch (m) {
-        case WM_CREATE: return "WM_CREATE";
-        case WM_DESTROY: return "WM_DESTROY";
-        case WM_NCDESTROY: return "WM_NCDESTROY";
-        case WM_ACTIVATE: return "WM_ACTIVATE";
-        case WM_NCACTIVATE: return "WM_NCACTIVATE";
-        case WM_ACTIVATEAPP: return "WM_ACTIVATEAPP";
-        case WM_SETFOCUS: return "WM_SETFOCUS";
-        case WM_KILLFOCUS: return "WM_KILLFOCUS";
-        case WM_MOUSEMOVE: return "WM_MOUSEMOVE";
-        case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
-        case WM_LBUTTONUP: return "WM_LBUTTONUP";
-        case WM_LBUTTONDBLCLK: return "WM_LBUTTONDBLCLK";
-        case WM_RBUTTONDOWN: return "WM_RBUTTONDOWN";
-        case WM_SETCURSOR: return "WM_SETCURSOR";
-        case WM_MOUSEACTIVATE: return "WM_MOUSEACTIVATE";
-        case WM_TIMER: return "WM_TIMER";
-        case WM_PAINT: return "WM_PAINT";
-        case WM_ERASEBKGND: return "WM_ERASEBKGND";
-        case WM_KEYDOWN: return "WM_KEYDOWN";
-        case WM_KEYUP: return "WM_KEYUP";
-        case WM_CHAR: return "WM_CHAR";
-        case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
-        case WM_SYSKEYUP: return "WM_SYSKEYUP";
-        case WM_SYSCHAR: return "WM_SYSCHAR";
-        case WM_ENABLE: return "WM_ENABLE";
-        case WM_CLOSE: return "WM_CLOSE";
-        case WM_SYSCOMMAND: return "WM_SYSCOMMAND";
-        default: return nullptr;
+        case WM_CREATE:
+            return "WM_CREATE";
+        case WM_DESTROY:
+            return "WM_DESTROY";
+        case WM_NCDESTROY:
+            return "WM_NCDESTROY";
+        case WM_ACTIVATE:
+            return "WM_ACTIVATE";
+        case WM_NCACTIVATE:
+            return "WM_NCACTIVATE";
+        case WM_ACTIVATEAPP:
+            return "WM_ACTIVATEAPP";
+        case WM_SETFOCUS:
+            return "WM_SETFOCUS";
+        case WM_KILLFOCUS:
+            return "WM_KILLFOCUS";
+        case WM_MOUSEMOVE:
+            return "WM_MOUSEMOVE";
+        case WM_LBUTTONDOWN:
+            return "WM_LBUTTONDOWN";
+        case WM_LBUTTONUP:
+            return "WM_LBUTTONUP";
+        case WM_LBUTTONDBLCLK:
+            return "WM_LBUTTONDBLCLK";
+        case WM_RBUTTONDOWN:
+            return "WM_RBUTTONDOWN";
+        case WM_SETCURSOR:
+            return "WM_SETCURSOR";
+        case WM_MOUSEACTIVATE:
+            return "WM_MOUSEACTIVATE";
+        case WM_TIMER:
+            return "WM_TIMER";
+        case WM_PAINT:
+            return "WM_PAINT";
+        case WM_ERASEBKGND:
+            return "WM_ERASEBKGND";
+        case WM_KEYDOWN:
+            return "WM_KEYDOWN";
+        case WM_KEYUP:
+            return "WM_KEYUP";
+        case WM_CHAR:
+            return "WM_CHAR";
+        case WM_SYSKEYDOWN:
+            return "WM_SYSKEYDOWN";
+        case WM_SYSKEYUP:
+            return "WM_SYSKEYUP";
+        case WM_SYSCHAR:
+            return "WM_SYSCHAR";
+        case WM_ENABLE:
+            return "WM_ENABLE";
+        case WM_CLOSE:
+            return "WM_CLOSE";
+        case WM_SYSCOMMAND:
+            return "WM_SYSCOMMAND";
+        default:
+            return nullptr;
     }
 }
 

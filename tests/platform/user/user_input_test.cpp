@@ -15,8 +15,8 @@ const std::initializer_list<UINT> kActivation = {WM_NCACTIVATE, WM_ACTIVATE, WM_
 
 TEST_F(UserActivation, LoserHearsFirstThenWinner) {
     HWND a = Popup("a", 0, 0, 100, 100);
-    EXPECT_EQ(Log(kActivation), (std::vector<std::string>{"a WM_ACTIVATEAPP 1",
-                                                          "a WM_NCACTIVATE 1", "a WM_ACTIVATE 1"}));
+    EXPECT_EQ(Log(kActivation), (std::vector<std::string>{"a WM_ACTIVATEAPP 1", "a WM_NCACTIVATE 1",
+                                                          "a WM_ACTIVATE 1"}));
     EXPECT_EQ(GetActiveWindow(), a);
     EXPECT_EQ(GetFocus(), a) << "default handling of WM_ACTIVATE takes the focus";
     g_msgs.clear();
@@ -32,8 +32,7 @@ TEST_F(UserActivation, LoserHearsFirstThenWinner) {
     EXPECT_EQ(GetActiveWindow(), a);
     g_msgs.clear();
     DestroyWindow(a);
-    EXPECT_EQ(Log(kActivation),
-              (std::vector<std::string>{"a WM_NCACTIVATE 0", "a WM_ACTIVATE 0"}))
+    EXPECT_EQ(Log(kActivation), (std::vector<std::string>{"a WM_NCACTIVATE 0", "a WM_ACTIVATE 0"}))
         << "a window being destroyed gets no WM_ACTIVATEAPP";
     EXPECT_EQ(GetActiveWindow(), 0);
 }
@@ -83,10 +82,9 @@ TEST_F(UserActivation, ClickActivatesAnInactiveWindow) {
     Feed({Button(true, 10, 10)});
     EXPECT_EQ(GetActiveWindow(), a);
     EXPECT_EQ(Log({WM_SETCURSOR, WM_MOUSEACTIVATE, WM_ACTIVATE, WM_LBUTTONDOWN}),
-              (std::vector<std::string>{"a WM_SETCURSOR " + std::to_string(a),
-                                        "a WM_MOUSEACTIVATE " + std::to_string(a),
-                                        "b WM_ACTIVATE 0", "a WM_ACTIVATE 2",
-                                        "a WM_LBUTTONDOWN 1"}));
+              (std::vector<std::string>{
+                  "a WM_SETCURSOR " + std::to_string(a), "a WM_MOUSEACTIVATE " + std::to_string(a),
+                  "b WM_ACTIVATE 0", "a WM_ACTIVATE 2", "a WM_LBUTTONDOWN 1"}));
 }
 
 using UserFocus = UserTest;
@@ -204,8 +202,9 @@ TEST_F(UserPointer, SetCursorAsksTheParentThenUsesTheClassCursor) {
     SetCursor(0);
     g_msgs.clear();
     Feed({Move(15, 15)});
-    EXPECT_EQ(Log({WM_SETCURSOR}), (std::vector<std::string>{"c WM_SETCURSOR " + std::to_string(c),
-                                                             "p WM_SETCURSOR " + std::to_string(c)}));
+    EXPECT_EQ(Log({WM_SETCURSOR}),
+              (std::vector<std::string>{"c WM_SETCURSOR " + std::to_string(c),
+                                        "p WM_SETCURSOR " + std::to_string(c)}));
     EXPECT_EQ(sys().user().CurrentCursor(), arrow) << "the parent's class cursor answered";
     g_answer = [p](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (h == p && m == WM_SETCURSOR) {
@@ -237,8 +236,8 @@ struct CursorCase {
 
 TEST_F(UserPointer, SetCursorPosStaysOnTheScreen) {
     const CursorCase cases[] = {
-        {10, 20, 10, 20}, {-5, 3, 0, 3}, {639, 479, 639, 479}, {640, 480, 639, 479},
-        {700, -1, 639, 0},
+        {10, 20, 10, 20},     {-5, 3, 0, 3},     {639, 479, 639, 479},
+        {640, 480, 639, 479}, {700, -1, 639, 0},
     };
     for (const auto& c : cases) {
         SetCursorPos(static_cast<SHORT>(c.x), static_cast<SHORT>(c.y));
@@ -275,11 +274,11 @@ TEST_F(UserKeys, KeysGoToTheFocusAndAltMakesSystemKeys) {
     DispatchMessage(&m);
     Feed({Key(false, 'Q'), Key(true, VK_MENU, 0, true), Key(true, 'X', 'x', true),
           Key(false, 'X', 0, true), Key(false, VK_MENU, 0, false)});
-    EXPECT_EQ(Log({WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR}),
-              (std::vector<std::string>{"c WM_KEYDOWN 81", "c WM_CHAR 113", "c WM_KEYUP 81",
-                                        "c WM_SYSKEYDOWN 18", "c WM_SYSKEYDOWN 88",
-                                        "c WM_SYSCHAR 120", "c WM_SYSKEYUP 88",
-                                        "c WM_SYSKEYUP 18"}));
+    EXPECT_EQ(
+        Log({WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR}),
+        (std::vector<std::string>{"c WM_KEYDOWN 81", "c WM_CHAR 113", "c WM_KEYUP 81",
+                                  "c WM_SYSKEYDOWN 18", "c WM_SYSKEYDOWN 88", "c WM_SYSCHAR 120",
+                                  "c WM_SYSKEYUP 88", "c WM_SYSKEYUP 18"}));
     EXPECT_EQ(GetKeyState('Q') < 0, false);
     EXPECT_EQ(GetKeyState(VK_MENU) < 0, false);
     // The context bit of a system key.

@@ -57,9 +57,8 @@ TEST_F(UserWindows, DestroySendsDestroyDownTheTreeThenNcDestroyUpIt) {
     EXPECT_EQ(Log({WM_DESTROY, WM_NCDESTROY}),
               (std::vector<std::string>{"owned WM_DESTROY 0", "owned WM_NCDESTROY 0",
                                         "p WM_DESTROY 0", "a WM_DESTROY 0", "a1 WM_DESTROY 0",
-                                        "b WM_DESTROY 0", "a1 WM_NCDESTROY 0",
-                                        "a WM_NCDESTROY 0", "b WM_NCDESTROY 0",
-                                        "p WM_NCDESTROY 0"}));
+                                        "b WM_DESTROY 0", "a1 WM_NCDESTROY 0", "a WM_NCDESTROY 0",
+                                        "b WM_NCDESTROY 0", "p WM_NCDESTROY 0"}));
     for (HWND h : {p, a, b, a1, o}) EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(sys().Held().windows, 0);
 }
