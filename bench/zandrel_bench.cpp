@@ -101,13 +101,14 @@ void BM_SaverHour(benchmark::State& state) {
     }
 }
 
+// The hour comes first and runs once: the module's data segment is not made anew between
+// runs in one process, and a saver window that has once seen the cursor far from its baseline
+// (the windows of the step benchmarks lose the activation when they go) stays closing.
+BENCHMARK(BM_SaverHour)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveImage_640x480);
 BENCHMARK(BM_MoveImage_1920x1080);
 BENCHMARK(BM_memcpy_640x480);
 BENCHMARK(BM_memcpy_1920x1080);
-// Once per process: the module's data segment is not made anew between runs, and a saver
-// that has ended once stays in its closing state.
-BENCHMARK(BM_SaverHour)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's real time per iteration, in nanoseconds, for the summary.
 class Collector : public benchmark::ConsoleReporter {
