@@ -200,6 +200,19 @@ bool User::IsDescendant(HWND parent, HWND child) const {
     return false;
 }
 
+bool User::SetStyleBits(HWND hwnd, DWORD style) {
+    Window* w = s_->Get(hwnd, "SetStyleBits");
+    if (!w) return false;
+    const DWORD keep = WS_VISIBLE | WS_DISABLED | WS_CHILD | WS_POPUP;
+    w->style = (w->style & keep) | (style & ~keep);
+    return true;
+}
+
+bool User::IsLiveDlgProc(FARPROC proc) const {
+    const ProcRecord* r = proc ? s_->FindProc(proc) : nullptr;
+    return r && r->live && r->kind == ProcKind::Dlg;
+}
+
 std::string User::ClassName(HWND hwnd) const {
     Window* w = s_->Find(hwnd);
     return w ? w->cls->name : std::string();

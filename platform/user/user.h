@@ -127,6 +127,12 @@ public:
     HWND TopLevelOf(HWND hwnd) const;
     // True when child is a descendant of parent (not parent itself).
     bool IsDescendant(HWND parent, HWND child) const;
+    // Replaces a window's style bits (BM_SETSTYLE and the like). The state bits WS_VISIBLE,
+    // WS_DISABLED, WS_CHILD and WS_POPUP are kept (ShowWindow / EnableWindow change those);
+    // the non-client geometry is not recomputed. False (diag) for a bad window.
+    bool SetStyleBits(HWND hwnd, DWORD style);
+    // True when proc is a live procedure instance made from a dialog procedure.
+    bool IsLiveDlgProc(FARPROC proc) const;
     // The class name a window was made with, as registered; empty for a bad window.
     std::string ClassName(HWND hwnd) const;
 

@@ -190,6 +190,22 @@ TEST_F(UserWindows, WordsLongsAndRelations) {
     EXPECT_EQ(GetWindow(owner, GW_HWNDNEXT), other) << "the topmost band stays above";
 }
 
+TEST_F(UserWindows, StyleBitsChangeButStateBitsStay) {
+    HWND p = Popup("p", 0, 0, 100, 100);
+    HWND c = Child("c", p, 0, 0, 10, 10, 1, WS_VISIBLE | WS_TABSTOP);
+    EXPECT_TRUE(sys().user().SetStyleBits(c, WS_GROUP | 0x0001));
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(c, GWL_STYLE)),
+              WS_CHILD | WS_VISIBLE | WS_GROUP | 0x0001);
+    EXPECT_TRUE(IsWindowVisible(c));
+    EXPECT_FALSE(sys().user().SetStyleBits(0x7777, 0));
+    const DLGPROC fn = [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return 0; };
+    FARPROC dp = MakeProcInstance(fn, inst);
+    EXPECT_TRUE(sys().user().IsLiveDlgProc(dp));
+    FreeProcInstance(dp);
+    EXPECT_FALSE(sys().user().IsLiveDlgProc(dp));
+    EXPECT_FALSE(sys().user().IsLiveDlgProc(nullptr));
+}
+
 TEST_F(UserWindows, TextTravelsThroughMessages) {
     HWND w = Popup("w", 0, 0, 10, 10);
     SetWindowText(w, "Hello there");
