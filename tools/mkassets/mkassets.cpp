@@ -448,7 +448,7 @@ double Fade(double t, double start, double end, double in, double out) {
 // the engine takes load, each pulse a decaying burst of low harmonics, with some noise.
 std::vector<uint8_t> EngineSound() {
     const int rate = 11000, n = 41852;
-    std::vector<uint8_t> s(n);
+    std::vector<double> v(n);
     Lcg rng{0x5A4E4452u};
     double phase = 0, lowNoise = 0;
     for (int i = 0; i < n; ++i) {
@@ -460,10 +460,21 @@ std::vector<uint8_t> EngineSound() {
         double tone = 0.55 * std::sin(2 * kPi * within * 2) + 0.30 * std::sin(2 * kPi * within * 3) +
                       0.18 * std::sin(2 * kPi * within * 5) + 0.10 * std::sin(2 * kPi * within * 8);
         lowNoise = 0.92 * lowNoise + 0.08 * rng.Next();
-        double v = burst * tone + 0.9 * lowNoise * burst + 0.04 * rng.Next();
         double env = Fade(t, 0, double(n) / rate, 0.15, 0.35);
-        s[size_t(i)] = ToPcm8(0.8 * env * v);
+        v[size_t(i)] = env * (burst * tone + 0.9 * lowNoise * burst + 0.04 * rng.Next());
     }
+    // The bursts lean to one side: take the offset out (a gentle high-pass), then bring the
+    // loudest moment to 85 % of full scale.
+    double prevIn = 0, prevOut = 0, peak = 1e-9;
+    for (double& x : v) {
+        double y = x - prevIn + 0.995 * prevOut;
+        prevIn = x;
+        prevOut = y;
+        x = y;
+        peak = std::fmax(peak, std::fabs(y));
+    }
+    std::vector<uint8_t> s(n);
+    for (int i = 0; i < n; ++i) s[size_t(i)] = ToPcm8(0.85 * v[size_t(i)] / peak);
     return s;
 }
 
