@@ -15,6 +15,8 @@ mkdir -p "$here/out"
 export ZANDREL_BACKEND="${ZANDREL_BACKEND:-headless}"
 export ZANDREL_RECORD="${ZANDREL_RECORD:-$here/out/zandrel.gif}"
 export ZANDREL_TRACE="${ZANDREL_TRACE:-$here/out/trace.txt}"
+# Long enough for the first band to be wiped and the picture to turn.
+export ZANDREL_SECONDS="${ZANDREL_SECONDS:-20}"
 set +e
 "$here/build/release/zandrel" "$@"
 code=$?
