@@ -167,7 +167,7 @@ BOOL Dialogs::ApiWinHelp(HWND caller, LPCSTR file, UINT command, DWORD data) {
         const int sw = sys_.config().screenWidth, sh = sys_.config().screenHeight;
         HWND w = CreateWindowEx(0, kHelpClass, "Help", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                                 static_cast<SHORT>(sw / 2 - 20), static_cast<SHORT>(sh / 24),
-                                static_cast<SHORT>(sw / 2), static_cast<SHORT>(sh * 2 / 3), 0, 0,
+                                static_cast<SHORT>(sw / 2), static_cast<SHORT>(sh - sh / 12), 0, 0,
                                 0, nullptr);
         if (!w) {
             sys_.trace().Diag("WinHelp: the viewer window could not be made");

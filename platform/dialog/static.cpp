@@ -11,6 +11,18 @@ namespace zp {
 
 namespace {
 
+// An icon static takes the size of an icon, whatever its template said, as the old platform
+// had it; it keeps its place.
+void SizeToIcon(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    POINT p{r.left, r.top};
+    if (HWND parent = GetParent(hwnd)) ScreenToClient(parent, &p);
+    const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+    if (r.right - r.left != cx || r.bottom - r.top != cy)
+        MoveWindow(hwnd, p.x, p.y, static_cast<SHORT>(cx), static_cast<SHORT>(cy), TRUE);
+}
+
 void Paint(HWND hwnd, ControlState& st) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
@@ -55,6 +67,7 @@ LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CREATE:
             // An icon static names its icon resource in its text.
             if ((StyleOf(hwnd) & 0x0F) == SS_ICON) {
+                SizeToIcon(hwnd);
                 std::string name = StoredText(hwnd);
                 if (!name.empty()) {
                     HINSTANCE inst = GetWindowWord(hwnd, GWW_HINSTANCE);
@@ -88,6 +101,7 @@ LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case STM_SETICON: {
             HICON old = st->icon;
             st->icon = static_cast<HICON>(wp);
+            if ((StyleOf(hwnd) & 0x0F) == SS_ICON) SizeToIcon(hwnd);
             InvalidateRect(hwnd, nullptr, TRUE);
             return old;
         }

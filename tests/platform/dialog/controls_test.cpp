@@ -163,13 +163,14 @@ TEST_F(ControlsTest, PushButtonClicksOnlyWhenReleasedInside) {
                                               {IDCANCEL, BN_CLICKED}}));
 }
 
-TEST_F(ControlsTest, IconStaticTakesAnIconAndGivesThePreviousBack) {
+TEST_F(ControlsTest, IconStaticTakesAnIconItsSizeAndGivesThePreviousBack) {
     zp::DialogTemplate t{kDialogStyle, 0, 0, 60, 40, "Icon", "MS Sans Serif", 8, {}};
     t.items = {Item(5, "static", "", SS_ICON, 2, 2, 20, 20)};
     HICON hand = LoadIcon(0, IDI_HAND), excl = LoadIcon(0, IDI_EXCLAMATION);
     ASSERT_TRUE(hand && excl);
     LONG first = -1, second = -1;
     uint32_t corner = 0, expected = 1;
+    RECT size{};
     auto proc = [&](HWND dlg, UINT msg, WPARAM, LPARAM) -> BOOL {
         if (msg != WM_INITDIALOG) return FALSE;
         first = SendDlgItemMessage(dlg, 5, STM_SETICON, hand, 0);
@@ -178,6 +179,7 @@ TEST_F(ControlsTest, IconStaticTakesAnIconAndGivesThePreviousBack) {
     };
     Probe([&] {
         HWND icon = GetDlgItem(GetActiveWindow(), 5);
+        GetClientRect(icon, &size);
         POINT p{0, 0};
         ClientToScreen(icon, &p);
         // The icon's pixels as the system draws them onto white.
@@ -198,6 +200,8 @@ TEST_F(ControlsTest, IconStaticTakesAnIconAndGivesThePreviousBack) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, hand);
     EXPECT_EQ(corner, expected) << "the first inked pixel of the icon is on the screen";
+    EXPECT_EQ(size.right, 32) << "an icon static takes the icon's size";
+    EXPECT_EQ(size.bottom, 32);
 }
 
 struct IntCase {
