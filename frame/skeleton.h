@@ -14,12 +14,12 @@
 
 /* ------------------------------------------------------------ frame globals */
 
-extern HINSTANCE hMainInstance;            /* the module instance, set first by WINMAIN */
-extern HWND hMainWindow;                   /* the saver window in run mode, 0 when configuring */
-extern char szAppName[40];                 /* text 1007: the saver's INI section, help message name */
-extern WORD MyHelpMessage;                 /* registered help message; 0 when registration failed */
-extern FARPROC fpMessageFilter;            /* instance of the installed F1 hook, 0 when none */
-extern FARPROC _fnNextMsgFilterHookFunc;   /* the filter installed before ours: the next in the chain */
+extern HINSTANCE hMainInstance;           /* the module instance, set first by WINMAIN */
+extern HWND hMainWindow;                  /* the saver window in run mode; 0 when configuring */
+extern char szAppName[40];                /* text 1007: the saver's section, the help message */
+extern WORD MyHelpMessage;                /* the registered help message; 0 when none */
+extern FARPROC fpMessageFilter;           /* instance of the installed F1 hook; 0 when none */
+extern FARPROC _fnNextMsgFilterHookFunc;  /* the filter installed before ours: next in chain */
 
 /* ------------------------------------------------------------ frame procedures */
 

@@ -40,8 +40,8 @@ protected:
 
 TEST_F(DefSaver, FirstMovementOnlyRecordsTheBaseline) {
     EXPECT_TRUE(MoveTo(400, 300));
-    EXPECT_TRUE(MoveTo(402, 301));  // distance 3 from where the first movement was
-    EXPECT_FALSE(MoveTo(396, 300)); // distance 4
+    EXPECT_TRUE(MoveTo(402, 301));   // distance 3 from where the first movement was
+    EXPECT_FALSE(MoveTo(396, 300));  // distance 4
     EXPECT_TRUE(sys().user().QuitPosted());
 }
 
@@ -80,8 +80,8 @@ TEST_F(DefSaver, LosingTheActivationTestsTheMovement) {
 }
 
 TEST_F(DefSaver, ReleasesCharactersAndDoubleClicksDoNotEnd) {
-    const UINT messages[] = {WM_KEYUP, WM_SYSKEYUP, WM_CHAR, WM_LBUTTONUP, WM_RBUTTONUP,
-                             WM_MBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK};
+    const UINT messages[] = {WM_KEYUP,     WM_SYSKEYUP,  WM_CHAR,          WM_LBUTTONUP,
+                             WM_RBUTTONUP, WM_MBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK};
     for (UINT m : messages) {
         SCOPED_TRACE(m);
         EXPECT_TRUE(Survives(m, VK_SPACE));

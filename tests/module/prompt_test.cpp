@@ -24,8 +24,8 @@ class Prompt : public ModuleRun {
 protected:
     void Protect(const char* password) {
         std::string stored = password ? Stored(password) : "";
-        ASSERT_TRUE(stored.empty() || (stored.front() != '"' && stored.front() != '\'' &&
-                                       stored.front() != ' '))
+        ASSERT_TRUE(stored.empty() ||
+                    (stored.front() != '"' && stored.front() != '\'' && stored.front() != ' '))
             << "pick a password whose stored form reads back whole";
         std::string ini = "[ScreenSaver.Zandrel]\nPWProtected=1\n";
         if (password) ini += "[ScreenSaver]\nPassword=" + stored + "\n";

@@ -29,16 +29,17 @@ TEST_P(Frame, CommandLineChoosesTheMode) {
     EXPECT_TRUE(r.held.Empty()) << r.held.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keywords, Frame,
-    ::testing::Values(CommandLine{"/s", 0, true}, CommandLine{"-s", 0, true},
-                      CommandLine{"s", 0, true}, CommandLine{"/S", 0, true},
-                      CommandLine{"-S", 0, true}, CommandLine{"/c", 1, false},
-                      CommandLine{"-c", 1, false}, CommandLine{"c", 1, false},
-                      CommandLine{"/C", 1, false}, CommandLine{"", 1, false},
-                      CommandLine{"/s ", 1, false}, CommandLine{" /s", 1, false},
-                      CommandLine{"/x", 1, false}, CommandLine{"/s1", 1, false},
-                      CommandLine{"/cs", 1, false}));
+INSTANTIATE_TEST_SUITE_P(Keywords, Frame,
+                         ::testing::Values(CommandLine{"/s", 0, true}, CommandLine{"-s", 0, true},
+                                           CommandLine{"s", 0, true}, CommandLine{"/S", 0, true},
+                                           CommandLine{"-S", 0, true}, CommandLine{"/c", 1, false},
+                                           CommandLine{"-c", 1, false}, CommandLine{"c", 1, false},
+                                           CommandLine{"/C", 1, false}, CommandLine{"", 1, false},
+                                           CommandLine{"/s ", 1, false},
+                                           CommandLine{" /s", 1, false},
+                                           CommandLine{"/x", 1, false},
+                                           CommandLine{"/s1", 1, false},
+                                           CommandLine{"/cs", 1, false}));
 
 using FrameRun = ModuleRun;
 
@@ -138,8 +139,8 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_P(FrameOwner, ConfigureKeywordOwnsTheDialogByTheActiveWindow) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("zandrel-owner-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("zandrel-owner-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     zp::Config config;
     config.settingsDir = dir.string();
@@ -158,8 +159,8 @@ TEST_P(FrameOwner, ConfigureKeywordOwnsTheDialogByTheActiveWindow) {
         zp::HostOptions opts;
         opts.seconds = 1;
         std::ostringstream out, err;
-        sys.SetBackend(std::make_unique<zp::HeadlessBackend>(
-            zp::ParseScript("", 640, 480).events, opts, out, err));
+        sys.SetBackend(std::make_unique<zp::HeadlessBackend>(zp::ParseScript("", 640, 480).events,
+                                                             opts, out, err));
         code = zp::RunModule(sys, WINMAIN, GetParam().line, opts);
         DestroyWindow(owner);
     }

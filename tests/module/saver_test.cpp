@@ -253,7 +253,8 @@ std::string SoundsOfTicks(zp::System& sys, HWND hwnd, int ticks) {
 
 TEST_F(SaverWindow, SoundScheduleRunsOnTicks) {
     HWND hwnd = Start();
-    EXPECT_EQ(SoundsOfTicks(sys(), hwnd, 500), "66:Sound2 160:Sound 226:Sound2 320:Sound 386:Sound2 480:Sound ");
+    EXPECT_EQ(SoundsOfTicks(sys(), hwnd, 500),
+              "66:Sound2 160:Sound 226:Sound2 320:Sound 386:Sound2 480:Sound ");
 }
 
 TEST_F(SaverWindow, SoundOffPlaysNothingAndHoldsTheCounter) {

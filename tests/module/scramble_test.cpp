@@ -130,8 +130,8 @@ TEST(Scramble, EncryptEdgeCases) {
 }
 
 TEST(Scramble, KeepsLengthAndNeverMakesAZero) {
-    const char* samples[] = {"x", "hello", "Secret Word 1", "[=]=[=]", "AAAAAAAAAAAAAAAAAAAA",
-                             "\x91\x92\xA0\xFF", "zz"};
+    const char* samples[] = {
+        "x", "hello", "Secret Word 1", "[=]=[=]", "AAAAAAAAAAAAAAAAAAAA", "\x91\x92\xA0\xFF", "zz"};
     for (const char* s : samples) {
         SCOPED_TRACE(s);
         std::string out = Scrambled(s);

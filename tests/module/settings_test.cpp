@@ -59,7 +59,8 @@ struct RoundTrip {
 
 TEST_F(Settings, IntegersAreStoredAsTheirSixteenBitsUnsigned) {
     GetIniEntries();
-    const RoundTrip cases[] = {{0, "0"}, {3, "3"}, {-1, "65535"}, {-32768, "32768"}, {32767, "32767"}};
+    const RoundTrip cases[] = {
+        {0, "0"}, {3, "3"}, {-1, "65535"}, {-32768, "32768"}, {32767, "32767"}};
     for (const RoundTrip& t : cases) {
         SCOPED_TRACE(t.text);
         ASSERT_TRUE(WriteProfileInt(szAppName, szXVelocityName, t.value));

@@ -24,15 +24,18 @@ constexpr const char* kExeType = "WINDOWS";
 constexpr long kHeapSize = 8000;
 constexpr long kStackSize = 5000;
 const std::map<int, std::string> kExports = {
-    {1, "SCREENSAVERPROC"},   {2, "SCREENSAVERCONFIGUREDIALOG"},
-    {3, "ARROWCONTROLPROC"},  {4, "DLGCHANGEPASSWORD"},
-    {5, "DLGGETPASSWORD"},    {6, "DLGINVALIDPASSWORD"},
+    {1, "SCREENSAVERPROC"},
+    {2, "SCREENSAVERCONFIGUREDIALOG"},
+    {3, "ARROWCONTROLPROC"},
+    {4, "DLGCHANGEPASSWORD"},
+    {5, "DLGGETPASSWORD"},
+    {6, "DLGINVALIDPASSWORD"},
     {7, "HELPMESSAGEFILTERHOOKFUNCTION"},
 };
 
 const std::set<std::string> kStatements = {
-    "NAME", "LIBRARY", "DESCRIPTION", "EXETYPE", "PROTMODE", "REALMODE", "STUB",     "CODE",
-    "DATA", "SEGMENTS", "HEAPSIZE",   "STACKSIZE", "EXPORTS", "IMPORTS", "APPLOADER", "OLD"};
+    "NAME", "LIBRARY",  "DESCRIPTION", "EXETYPE",   "PROTMODE", "REALMODE", "STUB",      "CODE",
+    "DATA", "SEGMENTS", "HEAPSIZE",    "STACKSIZE", "EXPORTS",  "IMPORTS",  "APPLOADER", "OLD"};
 
 struct Export {
     std::string name;
@@ -42,7 +45,7 @@ struct Export {
 
 struct DefFile {
     std::map<std::string, std::vector<std::string>> statements;  // keyword → its words
-    std::map<std::string, int> lines;                             // keyword → its line
+    std::map<std::string, int> lines;                            // keyword → its line
     std::vector<Export> exports;
 };
 
@@ -138,7 +141,8 @@ std::string One(const DefFile& def, const char* key, const std::string& path) {
         return "";
     }
     if (it->second.empty()) {
-        Fault(path + ":" + std::to_string(def.lines.at(key)), std::string(key) + " without a value");
+        Fault(path + ":" + std::to_string(def.lines.at(key)),
+              std::string(key) + " without a value");
         return "";
     }
     return it->second[0];
@@ -166,8 +170,8 @@ void CheckDef(const DefFile& def, const std::string& path) {
         else if (desc.size() == prefix.size() || desc[prefix.size()] == ' ')
             Fault(path, "DESCRIPTION must give the display name right after '" + prefix + "'");
         else if (Upper(desc.substr(prefix.size())) != kModuleName)
-            Fault(path, "DESCRIPTION names '" + desc.substr(prefix.size()) +
-                            "', not the module " + kModuleName);
+            Fault(path, "DESCRIPTION names '" + desc.substr(prefix.size()) + "', not the module " +
+                            kModuleName);
     }
 
     std::string exe = One(def, "EXETYPE", path);
@@ -185,7 +189,8 @@ void CheckDef(const DefFile& def, const std::string& path) {
             Fault(where, e.name + " has no ordinal");
             continue;
         }
-        if (byOrdinal.count(e.ordinal)) Fault(where, "ordinal @" + std::to_string(e.ordinal) + " used twice");
+        if (byOrdinal.count(e.ordinal))
+            Fault(where, "ordinal @" + std::to_string(e.ordinal) + " used twice");
         byOrdinal[e.ordinal] = &e;
     }
     for (const auto& [ordinal, want] : kExports) {
@@ -251,6 +256,8 @@ int main(int argc, char** argv) {
                 Fault(files[i], "exported " + e.name + " is not a defined symbol");
     }
 
-    if (g_faults == 0) std::printf("defcheck: %s: all %zu exports in order\n", files[0].c_str(), def.exports.size());
+    if (g_faults == 0)
+        std::printf("defcheck: %s: all %zu exports in order\n", files[0].c_str(),
+                    def.exports.size());
     return g_faults ? 1 : 0;
 }

@@ -44,10 +44,9 @@ struct Rgb {
 };
 
 constexpr Rgb kPalette[16] = {
-    {0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
-    {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {128, 128, 128},
-    {192, 192, 192}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
-    {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
+    {0, 0, 0},     {0, 0, 128},     {0, 128, 0},     {0, 128, 128},   {128, 0, 0}, {128, 0, 128},
+    {128, 128, 0}, {128, 128, 128}, {192, 192, 192}, {0, 0, 255},     {0, 255, 0}, {0, 255, 255},
+    {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255},
 };
 
 // A picture of palette indices, row 0 at the top.
@@ -138,8 +137,8 @@ void Paint(Canvas& c, const Mask& m, uint8_t fill, int outline = kNoOutline) {
     for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x) {
             if (!m.Has(x, y)) continue;
-            bool edge = !m.Has(x - 1, y) || !m.Has(x + 1, y) || !m.Has(x, y - 1) ||
-                        !m.Has(x, y + 1);
+            bool edge =
+                !m.Has(x - 1, y) || !m.Has(x + 1, y) || !m.Has(x, y - 1) || !m.Has(x, y + 1);
             c.Set(x, y, (edge && outline != kNoOutline) ? uint8_t(outline) : fill);
         }
 }
@@ -188,8 +187,17 @@ Canvas DrawDozer() {
     Paint(c, Capsule(c, {114, 45}, {133, 53}, 2.2), kDarkGrey, kBlack);
     Paint(c, Capsule(c, {112, 33}, {134, 41}, 1.6), kLightGrey, kBlack);
     Paint(c,
-          Polygon(c, {{131, 28}, {145, 28}, {142, 34}, {140.5, 42}, {141, 51}, {144, 59},
-                      {149.9, 66.5}, {150, 68}, {128, 68}, {130, 58}, {131.5, 45}}),
+          Polygon(c, {{131, 28},
+                      {145, 28},
+                      {142, 34},
+                      {140.5, 42},
+                      {141, 51},
+                      {144, 59},
+                      {149.9, 66.5},
+                      {150, 68},
+                      {128, 68},
+                      {130, 58},
+                      {131.5, 45}}),
           kDarkGrey, kBlack);
     Paint(c, Polygon(c, {{136, 31}, {140, 31}, {137.5, 40}, {137.5, 52}, {135, 52}, {135, 40}}),
           kLightGrey);
@@ -218,9 +226,9 @@ Canvas DrawDozer() {
     Paint(c, Capsule(c, {47, 22}, {53, 28}, 2.4), kBlue, kBlack);
     Paint(c, Capsule(c, {53, 28}, {58, 24}, 2.2), kBlue, kBlack);
     PaintSkin(c, Ellipse(c, 59.5, 22.5, 2.3, 2.3), kBlack);  // hand on the lever
-    PaintSkin(c, Rect(c, 42, 15, 47, 20), kBlack);            // neck
-    PaintSkin(c, Ellipse(c, 45, 10.5, 6.5, 6.5), kBlack);     // head
-    c.Set(48, 9, kBlack);                                     // eye
+    PaintSkin(c, Rect(c, 42, 15, 47, 20), kBlack);           // neck
+    PaintSkin(c, Ellipse(c, 45, 10.5, 6.5, 6.5), kBlack);    // head
+    c.Set(48, 9, kBlack);                                    // eye
     c.Set(49, 9, kBlack);
     Paint(c, Ellipse(c, 52, 11.5, 1.6, 1.6), kYellow, kBlack);  // nose
     PaintSkin(c, Rect(c, 51, 11, 52, 12), kNoOutline);
@@ -247,15 +255,15 @@ Canvas DrawIcon(std::vector<uint8_t>& transparent) {
         Paint(c, m, fill, outline);
         Paint(marker, m, 1);
     };
-    paint(Rect(c, 17, 4, 20, 16), kDarkGrey, kBlack);                              // exhaust
-    paint(Polygon(c, {{4, 6}, {12, 6}, {12, 16}, {4, 16}}), kYellow, kBlack);      // cab
-    paint(Rect(c, 6, 8, 11, 12), kCyan, kBlack);                                   // window
-    paint(Rect(c, 2, 15, 25, 23), kYellow, kBlack);                                // body
-    paint(Stadium(c, 1, 22, 25, 31), kBlack);                                      // tracks
+    paint(Rect(c, 17, 4, 20, 16), kDarkGrey, kBlack);                          // exhaust
+    paint(Polygon(c, {{4, 6}, {12, 6}, {12, 16}, {4, 16}}), kYellow, kBlack);  // cab
+    paint(Rect(c, 6, 8, 11, 12), kCyan, kBlack);                               // window
+    paint(Rect(c, 2, 15, 25, 23), kYellow, kBlack);                            // body
+    paint(Stadium(c, 1, 22, 25, 31), kBlack);                                  // tracks
     for (double x : {5.5, 10.5, 15.5, 20.5}) paint(Ellipse(c, x, 26.5, 2, 2), kLightGrey);
-    paint(Capsule(c, {22, 19}, {27, 21}, 1.2), kDarkGrey, kBlack);                 // arm
+    paint(Capsule(c, {22, 19}, {27, 21}, 1.2), kDarkGrey, kBlack);  // arm
     paint(Polygon(c, {{26, 11}, {31, 11}, {29.5, 20}, {32, 31}, {25, 31}, {27, 20}}), kDarkGrey,
-          kBlack);                                                                 // blade
+          kBlack);  // blade
     transparent.assign(32 * 32, 0);
     for (int i = 0; i < 32 * 32; ++i) transparent[i] = marker.px[i] ? 0 : 1;
     return c;
@@ -276,11 +284,11 @@ void PutInfoHeader(std::vector<uint8_t>& b, int w, int h, uint32_t imageSize) {
     Put32(b, 40);
     Put32(b, uint32_t(w));
     Put32(b, uint32_t(h));
-    Put16(b, 1);   // planes
-    Put16(b, 4);   // bits per pixel
-    Put32(b, 0);   // no compression
+    Put16(b, 1);  // planes
+    Put16(b, 4);  // bits per pixel
+    Put32(b, 0);  // no compression
     Put32(b, imageSize);
-    Put32(b, 0);   // resolution: none given
+    Put32(b, 0);  // resolution: none given
     Put32(b, 0);
     Put32(b, 16);  // colours used
     Put32(b, 0);   // colours important: all
@@ -457,7 +465,8 @@ std::vector<uint8_t> EngineSound() {
         phase += freq / rate;
         double within = phase - std::floor(phase);  // position inside the firing period
         double burst = std::exp(-within * 7.0);
-        double tone = 0.55 * std::sin(2 * kPi * within * 2) + 0.30 * std::sin(2 * kPi * within * 3) +
+        double tone = 0.55 * std::sin(2 * kPi * within * 2) +
+                      0.30 * std::sin(2 * kPi * within * 3) +
                       0.18 * std::sin(2 * kPi * within * 5) + 0.10 * std::sin(2 * kPi * within * 8);
         lowNoise = 0.92 * lowNoise + 0.08 * rng.Next();
         double env = Fade(t, 0, double(n) / rate, 0.15, 0.35);
@@ -532,7 +541,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 32 * 32; ++i)
             if (transparent[size_t(i)]) iconView.px[size_t(i)] = kLightGrey;
         ok = WritePng(dir + "/kesto_right.png", right, 6) &&
-             WritePng(dir + "/kesto_left.png", left, 6) && WritePng(dir + "/zandrel.png", iconView, 12);
+             WritePng(dir + "/kesto_left.png", left, 6) &&
+             WritePng(dir + "/zandrel.png", iconView, 12);
     }
     return ok ? 0 : 1;
 }
