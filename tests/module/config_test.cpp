@@ -175,5 +175,26 @@ TEST_F(Configure, HelpThatCannotStartIsReported) {
     EXPECT_EQ(Count("dialog end 2000 0"), 1);
 }
 
+TEST_F(Configure, HelpOpensAtItsTopicAndIsToldToQuitAtTheEnd) {
+    Run("/c",
+        "wait 200\nkey alt+p\nwait 100\nkey alt+s\nwait 200\nkey alt+h\nwait 200\nkey escape\n"
+        "wait 100\nkey escape\n");
+    EXPECT_EQ(Count("messagebox"), 0) << TraceText();
+    std::vector<std::string> help = Lines("help ");
+    ASSERT_EQ(help.size(), 2u) << TraceText();
+    EXPECT_EQ(help[0], "help control.hlp 1 9000");
+    EXPECT_EQ(help[1], "help control.hlp 2 0");
+    EXPECT_LT(Index("help control.hlp 2 0"), Index("dialog end 2000 0"));
+}
+
+// In set mode Enter presses Cancel until the new password has text.
+TEST_F(Configure, EnterWithNoNewPasswordCancelsInSetMode) {
+    Run("/c",
+        "wait 200\nkey alt+p\nwait 100\nkey alt+s\nwait 200\nkey enter\nwait 100\nkey escape\n");
+    EXPECT_EQ(Count("dialog end 2000 0"), 1) << TraceText();
+    EXPECT_EQ(Count("messagebox"), 0);
+    EXPECT_FALSE(IniExists());
+}
+
 }  // namespace
 }  // namespace ztest

@@ -53,6 +53,22 @@ TEST_F(FrameRun, SecondInstanceDoesNotRun) {
     EXPECT_TRUE(r.held.Empty()) << r.held.Describe();
 }
 
+TEST_F(FrameRun, RegistersWithThePenExtensionsWhereTheyExist) {
+    config.penExtensions = true;
+    zp::RunResult r = Run("/s");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> pen = Lines("pen register ");
+    ASSERT_EQ(pen.size(), 2u) << TraceText();
+    EXPECT_EQ(pen[0], "pen register 1");
+    EXPECT_EQ(pen[1], "pen register 0");
+    EXPECT_LT(Index("pen register 0"), Index("hook remove"));
+}
+
+TEST_F(FrameRun, WithoutPenExtensionsNothingIsRegistered) {
+    Run("/c");
+    EXPECT_EQ(Count("pen register"), 0);
+}
+
 TEST_F(FrameRun, SaverWindowCoversTheScreenTopmost) {
     Run("/s");
     ASSERT_EQ(Count("window WindowsScreenSaverClass"), 1);
