@@ -90,6 +90,10 @@ void RestoreDialogFocus(HWND dlg) {
         st->savedFocus = f;
         SetFocus(f);
         UpdateDefaultLook(dlg, f);
+    } else if (GetFocus() != dlg) {
+        // Nothing in it can take the focus: the dialog takes it, so its keys still arrive as
+        // keys of the dialog (Escape, Enter).
+        SetFocus(dlg);
     }
 }
 

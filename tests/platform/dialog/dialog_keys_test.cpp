@@ -226,5 +226,22 @@ TEST_F(DialogKeysTest, NextDlgCtlMovesTheFocusAndTheDefaultBorder) {
     EXPECT_EQ(focus, (std::vector<int>{kMore, kNameEdit, kMore}));
 }
 
+TEST_F(DialogKeysTest, DialogWithoutFocusableControlsTakesTheKeysItself) {
+    zp::DialogTemplate t{kDialogStyle, 0, 0, 80, 30, "Note", "MS Sans Serif", 8, {}};
+    t.items = {Item(-1, "static", "Just a note.", SS_LEFT | WS_GROUP, 4, 4, 70, 10)};
+    HWND focus = 0, dlg = 0;
+    Probe([&] {
+        dlg = GetActiveWindow();
+        focus = GetFocus();
+    });
+    Press(VK_ESCAPE, 0x1B);
+    auto proc = [](HWND d, UINT msg, WPARAM wp, LPARAM) -> BOOL {
+        if (msg == WM_COMMAND && wp == IDCANCEL) EndDialog(d, IDCANCEL);
+        return msg == WM_COMMAND;
+    };
+    EXPECT_EQ(sys().dialogs().RunNative(t, 0, proc, "note", MSGF_DIALOGBOX), IDCANCEL);
+    EXPECT_EQ(focus, dlg);
+}
+
 }  // namespace
 }  // namespace dlgtest
