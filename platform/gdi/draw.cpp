@@ -215,6 +215,19 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
     int dw = dx1 - dx0, dh = dy1 - dy0;
     if (dw <= 0 || dh <= 0) return TRUE;
 
+    // A plain copy between two surfaces of one kind goes row by row: the saver's step is
+    // one such copy a tick.
+    if (rop == SRCCOPY) {
+        auto sc = impl_->CanvasFor(*s);
+        auto dc = impl_->CanvasFor(*d);
+        const Surface& ss = sc->surface();
+        if (&ss != &dc->surface() && ss.Mono() == dc->surface().Mono()) {
+            dc->CopyFrom(ss, MapX(*s, xs) + sc->OffsetX(), MapY(*s, ys) + sc->OffsetY(), dx0, dy0,
+                         dw, dh);
+            return TRUE;
+        }
+    }
+
     // The source pixels are read before anything is written, so overlapping copies on one
     // surface come out right. Pixels beyond the source surface leave the destination alone.
     std::vector<uint32_t> srcPx;

@@ -23,14 +23,14 @@ Surface::Surface(int width, int height, uint32_t fill, bool mono)
     }
 }
 
-void Surface::Put(int x, int y, uint32_t rgb) {
+uint32_t Surface::Stored(uint32_t rgb) const {
     rgb &= 0xFFFFFF;
     if (mono_) {
         // A monochrome plane keeps the nearer of black and white.
         uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
         rgb = (r * 30 + g * 59 + b * 11) / 100 >= 128 ? 0xFFFFFF : 0;
     }
-    px_[static_cast<size_t>(y) * width_ + x] = rgb;
+    return rgb;
 }
 
 // ------------------------------------------------------------------ Framebuffer
@@ -124,13 +124,51 @@ void Canvas::PutSurface(int sx, int sy, uint32_t rgb) {
     }
 }
 
+void Canvas::NoteWritten(int l, int t, int r, int b) {
+    if (!wrote_) {
+        wrote_ = true;
+        bl_ = l, bt_ = t, br_ = r, bb_ = b;
+    } else {
+        bl_ = std::min(bl_, l), bt_ = std::min(bt_, t);
+        br_ = std::max(br_, r), bb_ = std::max(bb_, b);
+    }
+}
+
 void Canvas::FillRect(int l, int t, int r, int b, uint32_t rgb) {
+    if (l >= r || t >= b) return;
+    const uint32_t stored = surface_.Stored(rgb);
     for (const RECT& c : clips_) {
         int x0 = std::max<int>(l + ox_, c.left), x1 = std::min<int>(r + ox_, c.right);
         int y0 = std::max<int>(t + oy_, c.top), y1 = std::min<int>(b + oy_, c.bottom);
         if (x1 <= x0 || y1 <= y0) continue;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) PutSurface(x, y, rgb);
+        uint32_t* px = surface_.MutablePixels();
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = px + static_cast<size_t>(y) * surface_.Width();
+            std::fill(row + x0, row + x1, stored);
+        }
+        NoteWritten(x0, y0, x1, y1);
+    }
+}
+
+void Canvas::CopyFrom(const Surface& src, int sx, int sy, int dx, int dy, int dw, int dh) {
+    // Where the source exists, in destination surface coordinates.
+    const int ox = dx + ox_ - sx, oy = dy + oy_ - sy;  // dest = source + (ox, oy)
+    const int l = std::max(dx + ox_, ox), t = std::max(dy + oy_, oy);
+    const int r = std::min(dx + ox_ + dw, ox + src.Width());
+    const int b = std::min(dy + oy_ + dh, oy + src.Height());
+    if (l >= r || t >= b) return;
+    uint32_t* dst = surface_.MutablePixels();
+    const uint32_t* from = src.Pixels();
+    for (const RECT& c : clips_) {
+        int x0 = std::max<int>(l, c.left), x1 = std::min<int>(r, c.right);
+        int y0 = std::max<int>(t, c.top), y1 = std::min<int>(b, c.bottom);
+        if (x1 <= x0 || y1 <= y0) continue;
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* srow = from + static_cast<size_t>(y - oy) * src.Width() + (x0 - ox);
+            uint32_t* drow = dst + static_cast<size_t>(y) * surface_.Width() + x0;
+            std::memcpy(drow, srow, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+        }
+        NoteWritten(x0, y0, x1, y1);
     }
 }
 

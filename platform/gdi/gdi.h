@@ -28,7 +28,9 @@ public:
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     // Unchecked access; callers clip first.
     uint32_t Get(int x, int y) const { return px_[static_cast<size_t>(y) * width_ + x]; }
-    void Put(int x, int y, uint32_t rgb);
+    void Put(int x, int y, uint32_t rgb) { px_[static_cast<size_t>(y) * width_ + x] = Stored(rgb); }
+    // The value this surface keeps for a colour: monochrome planes keep black or white.
+    uint32_t Stored(uint32_t rgb) const;
     const uint32_t* Pixels() const { return px_.data(); }
     uint32_t* MutablePixels() { return px_.data(); }
 

@@ -171,6 +171,10 @@ public:
     // Fills [l,r)×[t,b) (device) with a colour, or inverts it.
     void FillRect(int l, int t, int r, int b, uint32_t rgb);
     void InvertRect(int l, int t, int r, int b);
+    // Copies the dw × dh pixels of src whose top-left is (sx, sy) (src surface coordinates)
+    // to device (dx, dy), row by row; pixels outside src or the visible area are left alone.
+    // src must be another surface of the same kind (colour or monochrome).
+    void CopyFrom(const Surface& src, int sx, int sy, int dx, int dy, int dw, int dh);
     // Narrows the visible area to [l,r)×[t,b) (device).
     void Restrict(int l, int t, int r, int b);
     // The visible rectangles in device coordinates.
@@ -181,6 +185,7 @@ public:
 
 private:
     void PutSurface(int sx, int sy, uint32_t rgb);
+    void NoteWritten(int l, int t, int r, int b);  // surface coordinates, half-open
     Surface& surface_;
     Framebuffer* fb_;
     int ox_, oy_;
