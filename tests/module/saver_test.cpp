@@ -209,6 +209,29 @@ TEST_F(SaverWindow, NegativeSpeedWrapsInSixteenBits) {
     EXPECT_EQ(xDir, 0);
 }
 
+TEST_F(SaverWindow, APictureThatFailedToLoadIsNotDrawnButStillMoves) {
+    HWND hwnd = Start();
+    HBITMAP left = hbmImageL;
+    hbmImageL = 0;  // as if "KESTO_LEFT_BMP" had not been loaded
+    xDir = 0;
+    xPos = 300;
+    yPos = 100;
+    std::vector<uint32_t> before = ScreenCopy();
+    MoveImage(hwnd);
+    EXPECT_EQ(xPos, 297);
+    EXPECT_EQ(ScreenCopy(), before) << "neither picture nor swath";
+    xPos = -100;
+    MoveImage(hwnd);  // -103: within the 150 columns the missing picture is taken to have
+    EXPECT_EQ(xDir, 0);
+    EXPECT_EQ(xPos, -103);
+    xPos = -148;
+    MoveImage(hwnd);  // -151: wholly beyond them
+    EXPECT_EQ(xDir, 1);
+    EXPECT_EQ(xPos, -85);
+    EXPECT_EQ(PictureMismatches(hbmImage, -85, yPos), 0);
+    hbmImageL = left;
+}
+
 class ShortScreen : public SaverWindow {
 protected:
     void Configure(zp::Config& c) override { c.screenHeight = 68; }
