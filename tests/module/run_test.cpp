@@ -2,7 +2,9 @@
 // codes, the F1 hook, and what a run of the saver leaves behind.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <string>
 #include <sstream>
 
 #include "core/system.h"
@@ -20,6 +22,24 @@ struct CommandLine {
 };
 
 class Frame : public ModuleRun, public ::testing::WithParamInterface<CommandLine> {};
+
+// A test name for a command line: "/s " becomes SlashsBlank.
+std::string LineName(const char* line, size_t index) {
+    std::string n;
+    for (const char* p = line; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            n += *p;
+        else if (*p == '/')
+            n += "Slash";
+        else if (*p == '-')
+            n += "Dash";
+        else if (*p == ' ')
+            n += "Blank";
+        else
+            n += "X";
+    }
+    return (n.empty() ? std::string("Empty") : n) + "_" + std::to_string(index);
+}
 
 TEST_P(Frame, CommandLineChoosesTheMode) {
     zp::RunResult r = Run(GetParam().line);
@@ -39,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Keywords, Frame,
                                            CommandLine{" /s", 1, false},
                                            CommandLine{"/x", 1, false},
                                            CommandLine{"/s1", 1, false},
-                                           CommandLine{"/cs", 1, false}));
+                                           CommandLine{"/cs", 1, false}),
+                         [](const auto& info) { return LineName(info.param.line, info.index); });
 
 using FrameRun = ModuleRun;
 
@@ -187,7 +208,8 @@ TEST_P(FrameOwner, ConfigureKeywordOwnsTheDialogByTheActiveWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Owner, FrameOwner,
                          ::testing::Values(OwnerCase{"/c", true}, OwnerCase{"-C", true},
-                                           OwnerCase{"", false}, OwnerCase{"/x", false}));
+                                           OwnerCase{"", false}, OwnerCase{"/x", false}),
+                         [](const auto& info) { return LineName(info.param.line, info.index); });
 
 }  // namespace
 }  // namespace ztest
