@@ -45,18 +45,24 @@ TEST_F(ControlsTest, LimitStopsTypingWithMaxTextButNotSetText) {
         if (msg == WM_INITDIALOG) PostMessage(GetDlgItem(dlg, kNameEdit), EM_LIMITTEXT, 3, 0);
         return std::nullopt;
     };
-    std::string typed, set;
+    std::string typed, set, cut;
+    SHORT cutLength = 0;
     Type("abcde");
     Probe([&] {
         HWND d = GetActiveWindow();
         typed = ItemText(d, kNameEdit);
         SetDlgItemText(d, kNameEdit, "123456");
         set = ItemText(d, kNameEdit);
+        char buf[4] = {'x', 'x', 'x', 'x'};
+        cutLength = GetDlgItemText(d, kNameEdit, buf, sizeof buf);  // at most 3 and a zero
+        cut = std::string(buf, strnlen(buf, sizeof buf));
     });
     Press(VK_ESCAPE, 0x1B);
     EXPECT_EQ(Run(kMain), IDCANCEL);
     EXPECT_EQ(typed, "abc");
     EXPECT_EQ(set, "123456");
+    EXPECT_EQ(cut, "123");
+    EXPECT_EQ(cutLength, 3);
     auto codes = EditCodes(kNameEdit);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_MAXTEXT), 2);
 }
