@@ -31,14 +31,17 @@ void DrawLabel(HDC hdc, HWND hwnd, const ControlState& st, RECT area, UINT forma
     std::string text = StoredText(hwnd);
     HGDIOBJ oldFont = SelectFontFor(hdc, st.font);
     SetBkMode(hdc, TRANSPARENT);
-    SetTextColor(hdc, IsWindowEnabled(hwnd) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+    SetTextColor(hdc,
+                 IsWindowEnabled(hwnd) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
     RECT calc = area;
     DrawText(hdc, text.c_str(), static_cast<SHORT>(text.size()), &calc,
              (format & ~(DT_CENTER | DT_RIGHT | DT_VCENTER)) | DT_CALCRECT);
     int w = calc.right - calc.left, h = calc.bottom - calc.top;
     RECT at = area;
-    if (format & DT_CENTER) at.left = static_cast<SHORT>(area.left + (area.right - area.left - w) / 2);
-    if (format & DT_VCENTER) at.top = static_cast<SHORT>(area.top + (area.bottom - area.top - h) / 2);
+    if (format & DT_CENTER)
+        at.left = static_cast<SHORT>(area.left + (area.right - area.left - w) / 2);
+    if (format & DT_VCENTER)
+        at.top = static_cast<SHORT>(area.top + (area.bottom - area.top - h) / 2);
     at.right = static_cast<SHORT>(at.left + w);
     at.bottom = static_cast<SHORT>(at.top + h);
     RECT draw = at;

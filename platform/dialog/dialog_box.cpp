@@ -38,7 +38,8 @@ HFONT TemplateFont(const DialogTemplate& tpl) {
 }
 
 bool IsDefPushItem(const DialogItemTemplate& it) {
-    return lstrcmpi(it.className.c_str(), kButtonClass) == 0 && (it.style & 0x0F) == BS_DEFPUSHBUTTON;
+    return lstrcmpi(it.className.c_str(), kButtonClass) == 0 &&
+           (it.style & 0x0F) == BS_DEFPUSHBUTTON;
 }
 
 struct Spec {
@@ -81,10 +82,10 @@ SHORT RunDialog(System& sys, Spec spec) {
     const int cx = X(tpl.cx), cy = Y(tpl.cy);
     const int left = origin.x + X(tpl.x), top = origin.y + Y(tpl.y);
 
-    HWND dlg = CreateWindowEx(exStyle, kDialogClass, tpl.caption.c_str(), style,
-                              static_cast<SHORT>(left), static_cast<SHORT>(top),
-                              static_cast<SHORT>(cx), static_cast<SHORT>(cy), owner, 0, spec.inst,
-                              nullptr);
+    HWND dlg =
+        CreateWindowEx(exStyle, kDialogClass, tpl.caption.c_str(), style, static_cast<SHORT>(left),
+                       static_cast<SHORT>(top), static_cast<SHORT>(cx), static_cast<SHORT>(cy),
+                       owner, 0, spec.inst, nullptr);
     if (!dlg) {
         sys.trace().Diag("DialogBox: the dialog window of %s could not be made",
                          spec.traceName.c_str());
@@ -199,7 +200,8 @@ SHORT RunDialog(System& sys, Spec spec) {
     if (owner && IsWindow(owner) && !GetActiveWindow() && IsWindowVisible(owner))
         SetActiveWindow(owner);
     if (font) DeleteObject(font);
-    if (!spec.traceName.empty()) sys.trace().Line("dialog end %s %d", spec.traceName.c_str(), result);
+    if (!spec.traceName.empty())
+        sys.trace().Line("dialog end %s %d", spec.traceName.c_str(), result);
     return result;
 }
 
@@ -239,8 +241,8 @@ SHORT Dialogs::ApiDialogBox(HINSTANCE inst, LPCSTR name, HWND owner, FARPROC pro
 
 SHORT Dialogs::RunNative(const DialogTemplate& tpl, HWND owner, NativeDlgProc proc,
                          const std::string& traceName, SHORT filterCode, bool pixels) {
-    return RunDialog(sys_, Spec{tpl, owner, 0, nullptr, std::move(proc), traceName, filterCode,
-                                pixels});
+    return RunDialog(sys_,
+                     Spec{tpl, owner, 0, nullptr, std::move(proc), traceName, filterCode, pixels});
 }
 
 }  // namespace zp

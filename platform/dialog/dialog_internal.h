@@ -31,9 +31,9 @@ struct DialogState : WindowExtra {
     HWND owner = 0;
     bool ended = false;
     SHORT result = 0;
-    WORD defId = 0;       // what DM_GETDEFID answers; 0 when there is no default button
-    HFONT font = 0;       // the dialog's font (WM_SETFONT / WM_GETFONT)
-    HWND savedFocus = 0;  // the control that gets the focus back when the dialog is activated
+    WORD defId = 0;           // what DM_GETDEFID answers; 0 when there is no default button
+    HFONT font = 0;           // the dialog's font (WM_SETFONT / WM_GETFONT)
+    HWND savedFocus = 0;      // the control that gets the focus back when the dialog is activated
     ModalRun* run = nullptr;  // the modal loop running the dialog
     int inProc = 0;           // depth of calls into the dialog procedure
 };
@@ -70,10 +70,10 @@ struct ControlState : WindowExtra {
     HFONT font = 0;
     bool focused = false;
     // button
-    UINT kind = 0;           // BS_ type, low four bits of the style (BM_SETSTYLE changes it)
-    int check = 0;           // BM_GETCHECK
-    bool pushed = false;     // drawn pressed: mouse held inside, or Space held
-    bool tracking = false;   // a mouse press is being followed (capture held)
+    UINT kind = 0;          // BS_ type, low four bits of the style (BM_SETSTYLE changes it)
+    int check = 0;          // BM_GETCHECK
+    bool pushed = false;    // drawn pressed: mouse held inside, or Space held
+    bool tracking = false;  // a mouse press is being followed (capture held)
     bool spaceDown = false;
     // edit: the text of a password field lives only here, never in the window text
     std::string text;

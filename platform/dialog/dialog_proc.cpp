@@ -50,7 +50,8 @@ BOOL CallDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 void UpdateDefaultLook(HWND dlg, HWND focus) {
     DialogState* st = DialogStateOf(dlg);
     if (!st) return;
-    const bool focusIsPush = focus && focus != dlg && GetParent(focus) == dlg && IsPushButton(focus);
+    const bool focusIsPush =
+        focus && focus != dlg && GetParent(focus) == dlg && IsPushButton(focus);
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         if (focusIsPush)
             SetPushLook(c, c == focus);
@@ -143,7 +144,8 @@ LRESULT DialogDefault(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
                 target = static_cast<HWND>(wp);
             else
                 target = GetNextDlgTabItem(dlg, GetFocus(), wp != 0);
-            if (target && InDialog(dlg, target) && target != dlg) FocusDialogControl(dlg, target, true);
+            if (target && InDialog(dlg, target) && target != dlg)
+                FocusDialogControl(dlg, target, true);
             return 0;
         }
         case WM_COMMAND:

@@ -53,7 +53,8 @@ void Paint(HWND hwnd, ControlState& st) {
     ScrollToCaret(hdc, st, shown, avail);
     const int y = std::max(0, (rc.bottom - tm.tmHeight) / 2);
     const bool enabled = IsWindowEnabled(hwnd) != 0;
-    const COLORREF textColour = enabled ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT);
+    const COLORREF textColour =
+        enabled ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT);
     size_t s0 = SelMin(st), s1 = SelMax(st);
     if (!st.focused) s0 = s1 = st.caret;
     int x = kMargin;
@@ -283,7 +284,8 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case EM_SETPASSWORDCHAR:
             st->passwordChar = static_cast<char>(wp);
-            SetWindowStyleBits(hwnd, wp ? (StyleOf(hwnd) | ES_PASSWORD) : (StyleOf(hwnd) & ~ES_PASSWORD));
+            SetWindowStyleBits(hwnd,
+                               wp ? (StyleOf(hwnd) | ES_PASSWORD) : (StyleOf(hwnd) & ~ES_PASSWORD));
             Redraw(hwnd);
             return 0;
         default:

@@ -93,9 +93,9 @@ void PaintViewer(HWND hwnd, const HelpViewer& v) {
     SetTextColor(hdc, RGB(0, 128, 0));
     SHORT h = DrawText(hdc, title.c_str(), static_cast<SHORT>(title.size()), &tr,
                        DT_WORDBREAK | DT_NOPREFIX);
-    HFONT body_font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
+    HFONT body_font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS,
+                                 "MS Sans Serif");
     if (body_font) SelectObject(hdc, body_font);
     SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
     tr.top = static_cast<SHORT>(tr.top + h);
@@ -143,7 +143,8 @@ BOOL Dialogs::ApiWinHelp(HWND caller, LPCSTR file, UINT command, DWORD data) {
         return FALSE;
     }
     if (command == HELP_QUIT) {
-        sys_.trace().Line("help %s %u %lu", name.c_str(), command, static_cast<unsigned long>(data));
+        sys_.trace().Line("help %s %u %lu", name.c_str(), command,
+                          static_cast<unsigned long>(data));
         help_.callers.erase(caller);
         if (help_.callers.empty() && help_.window) {
             HWND w = help_.window;

@@ -26,23 +26,33 @@ struct Button {
 
 std::vector<Button> ButtonsFor(UINT type) {
     switch (type & 0x0F) {
-        case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+        case MB_OKCANCEL:
+            return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
         case MB_ABORTRETRYIGNORE:
             return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
-        case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
-        case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
-        case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
-        default: return {{IDOK, "OK"}};
+        case MB_YESNOCANCEL:
+            return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+        case MB_YESNO:
+            return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+        case MB_RETRYCANCEL:
+            return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+        default:
+            return {{IDOK, "OK"}};
     }
 }
 
 LPCSTR IconFor(UINT type) {
     switch (type & 0xF0) {
-        case MB_ICONHAND: return IDI_HAND;
-        case MB_ICONQUESTION: return IDI_QUESTION;
-        case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
-        case MB_ICONASTERISK: return IDI_ASTERISK;
-        default: return nullptr;
+        case MB_ICONHAND:
+            return IDI_HAND;
+        case MB_ICONQUESTION:
+            return IDI_QUESTION;
+        case MB_ICONEXCLAMATION:
+            return IDI_EXCLAMATION;
+        case MB_ICONASTERISK:
+            return IDI_ASTERISK;
+        default:
+            return nullptr;
     }
 }
 
@@ -78,8 +88,10 @@ SHORT Dialogs::ApiMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style
     const int tw = tr.right - tr.left, th = body.empty() ? tm.tmHeight : tr.bottom - tr.top;
     int bw = 64;
     for (const Button& b : buttons)
-        bw = std::max<int>(bw, LOWORD(GetTextExtent(dc, b.label, static_cast<SHORT>(lstrlen(b.label)))) + 16);
-    const int captionW = LOWORD(GetTextExtent(dc, title.c_str(), static_cast<SHORT>(title.size()))) + 48;
+        bw = std::max<int>(
+            bw, LOWORD(GetTextExtent(dc, b.label, static_cast<SHORT>(lstrlen(b.label)))) + 16);
+    const int captionW =
+        LOWORD(GetTextExtent(dc, title.c_str(), static_cast<SHORT>(title.size()))) + 48;
     if (old) SelectObject(dc, old);
     ReleaseDC(0, dc);
 
@@ -106,7 +118,8 @@ SHORT Dialogs::ApiMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style
     const DWORD child = WS_CHILD | WS_VISIBLE;
     if (iconName)
         tpl.items.push_back({kIconId, kStaticClass, "", child | SS_ICON | WS_GROUP,
-                             static_cast<int16_t>(m), static_cast<int16_t>(m + (contentH - iconSize) / 2),
+                             static_cast<int16_t>(m),
+                             static_cast<int16_t>(m + (contentH - iconSize) / 2),
                              static_cast<int16_t>(iconSize), static_cast<int16_t>(iconSize)});
     tpl.items.push_back({kTextId, kStaticClass, body, child | SS_LEFT | SS_NOPREFIX | WS_GROUP,
                          static_cast<int16_t>(textX), static_cast<int16_t>(textY),

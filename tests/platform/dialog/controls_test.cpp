@@ -115,7 +115,9 @@ TEST_F(ControlsTest, PasswordFieldShowsStarsAndKeepsItsTextToItself) {
 
 TEST_F(ControlsTest, AutoCheckBoxTogglesOnEachClickAndNotifies) {
     std::vector<UINT> states;
-    auto note = [&] { Probe([&] { states.push_back(IsDlgButtonChecked(GetActiveWindow(), kCheck)); }); };
+    auto note = [&] {
+        Probe([&] { states.push_back(IsDlgButtonChecked(GetActiveWindow(), kCheck)); });
+    };
     Click(kCheck);
     note();
     Click(kCheck);
@@ -127,8 +129,10 @@ TEST_F(ControlsTest, AutoCheckBoxTogglesOnEachClickAndNotifies) {
     Press(VK_ESCAPE, 0x1B);
     EXPECT_EQ(Run(kMain), IDCANCEL);
     EXPECT_EQ(states, (std::vector<UINT>{1, 0, 1, 0}));
-    EXPECT_EQ(Clicks(), (std::vector<Command>{{kCheck, BN_CLICKED}, {kCheck, BN_CLICKED},
-                                              {kCheck, BN_CLICKED}, {IDCANCEL, BN_CLICKED}}));
+    EXPECT_EQ(Clicks(), (std::vector<Command>{{kCheck, BN_CLICKED},
+                                              {kCheck, BN_CLICKED},
+                                              {kCheck, BN_CLICKED},
+                                              {IDCANCEL, BN_CLICKED}}));
 }
 
 TEST_F(ControlsTest, PushButtonClicksOnlyWhenReleasedInside) {
@@ -165,8 +169,8 @@ TEST_F(ControlsTest, PushButtonClicksOnlyWhenReleasedInside) {
     Press(VK_ESCAPE, 0x1B);
     EXPECT_EQ(Run(kMain), IDCANCEL);
     EXPECT_TRUE(pushedLook);
-    EXPECT_EQ(Clicks(), (std::vector<Command>{{kMore, BN_CLICKED}, {kMore, BN_CLICKED},
-                                              {IDCANCEL, BN_CLICKED}}));
+    EXPECT_EQ(Clicks(), (std::vector<Command>{
+                            {kMore, BN_CLICKED}, {kMore, BN_CLICKED}, {IDCANCEL, BN_CLICKED}}));
 }
 
 TEST_F(ControlsTest, IconStaticTakesAnIconItsSizeAndGivesThePreviousBack) {
@@ -219,11 +223,11 @@ struct IntCase {
 
 TEST_F(ControlsTest, GetDlgItemIntReadsDecimalNumbersOnly) {
     const IntCase cases[] = {
-        {"-1", TRUE, 65535, TRUE},     {"65535", TRUE, 0, FALSE},  {"65535", FALSE, 65535, TRUE},
-        {"", TRUE, 0, FALSE},          {"abc", TRUE, 0, FALSE},    {" 12", TRUE, 12, TRUE},
-        {"12 ", FALSE, 12, TRUE},      {"32768", TRUE, 0, FALSE},  {"32767", TRUE, 32767, TRUE},
-        {"-32768", TRUE, 32768, TRUE}, {"-1", FALSE, 0, FALSE},    {"12abc", TRUE, 0, FALSE},
-        {"65536", FALSE, 0, FALSE},    {"0003", TRUE, 3, TRUE},    {"- 1", TRUE, 0, FALSE},
+        {"-1", TRUE, 65535, TRUE},     {"65535", TRUE, 0, FALSE}, {"65535", FALSE, 65535, TRUE},
+        {"", TRUE, 0, FALSE},          {"abc", TRUE, 0, FALSE},   {" 12", TRUE, 12, TRUE},
+        {"12 ", FALSE, 12, TRUE},      {"32768", TRUE, 0, FALSE}, {"32767", TRUE, 32767, TRUE},
+        {"-32768", TRUE, 32768, TRUE}, {"-1", FALSE, 0, FALSE},   {"12abc", TRUE, 0, FALSE},
+        {"65536", FALSE, 0, FALSE},    {"0003", TRUE, 3, TRUE},   {"- 1", TRUE, 0, FALSE},
     };
     std::vector<std::string> wrong;
     std::string shownSigned, shownUnsigned;
@@ -234,9 +238,9 @@ TEST_F(ControlsTest, GetDlgItemIntReadsDecimalNumbersOnly) {
             BOOL ok = 2;
             UINT v = GetDlgItemInt(d, kNameEdit, &ok, c.isSigned);
             if (v != c.value || ok != c.ok)
-                wrong.push_back(std::string("\"") + c.text + "\" signed=" +
-                                std::to_string(c.isSigned) + " gave " + std::to_string(v) +
-                                " ok=" + std::to_string(ok));
+                wrong.push_back(std::string("\"") + c.text +
+                                "\" signed=" + std::to_string(c.isSigned) + " gave " +
+                                std::to_string(v) + " ok=" + std::to_string(ok));
         }
         SetDlgItemInt(d, kNameEdit, static_cast<UINT>(-3), TRUE);
         shownSigned = ItemText(d, kNameEdit);

@@ -123,13 +123,14 @@ TEST_F(DialogBoxTest, NestedDialogAndMessageBoxKeepTimersTicking) {
     wc.hInstance = inst;
     wc.lpszClassName = "Ticker";
     ASSERT_TRUE(RegisterClass(&wc));
-    HWND owner = CreateWindowEx(0, "Ticker", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, 0, 0,
-                                inst, nullptr);
+    HWND owner =
+        CreateWindowEx(0, "Ticker", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, 0, 0, inst, nullptr);
     ASSERT_TRUE(SetTimer(owner, 1, 50, nullptr));
     SHORT boxResult = 0;
     g_handler = [&](HWND dlg, UINT msg, WPARAM wp, LPARAM) -> std::optional<BOOL> {
         if (msg == WM_COMMAND && wp == kMore) {
-            boxResult = MessageBox(dlg, "Line one\nLine two", "Nested", MB_OKCANCEL | MB_ICONQUESTION);
+            boxResult =
+                MessageBox(dlg, "Line one\nLine two", "Nested", MB_OKCANCEL | MB_ICONQUESTION);
             return TRUE;
         }
         return std::nullopt;

@@ -201,14 +201,16 @@ inline BOOL CALLBACK TestDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     if (g_handler)
         if (auto r = g_handler(dlg, msg, wp, lp)) return *r;
     switch (msg) {
-        case WM_INITDIALOG: return TRUE;
+        case WM_INITDIALOG:
+            return TRUE;
         case WM_COMMAND:
             if (wp == IDOK || wp == IDCANCEL) {
                 EndDialog(dlg, static_cast<SHORT>(wp));
                 return TRUE;
             }
             return FALSE;
-        default: return FALSE;
+        default:
+            return FALSE;
     }
 }
 

@@ -127,12 +127,12 @@ TEST_F(DialogKeysTest, DefaultLookFollowsFocusAndDmSetDefId) {
             looks.push_back({LooksDefault(d, IDOK), LooksDefault(d, IDCANCEL)});
         });
     };
-    note();               // the field has the focus: OK is the default
+    note();  // the field has the focus: OK is the default
     for (int i = 0; i < 4; ++i) Press(VK_TAB, '\t');
-    note();               // Cancel has the focus: it looks the default
+    note();  // Cancel has the focus: it looks the default
     Press(VK_TAB, '\t', true);
     Press(VK_TAB, '\t', true);
-    note();               // on the check box: OK again
+    note();  // on the check box: OK again
     Probe([] { SendMessage(GetActiveWindow(), DM_SETDEFID, IDCANCEL, 0); });
     note();
     LONG defId = 0;
@@ -203,8 +203,8 @@ TEST_F(DialogKeysTest, MnemonicsFocusAfterLabelsAndClickButtons) {
     EXPECT_EQ(focus, (std::vector<int>{kSecretEdit, kCheck, kNameEdit, kNameEdit, kNameEdit}));
     EXPECT_EQ(checks, (std::vector<UINT>{0, 1, 1, 1, 1}));
     EXPECT_EQ(typed, "c");
-    EXPECT_EQ(Clicks(), (std::vector<Command>{{kCheck, BN_CLICKED}, {kMore, BN_CLICKED},
-                                              {IDCANCEL, BN_CLICKED}}));
+    EXPECT_EQ(Clicks(), (std::vector<Command>{
+                            {kCheck, BN_CLICKED}, {kMore, BN_CLICKED}, {IDCANCEL, BN_CLICKED}}));
 }
 
 TEST_F(DialogKeysTest, NextDlgCtlMovesTheFocusAndTheDefaultBorder) {

@@ -31,13 +31,22 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"OK: Enter", MB_OK, {{VK_RETURN, '\r'}}, false, IDOK},
         BoxCase{"OK: Escape answers OK", MB_OK, {{VK_ESCAPE, 0x1B}}, false, IDOK},
         BoxCase{"OK/Cancel: Escape", MB_OKCANCEL, {{VK_ESCAPE, 0x1B}}, false, IDCANCEL},
-        BoxCase{"Yes/No, second default: Enter", MB_YESNO | MB_DEFBUTTON2, {{VK_RETURN, '\r'}},
-                false, IDNO},
-        BoxCase{"Yes/No: Escape does nothing", MB_YESNO, {{VK_ESCAPE, 0x1B}, {VK_RETURN, '\r'}},
-                false, IDYES},
+        BoxCase{"Yes/No, second default: Enter",
+                MB_YESNO | MB_DEFBUTTON2,
+                {{VK_RETURN, '\r'}},
+                false,
+                IDNO},
+        BoxCase{"Yes/No: Escape does nothing",
+                MB_YESNO,
+                {{VK_ESCAPE, 0x1B}, {VK_RETURN, '\r'}},
+                false,
+                IDYES},
         BoxCase{"Yes/No/Cancel: Alt+N", MB_YESNOCANCEL, {{'N', 'n'}}, true, IDNO},
-        BoxCase{"Retry/Cancel: Tab then Enter", MB_RETRYCANCEL, {{VK_TAB, '\t'}, {VK_RETURN, '\r'}},
-                false, IDCANCEL},
+        BoxCase{"Retry/Cancel: Tab then Enter",
+                MB_RETRYCANCEL,
+                {{VK_TAB, '\t'}, {VK_RETURN, '\r'}},
+                false,
+                IDCANCEL},
         BoxCase{"Abort/Retry/Ignore: Alt+I", MB_ABORTRETRYIGNORE, {{'I', 'i'}}, true, IDIGNORE}));
 
 TEST_F(MessageBoxTest, CentredOverADisabledOwnerWithTheIconOfItsStyle) {
@@ -46,8 +55,8 @@ TEST_F(MessageBoxTest, CentredOverADisabledOwnerWithTheIconOfItsStyle) {
     wc.hInstance = inst;
     wc.lpszClassName = "Owner";
     ASSERT_TRUE(RegisterClass(&wc));
-    HWND owner = CreateWindowEx(0, "Owner", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, inst,
-                                nullptr);
+    HWND owner =
+        CreateWindowEx(0, "Owner", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, inst, nullptr);
     static std::vector<SHORT> codes;
     codes.clear();
     HOOKPROC hook = [](SHORT code, WORD, LPMSG) -> LONG {

@@ -20,9 +20,9 @@ protected:
 
 struct TemplateCase {
     int id;
-    int cx, cy;             // dialog units
-    int firstFocus;         // the first tab stop
-    std::vector<int> ids;   // controls that must be there
+    int cx, cy;            // dialog units
+    int firstFocus;        // the first tab stop
+    std::vector<int> ids;  // controls that must be there
 };
 void PrintTo(const TemplateCase& c, std::ostream* os) { *os << "template " << c.id; }
 
