@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/system.h"
 #include "dialog/dialogs.h"
 #include "user/user.h"
 #include "win16.h"
@@ -126,9 +127,10 @@ void DrawFocusDots(HDC hdc, const RECT& r);
 // Selects the font for drawing (0: the DC keeps the system font); gives what to restore.
 HGDIOBJ SelectFontFor(HDC hdc, HFONT font);
 
-// Changes a window's style bits (the window manager keeps the style). See user_bridge.cpp.
-void SetWindowStyleBits(HWND hwnd, DWORD style);
-// True when proc is a live dialog-procedure instance. See user_bridge.cpp.
-bool IsLiveDlgProc(FARPROC proc);
+// Changes a window's style bits; the window manager keeps its state bits (visible,
+// disabled, child, popup).
+inline void SetWindowStyleBits(HWND hwnd, DWORD style) { Sys().user().SetStyleBits(hwnd, style); }
+// True when proc is a live dialog-procedure instance.
+inline bool IsLiveDlgProc(FARPROC proc) { return Sys().user().IsLiveDlgProc(proc); }
 
 }  // namespace zp
