@@ -35,8 +35,8 @@ WORD CALLBACK StormProc(HWND, UINT, UINT, DWORD) {
     if (!hMainWindow || !hActive || hActive == hMainWindow || g_storms >= 5) return 0;
     ++g_storms;
     SetCursorPos(static_cast<SHORT>(500 + g_storms * 10), 400);
-    const UINT kTriggers[] = {WM_MOUSEMOVE, WM_KEYDOWN,   WM_SYSKEYDOWN,  WM_LBUTTONDOWN,
-                              WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_ACTIVATE, WM_ACTIVATEAPP};
+    const UINT kTriggers[] = {WM_MOUSEMOVE,   WM_KEYDOWN,     WM_SYSKEYDOWN, WM_LBUTTONDOWN,
+                              WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_ACTIVATE,   WM_ACTIVATEAPP};
     for (UINT msg : kTriggers) g_answers.push_back(SendMessage(hMainWindow, msg, 0, 0L));
     // Queued ones too: they arrive inside the prompt's own loop.
     PostMessage(hMainWindow, WM_KEYDOWN, VK_SPACE, 0L);
@@ -86,8 +86,8 @@ class DamagedPassword : public ModuleRun, public ::testing::WithParamInterface<S
 // wrong-password box comes, Escape gives the saver back, and nothing crashes. The host's
 // own Escape then brings the prompt again, which no one answers, so the host stops the run.
 TEST_P(DamagedPassword, NeverMatchesAndEscapeGivesTheSaverBack) {
-    WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" +
-             GetParam().stored + "\n");
+    WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" + GetParam().stored +
+             "\n");
     options.seconds = 1;
     Run("/s",
         "wait 200\nkey space\nwait 100\ntype abc\nkey enter\nwait 100\nkey enter\nwait 200\n"
@@ -98,20 +98,21 @@ TEST_P(DamagedPassword, NeverMatchesAndEscapeGivesTheSaverBack) {
     EXPECT_EQ(result.exitCode, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, DamagedPassword,
-    ::testing::Values(StoredCase{"ControlBytes", "\x01\x02\x7F\x80"},
-                      StoredCase{"SpacesAndBrackets", "a = [b]"},
-                      StoredCase{"Binary", std::string("\xFF\xFE\x90\x9F\x93", 5)},
-                      StoredCase{"LongGarbage", std::string(300, 'Q')}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Values, DamagedPassword,
+                         ::testing::Values(StoredCase{"ControlBytes", "\x01\x02\x7F\x80"},
+                                           StoredCase{"SpacesAndBrackets", "a = [b]"},
+                                           StoredCase{"Binary",
+                                                      std::string("\xFF\xFE\x90\x9F\x93", 5)},
+                                           StoredCase{"LongGarbage", std::string(300, 'Q')}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // A stored value longer than 20 characters is read as its first 20.
 TEST_F(PromptGuard, StoredValueIsCutToTwentyCharacters) {
     WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" +
              Stored("abcdefghijklmnopqrst") + "TAIL\n");
-    zp::RunResult r = Run("/s", "wait 200\nkey space\nwait 100\ntype ABCDEFGHIJKLMNOPQRST\n"
-                                "key enter\n");
+    zp::RunResult r = Run("/s",
+                          "wait 200\nkey space\nwait 100\ntype ABCDEFGHIJKLMNOPQRST\n"
+                          "key enter\n");
     EXPECT_EQ(r.exitCode, 0) << TraceText();
     EXPECT_EQ(Count("dialog end 2001 1"), 1);
 }
