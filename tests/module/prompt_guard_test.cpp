@@ -13,14 +13,6 @@
 namespace ztest {
 namespace {
 
-std::string Stored(const char* typed) {
-    char buf[PW_BUFSIZE];
-    std::strncpy(buf, typed, sizeof buf - 1);
-    buf[sizeof buf - 1] = 0;
-    ConvertString(buf);
-    return buf;
-}
-
 // ---------------------------------------------------------------- the storm
 
 // While the prompt is up, a timer of the test sends every kind of close trigger straight to

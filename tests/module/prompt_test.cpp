@@ -12,14 +12,6 @@
 namespace ztest {
 namespace {
 
-std::string Stored(const char* typed) {
-    char buf[PW_BUFSIZE];
-    std::strncpy(buf, typed, sizeof buf - 1);
-    buf[sizeof buf - 1] = 0;
-    ConvertString(buf);
-    return buf;
-}
-
 class Prompt : public ModuleRun {
 protected:
     void Protect(const char* password) {

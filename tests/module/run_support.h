@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,10 +14,20 @@
 #include <vector>
 
 #include "host/run.h"
+#include "password/password.h"
 #include "resources/zandrel_resources.h"
 #include "win16.h"
 
 namespace ztest {
+
+// The stored form of a typed password, as the settings file keeps it.
+inline std::string Stored(const char* typed) {
+    char buf[PW_BUFSIZE];
+    std::strncpy(buf, typed, sizeof buf - 1);
+    buf[sizeof buf - 1] = 0;
+    ConvertString(buf);
+    return buf;
+}
 
 class ModuleRun : public ::testing::Test {
 protected:
