@@ -33,15 +33,23 @@ bool ParseNumber(const std::string& s, long lo, long hi, long& out) {
 
 const std::set<std::string>& KnownVariables() {
     static const std::set<std::string> known = {
-        "ZANDREL_BACKEND", "ZANDREL_SCREEN", "ZANDREL_SETTINGS_DIR",
-        "ZANDREL_DESKTOP", "ZANDREL_RECORD", "ZANDREL_AUDIO",
-        "ZANDREL_SCRIPT",  "ZANDREL_TRACE",  "ZANDREL_SECONDS"};
+        "ZANDREL_BACKEND", "ZANDREL_SCREEN",    "ZANDREL_SETTINGS_DIR", "ZANDREL_DESKTOP",
+        "ZANDREL_RECORD",  "ZANDREL_AUDIO",     "ZANDREL_SCRIPT",       "ZANDREL_TRACE",
+        "ZANDREL_SECONDS", "ZANDREL_FULLSCREEN"};
     return known;
 }
 
 }  // namespace
 
-ConfigResult ParseEnvironment(const Environment& env) {
+bool LiveBackendBuilt() {
+#ifdef ZANDREL_HAVE_SDL2
+    return true;
+#else
+    return false;
+#endif
+}
+
+ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     ConfigResult r;
     auto get = [&](const char* name) -> std::string {
         auto it = env.find(name);
@@ -55,17 +63,38 @@ ConfigResult ParseEnvironment(const Environment& env) {
     Config& c = r.setup.config;
     HostOptions& o = r.setup.options;
 
+    const bool display = !get("DISPLAY").empty() || !get("WAYLAND_DISPLAY").empty();
     std::string backend = get("ZANDREL_BACKEND");
     if (!backend.empty()) {
         std::string b = Lower(backend);
-        if (b == "live")
-            return fail(
-                "ZANDREL_BACKEND=live: the live backend is not available yet; "
-                "use headless");
-        if (b != "headless")
-            return fail("ZANDREL_BACKEND=" + backend + ": unknown backend (known: headless)");
+        if (b == "live") {
+            if (!liveBuilt)
+                return fail("ZANDREL_BACKEND=" + backend +
+                            ": this program was built without the live backend (no SDL2); "
+                            "use headless");
+            if (!display)
+                return fail("ZANDREL_BACKEND=" + backend +
+                            ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                            "use headless");
+            o.backend = BackendKind::Live;
+        } else if (b == "headless") {
+            o.backend = BackendKind::Headless;
+        } else {
+            return fail("ZANDREL_BACKEND=" + backend + ": unknown backend (known: headless, live)");
+        }
+        o.backendChosen = true;
+    } else {
+        o.backend = liveBuilt && display && get("ZANDREL_SCRIPT").empty() ? BackendKind::Live
+                                                                          : BackendKind::Headless;
     }
-    o.backend = BackendKind::Headless;
+
+    std::string fullscreen = get("ZANDREL_FULLSCREEN");
+    if (!fullscreen.empty()) {
+        if (fullscreen != "0" && fullscreen != "1")
+            return fail("ZANDREL_FULLSCREEN=" + fullscreen +
+                        ": expected 1 (the whole desktop) or 0");
+        o.fullscreen = fullscreen == "1";
+    }
 
     std::string screen = get("ZANDREL_SCREEN");
     if (!screen.empty()) {
@@ -79,6 +108,7 @@ ConfigResult ParseEnvironment(const Environment& env) {
                         " pixels (as in 640x480)");
         c.screenWidth = static_cast<int>(w);
         c.screenHeight = static_cast<int>(h);
+        o.screenGiven = true;
     }
 
     std::string settings = get("ZANDREL_SETTINGS_DIR");
@@ -113,7 +143,15 @@ ConfigResult ParseEnvironment(const Environment& env) {
             return fail("ZANDREL_SECONDS=" + seconds + ": expected whole seconds from 0 to " +
                         std::to_string(kMaxSeconds));
         o.seconds = static_cast<uint32_t>(s);
+        o.secondsGiven = true;
     }
+
+    if (o.backend == BackendKind::Live && !o.scriptPath.empty()) {
+        r.warnings += "ZANDREL_SCRIPT is not used by the live backend; ignored\n";
+        o.scriptPath.clear();
+    }
+    if (o.backend == BackendKind::Headless && o.fullscreen)
+        r.warnings += "ZANDREL_FULLSCREEN is used only by the live backend; ignored\n";
 
     for (const auto& [name, value] : env) {
         if (name.rfind("ZANDREL_", 0) == 0 && !KnownVariables().count(name))
@@ -130,7 +168,8 @@ Environment ReadProcessEnvironment() {
         auto eq = kv.find('=');
         if (eq == std::string::npos) continue;
         std::string name = kv.substr(0, eq);
-        if (name.rfind("ZANDREL_", 0) == 0 || name == "HOME" || name == "XDG_CONFIG_HOME")
+        if (name.rfind("ZANDREL_", 0) == 0 || name == "HOME" || name == "XDG_CONFIG_HOME" ||
+            name == "DISPLAY" || name == "WAYLAND_DISPLAY")
             env[name] = kv.substr(eq + 1);
     }
     return env;

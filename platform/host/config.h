@@ -14,16 +14,20 @@
 
 namespace zp {
 
-enum class BackendKind : uint8_t { Headless };
+enum class BackendKind : uint8_t { Headless, Live };
 
 // What the host does around the module, besides the emulated system itself.
 struct HostOptions {
     BackendKind backend = BackendKind::Headless;
-    std::string recordPath;  // ".gif": animated recording; ".png": the screen at the saver's end
-    std::string audioPath;   // ".wav": what the sound system played
-    std::string tracePath;   // the trace file
-    std::string scriptPath;  // input for a headless run
-    uint32_t seconds = 10;   // virtual seconds after the last scripted input before Escape
+    bool backendChosen = false;  // ZANDREL_BACKEND named it (else chosen from the display)
+    bool screenGiven = false;    // ZANDREL_SCREEN was set
+    bool fullscreen = false;     // ZANDREL_FULLSCREEN=1: the live window covers the desktop
+    std::string recordPath;     // ".gif": animated recording; ".png": the screen at the saver's end
+    std::string audioPath;      // ".wav": what the sound system played
+    std::string tracePath;      // the trace file
+    std::string scriptPath;     // input for a headless run
+    uint32_t seconds = 10;      // virtual seconds after the last scripted input before Escape
+    bool secondsGiven = false;  // ZANDREL_SECONDS was set (a live run then presses Escape too)
 
     // For RunHeadless only (tests): keep a copy of the final screen in the result,
     // and a look at the system once the module has ended, before it is torn down.
@@ -50,9 +54,21 @@ struct ConfigResult {
     std::string warnings;  // lines for stderr that do not stop the run
 };
 
+// True when this build has the live backend (SDL2 was found when it was built).
+bool LiveBackendBuilt();
+
 // Reads the ZANDREL_* variables (and HOME, XDG_CONFIG_HOME for the settings
-// directory) from env. An empty value counts as unset. Never throws.
-ConfigResult ParseEnvironment(const Environment& env);
+// directory, DISPLAY and WAYLAND_DISPLAY for the choice of backend) from env.
+// An empty value counts as unset. Never throws.
+//
+// The backend: ZANDREL_BACKEND when given (live is refused without a display or
+// in a build without it); else live when the build has it, a display is named
+// and no script is given (a script asks for a repeatable headless run), else
+// headless. liveBuilt stands for LiveBackendBuilt(), so tests can try both.
+ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt);
+inline ConfigResult ParseEnvironment(const Environment& env) {
+    return ParseEnvironment(env, LiveBackendBuilt());
+}
 
 // The process environment's variables that ParseEnvironment looks at.
 Environment ReadProcessEnvironment();

@@ -83,9 +83,9 @@ TEST(HostConfig, RefusedValuesSayWhy) {
         const char* value;
         std::string message;
     } cases[] = {
-        {"ZANDREL_BACKEND", "live",
-         "ZANDREL_BACKEND=live: the live backend is not available yet; use headless"},
-        {"ZANDREL_BACKEND", "sdl", "ZANDREL_BACKEND=sdl: unknown backend (known: headless)"},
+        {"ZANDREL_BACKEND", "sdl", "ZANDREL_BACKEND=sdl: unknown backend (known: headless, live)"},
+        {"ZANDREL_FULLSCREEN", "yes",
+         "ZANDREL_FULLSCREEN=yes: expected 1 (the whole desktop) or 0"},
         {"ZANDREL_SCREEN", "800", "ZANDREL_SCREEN=800" + screenMsg},
         {"ZANDREL_SCREEN", "800x", "ZANDREL_SCREEN=800x" + screenMsg},
         {"ZANDREL_SCREEN", "x600", "ZANDREL_SCREEN=x600" + screenMsg},
@@ -107,6 +107,83 @@ TEST(HostConfig, RefusedValuesSayWhy) {
         EXPECT_FALSE(r.ok) << c.name << "=" << c.value;
         EXPECT_EQ(r.error, c.message);
     }
+}
+
+TEST(HostConfig, BackendChoice) {
+    using zp::BackendKind;
+    const BackendKind H = BackendKind::Headless, L = BackendKind::Live;
+    struct Case {
+        const char* what;
+        Environment env;
+        bool liveBuilt;
+        BackendKind backend;
+    } cases[] = {
+        {"no display: headless", {}, true, H},
+        {"X display: live", {{"DISPLAY", ":0"}}, true, L},
+        {"Wayland display: live", {{"WAYLAND_DISPLAY", "wayland-0"}}, true, L},
+        {"empty DISPLAY counts as unset", {{"DISPLAY", ""}}, true, H},
+        {"a build without SDL2 stays headless", {{"DISPLAY", ":0"}}, false, H},
+        {"a script asks for headless", {{"DISPLAY", ":0"}, {"ZANDREL_SCRIPT", "/s.txt"}}, true, H},
+        {"explicit headless on a display",
+         {{"DISPLAY", ":0"}, {"ZANDREL_BACKEND", "headless"}},
+         true,
+         H},
+        {"explicit live, any case", {{"DISPLAY", ":0"}, {"ZANDREL_BACKEND", "Live"}}, true, L},
+    };
+    for (const auto& c : cases) {
+        auto r = ParseEnvironment(c.env, c.liveBuilt);
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.setup.options.backend, c.backend) << c.what;
+        EXPECT_EQ(r.setup.options.backendChosen, c.env.count("ZANDREL_BACKEND") == 1) << c.what;
+    }
+}
+
+TEST(HostConfig, LiveRefusedWithoutDisplayOrSdl) {
+    auto noDisplay = ParseEnvironment({{"ZANDREL_BACKEND", "live"}}, true);
+    EXPECT_FALSE(noDisplay.ok);
+    EXPECT_EQ(noDisplay.error,
+              "ZANDREL_BACKEND=live: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+              "use headless");
+    auto noSdl = ParseEnvironment({{"ZANDREL_BACKEND", "live"}, {"DISPLAY", ":0"}}, false);
+    EXPECT_FALSE(noSdl.ok);
+    EXPECT_EQ(noSdl.error,
+              "ZANDREL_BACKEND=live: this program was built without the live backend (no SDL2); "
+              "use headless");
+}
+
+TEST(HostConfig, LiveSettings) {
+    // Given values are marked as given: a live run presses Escape only when asked to,
+    // and takes the desktop's size only when no screen size is named.
+    auto given = ParseEnvironment({{"DISPLAY", ":0"},
+                                   {"ZANDREL_FULLSCREEN", "1"},
+                                   {"ZANDREL_SCREEN", "800x600"},
+                                   {"ZANDREL_SECONDS", "30"}},
+                                  true);
+    ASSERT_TRUE(given.ok) << given.error;
+    EXPECT_TRUE(given.setup.options.fullscreen);
+    EXPECT_TRUE(given.setup.options.screenGiven);
+    EXPECT_TRUE(given.setup.options.secondsGiven);
+    EXPECT_EQ(given.warnings, "");
+
+    auto plain = ParseEnvironment({{"DISPLAY", ":0"}, {"ZANDREL_FULLSCREEN", "0"}}, true);
+    ASSERT_TRUE(plain.ok) << plain.error;
+    EXPECT_FALSE(plain.setup.options.fullscreen);
+    EXPECT_FALSE(plain.setup.options.screenGiven);
+    EXPECT_FALSE(plain.setup.options.secondsGiven);
+    EXPECT_EQ(plain.setup.options.seconds, 10u);
+}
+
+TEST(HostConfig, SettingsTheChosenBackendDoesNotUseAreWarnedAbout) {
+    auto live = ParseEnvironment(
+        {{"DISPLAY", ":0"}, {"ZANDREL_BACKEND", "live"}, {"ZANDREL_SCRIPT", "/s.txt"}}, true);
+    ASSERT_TRUE(live.ok) << live.error;
+    EXPECT_EQ(live.warnings, "ZANDREL_SCRIPT is not used by the live backend; ignored\n");
+    EXPECT_EQ(live.setup.options.scriptPath, "");
+
+    auto headless = ParseEnvironment({{"ZANDREL_FULLSCREEN", "1"}}, true);
+    ASSERT_TRUE(headless.ok) << headless.error;
+    EXPECT_EQ(headless.setup.options.backend, zp::BackendKind::Headless);
+    EXPECT_EQ(headless.warnings, "ZANDREL_FULLSCREEN is used only by the live backend; ignored\n");
 }
 
 TEST(HostConfig, UnknownSettingIsWarnedAbout) {

@@ -1,0 +1,36 @@
+// live_keys.h — SDL keyboard and mouse input in the old platform's terms: SDL key
+// codes to virtual keys (US layout), the character each key makes, mouse buttons.
+#pragma once
+
+#include <SDL_keycode.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "host/backend.h"
+
+namespace zp {
+
+// The virtual key of an SDL key code: letters 'A'..'Z', digits '0'..'9', F1..F12,
+// Enter, Escape, Tab, Backspace, Space, the arrows, Home, End, Page Up/Down, Insert,
+// Delete, Shift, Ctrl, Alt (either side) and the US punctuation keys. 0 for a key the
+// old keyboard did not have (or that the platform does not know).
+uint16_t VirtualKeyOf(SDL_Keycode key);
+
+// Sets the event's Shift, Ctrl and Alt flags from SDL's modifier state (KMOD_*).
+void SetModifiers(InputEvent& ev, uint16_t mod);
+
+// A key press or release as host input: the virtual key, the modifiers from mod and,
+// for a press, the character the key makes with them on the US layout (as typed by a
+// script). nullopt for a key without a virtual key.
+std::optional<InputEvent> KeyInput(SDL_Keycode key, uint16_t mod, bool down);
+
+// An SDL mouse button as the platform numbers it: 0 left, 1 right, 2 middle.
+// nullopt for the other buttons (side buttons), which the old mouse did not have.
+std::optional<uint8_t> ButtonOf(uint8_t sdlButton);
+
+// A pointer position from the window (already in screen units) clamped to the screen:
+// the letterbox around a scaled screen belongs to its nearest edge.
+int16_t ClampToScreen(int v, int side);
+
+}  // namespace zp

@@ -1,0 +1,299 @@
+// live_test.cpp — the live face: SDL keys and buttons to host input, the audio
+// mixer, and the backend itself on SDL's dummy display (no real window needed).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "host/live_mixer.h"
+
+namespace {
+
+using zp::LiveMixer;
+using zp::SoundPlayer;
+
+SoundPlayer::Segment MakeSegment(std::vector<uint8_t> bytes, uint32_t rate, uint16_t bits,
+                                 uint16_t channels, bool loop = false) {
+    SoundPlayer::Segment s;
+    s.name = "test";
+    s.rate = rate;
+    s.bits = bits;
+    s.channels = channels;
+    s.loop = loop;
+    s.samples = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    return s;
+}
+
+std::vector<int16_t> Take(LiveMixer& m, size_t n) {
+    std::vector<int16_t> out(n, 12345);
+    m.Fill(out.data(), n);
+    return out;
+}
+
+TEST(LiveMixer, EightBitAtHalfTheRateIsWidenedAndRepeated) {
+    LiveMixer m(22050);
+    m.Start(MakeSegment({128, 255, 0}, 11025, 8, 1));
+    EXPECT_TRUE(m.Playing());
+    // Each source sample lasts two output samples; then silence, and the sound is over.
+    EXPECT_EQ(Take(m, 8), (std::vector<int16_t>{0, 0, 127 * 256, 127 * 256, -32768, -32768, 0, 0}));
+    EXPECT_FALSE(m.Playing());
+    EXPECT_EQ(Take(m, 2), (std::vector<int16_t>{0, 0}));
+}
+
+TEST(LiveMixer, SixteenBitStereoIsAveraged) {
+    LiveMixer m(22050);
+    // Frames (1000, 3000) and (-2000, -4000), little-endian.
+    const int16_t v[] = {1000, 3000, -2000, -4000};
+    std::vector<uint8_t> bytes;
+    for (int16_t x : v) {
+        bytes.push_back(static_cast<uint8_t>(x & 0xFF));
+        bytes.push_back(static_cast<uint8_t>((static_cast<uint16_t>(x) >> 8) & 0xFF));
+    }
+    m.Start(MakeSegment(bytes, 22050, 16, 2));
+    EXPECT_EQ(Take(m, 3), (std::vector<int16_t>{2000, -3000, 0}));
+}
+
+TEST(LiveMixer, LoopRepeatsUntilStoppedAndAStartCutsTheSoundBefore) {
+    LiveMixer m(22050);
+    m.Start(MakeSegment({138, 118}, 22050, 8, 1, true));
+    EXPECT_EQ(Take(m, 5), (std::vector<int16_t>{2560, -2560, 2560, -2560, 2560}));
+    // A new start plays the new sound from its first sample.
+    m.Start(MakeSegment({158, 98, 128}, 22050, 8, 1));
+    EXPECT_EQ(Take(m, 2), (std::vector<int16_t>{7680, -7680}));
+    m.Stop();
+    EXPECT_FALSE(m.Playing());
+    EXPECT_EQ(Take(m, 2), (std::vector<int16_t>{0, 0}));
+}
+
+TEST(LiveMixer, SegmentsWithoutPlayableSamplesAreSilent) {
+    struct Case {
+        const char* what;
+        SoundPlayer::Segment s;
+    } cases[] = {
+        {"no whole frame", MakeSegment({1}, 22050, 16, 1)},
+        {"no rate", MakeSegment({200, 200}, 0, 8, 1)},
+        {"no channels", MakeSegment({200, 200}, 22050, 8, 0)},
+        {"odd sample size", MakeSegment({200, 200, 200}, 22050, 24, 1)},
+    };
+    for (const auto& c : cases) {
+        LiveMixer m(22050);
+        m.Start(c.s);
+        EXPECT_FALSE(m.Playing()) << c.what;
+        EXPECT_EQ(Take(m, 2), (std::vector<int16_t>{0, 0})) << c.what;
+    }
+}
+
+}  // namespace
+
+#ifdef ZANDREL_HAVE_SDL2
+
+#include <SDL.h>
+
+#include "core/system.h"
+#include "host/live.h"
+#include "host/live_keys.h"
+#include "resources/zandrel_resources.h"
+#include "win16.h"
+
+namespace {
+
+using zp::InputEvent;
+
+TEST(LiveKeys, KeysBecomeVirtualKeysWithTheirCharacters) {
+    using T = InputEvent::Type;
+    struct Case {
+        const char* what;
+        SDL_Keycode key;
+        uint16_t mod;
+        bool down;
+        uint16_t vk;
+        uint8_t ch;
+        bool shift, ctrl, alt;
+    } cases[] = {
+        {"letter", SDLK_a, KMOD_NONE, true, 'A', 'a', false, false, false},
+        {"capital with shift", SDLK_z, KMOD_LSHIFT, true, 'Z', 'Z', true, false, false},
+        {"right shift counts", SDLK_q, KMOD_RSHIFT, true, 'Q', 'Q', true, false, false},
+        {"ctrl+letter is a control character", SDLK_c, KMOD_LCTRL, true, 'C', 3, false, true,
+         false},
+        {"alt keeps the character", SDLK_s, KMOD_RALT, true, 'S', 's', false, false, true},
+        {"digit", SDLK_7, KMOD_NONE, true, '7', '7', false, false, false},
+        {"shifted digit", SDLK_1, KMOD_LSHIFT, true, '1', '!', true, false, false},
+        {"punctuation", SDLK_SEMICOLON, KMOD_NONE, true, 0xBA, ';', false, false, false},
+        {"shifted punctuation", SDLK_SLASH, KMOD_LSHIFT, true, 0xBF, '?', true, false, false},
+        {"quote", SDLK_QUOTE, KMOD_LSHIFT, true, 0xDE, '"', true, false, false},
+        {"F1", SDLK_F1, KMOD_NONE, true, 0x70, 0, false, false, false},
+        {"F12", SDLK_F12, KMOD_NONE, true, 0x7B, 0, false, false, false},
+        {"Enter", SDLK_RETURN, KMOD_NONE, true, 0x0D, '\r', false, false, false},
+        {"keypad Enter", SDLK_KP_ENTER, KMOD_NONE, true, 0x0D, '\r', false, false, false},
+        {"Escape", SDLK_ESCAPE, KMOD_NONE, true, 0x1B, 0x1B, false, false, false},
+        {"Tab", SDLK_TAB, KMOD_NONE, true, 0x09, '\t', false, false, false},
+        {"shift+Tab", SDLK_TAB, KMOD_LSHIFT, true, 0x09, '\t', true, false, false},
+        {"Backspace", SDLK_BACKSPACE, KMOD_NONE, true, 0x08, 0x08, false, false, false},
+        {"Space", SDLK_SPACE, KMOD_NONE, true, 0x20, ' ', false, false, false},
+        {"Left", SDLK_LEFT, KMOD_NONE, true, 0x25, 0, false, false, false},
+        {"Up", SDLK_UP, KMOD_NONE, true, 0x26, 0, false, false, false},
+        {"Right", SDLK_RIGHT, KMOD_NONE, true, 0x27, 0, false, false, false},
+        {"Down", SDLK_DOWN, KMOD_NONE, true, 0x28, 0, false, false, false},
+        {"Page Up", SDLK_PAGEUP, KMOD_NONE, true, 0x21, 0, false, false, false},
+        {"Page Down", SDLK_PAGEDOWN, KMOD_NONE, true, 0x22, 0, false, false, false},
+        {"End", SDLK_END, KMOD_NONE, true, 0x23, 0, false, false, false},
+        {"Home", SDLK_HOME, KMOD_NONE, true, 0x24, 0, false, false, false},
+        {"Insert", SDLK_INSERT, KMOD_NONE, true, 0x2D, 0, false, false, false},
+        {"Delete", SDLK_DELETE, KMOD_NONE, true, 0x2E, 0, false, false, false},
+        // SDL counts a modifier as held in its own press and not in its release.
+        {"Shift down", SDLK_LSHIFT, KMOD_LSHIFT, true, 0x10, 0, true, false, false},
+        {"Shift up", SDLK_RSHIFT, KMOD_NONE, false, 0x10, 0, false, false, false},
+        {"Ctrl down", SDLK_RCTRL, KMOD_RCTRL, true, 0x11, 0, false, true, false},
+        {"Alt down", SDLK_LALT, KMOD_LALT, true, 0x12, 0, false, false, true},
+        {"a release has no character", SDLK_a, KMOD_NONE, false, 'A', 0, false, false, false},
+        {"Caps Lock does not change the letter", SDLK_b, KMOD_CAPS, true, 'B', 'b', false, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        auto ev = zp::KeyInput(c.key, c.mod, c.down);
+        ASSERT_TRUE(ev.has_value()) << c.what;
+        EXPECT_EQ(ev->type, c.down ? T::KeyDown : T::KeyUp) << c.what;
+        EXPECT_EQ(ev->vk, c.vk) << c.what;
+        EXPECT_EQ(ev->ch, c.ch) << c.what;
+        EXPECT_EQ(ev->shift, c.shift) << c.what;
+        EXPECT_EQ(ev->ctrl, c.ctrl) << c.what;
+        EXPECT_EQ(ev->alt, c.alt) << c.what;
+    }
+}
+
+TEST(LiveKeys, KeysTheOldKeyboardLackedGiveNoInput) {
+    for (SDL_Keycode key : {SDLK_CAPSLOCK, SDLK_KP_5, SDLK_LGUI, SDLK_F13, SDLK_UNKNOWN})
+        EXPECT_FALSE(zp::KeyInput(key, KMOD_NONE, true).has_value()) << key;
+}
+
+TEST(LiveKeys, ButtonsAndPositions) {
+    EXPECT_EQ(zp::ButtonOf(SDL_BUTTON_LEFT), 0);
+    EXPECT_EQ(zp::ButtonOf(SDL_BUTTON_RIGHT), 1);
+    EXPECT_EQ(zp::ButtonOf(SDL_BUTTON_MIDDLE), 2);
+    EXPECT_FALSE(zp::ButtonOf(SDL_BUTTON_X1).has_value());
+    EXPECT_EQ(zp::ClampToScreen(-5, 640), 0);
+    EXPECT_EQ(zp::ClampToScreen(639, 640), 639);
+    EXPECT_EQ(zp::ClampToScreen(700, 640), 639);
+}
+
+// The backend on SDL's dummy display: a window nobody sees, the real clock, pushed events.
+class LiveBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    std::unique_ptr<zp::System> Start(zp::HostOptions opts) {
+        std::string why;
+        auto live = zp::LiveBackend::Open(opts, 320, 200, out_, err_, &why);
+        if (!live) {
+            ADD_FAILURE() << why;
+            return nullptr;
+        }
+        EXPECT_EQ(live->ScreenWidth(), 320);
+        EXPECT_EQ(live->ScreenHeight(), 200);
+        zp::Config c;
+        c.screenWidth = 320;
+        c.screenHeight = 200;
+        c.settingsDir = ::testing::TempDir();
+        auto sys = std::make_unique<zp::System>(c, &ZandrelResources());
+        live->Attach(*sys);
+        live_ = live.get();
+        sys->SetBackend(std::move(live));
+        return sys;
+    }
+    static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+    std::ostringstream out_, err_;
+    zp::LiveBackend* live_ = nullptr;
+};
+
+TEST_F(LiveBackendTest, WaitsOnTheRealClockAndDeliversWindowInput) {
+    auto sys = Start({});
+    ASSERT_TRUE(sys);
+    std::vector<InputEvent> in;
+    live_->Wait(*sys, 30, in);
+    EXPECT_TRUE(in.empty());
+    EXPECT_GE(sys->Now(), 30u);
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_a;
+    key.key.keysym.mod = KMOD_LSHIFT;
+    Push(key);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 500;  // beyond the screen: the nearest edge
+    motion.motion.y = 20;
+    Push(motion);
+    SDL_Event side{};
+    side.type = SDL_MOUSEBUTTONDOWN;
+    side.button.button = SDL_BUTTON_X1;  // no such button on the old mouse
+    Push(side);
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_RIGHT;
+    press.button.x = 10;
+    press.button.y = 11;
+    Push(press);
+    live_->Wait(*sys, UINT32_MAX, in);
+    ASSERT_EQ(in.size(), 3u);
+    EXPECT_EQ(in[0].type, InputEvent::Type::KeyDown);
+    EXPECT_EQ(in[0].vk, 'A');
+    EXPECT_EQ(in[0].ch, 'A');
+    EXPECT_EQ(in[1].type, InputEvent::Type::MouseMove);
+    EXPECT_EQ(in[1].x, 319);
+    EXPECT_EQ(in[1].y, 20);
+    EXPECT_EQ(in[2].type, InputEvent::Type::ButtonDown);
+    EXPECT_EQ(in[2].button, 1);
+    EXPECT_EQ(in[2].x, 10);
+    EXPECT_EQ(in[2].y, 11);
+    live_->Present(*sys);
+}
+
+TEST_F(LiveBackendTest, ClosingTheWindowStopsTheRunAtOnce) {
+    auto sys = Start({});
+    ASSERT_TRUE(sys);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    std::vector<InputEvent> in;
+    try {
+        live_->Wait(*sys, UINT32_MAX, in);
+        ADD_FAILURE() << "the wait went on after the window was closed";
+    } catch (const zp::ForcedStop& stop) {
+        EXPECT_EQ(stop.exitCode, 0);
+    }
+    ASSERT_FALSE(sys->trace().Lines().empty());
+    EXPECT_NE(sys->trace().Lines().back().find("stopped: the window was closed"),
+              std::string::npos);
+}
+
+TEST_F(LiveBackendTest, PressesEscapeOnlyWhenSecondsAreGiven) {
+    zp::HostOptions opts;
+    opts.seconds = 0;
+    opts.secondsGiven = true;
+    auto sys = Start(opts);
+    ASSERT_TRUE(sys);
+    std::vector<InputEvent> in;
+    live_->Wait(*sys, UINT32_MAX, in);
+    ASSERT_EQ(in.size(), 2u);
+    EXPECT_EQ(in[0].type, InputEvent::Type::KeyDown);
+    EXPECT_EQ(in[0].vk, VK_ESCAPE);
+    EXPECT_EQ(in[1].type, InputEvent::Type::KeyUp);
+
+    // Without ZANDREL_SECONDS the run waits for a person: only the timer ends this wait.
+    zp::HostOptions plain;
+    plain.seconds = 0;
+    sys.reset();
+    sys = Start(plain);
+    ASSERT_TRUE(sys);
+    in.clear();
+    live_->Wait(*sys, 20, in);
+    EXPECT_TRUE(in.empty());
+}
+
+}  // namespace
+
+#endif  // ZANDREL_HAVE_SDL2
