@@ -3,7 +3,7 @@
 # Sourced by run.sh and test.sh. As root it installs what is missing; as any
 # other user it names the one apt-get line to run and stops.
 ZANDREL_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-                  libpng-dev libgif-dev libfreetype-dev fonts-liberation2)
+                  libpng-dev libgif-dev libfreetype-dev fonts-liberation2 libsdl2-dev)
 
 zandrel_missing_packages() {
     local p missing=()

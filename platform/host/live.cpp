@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
 
 #include "core/system.h"
 #include "gdi/gdi.h"
@@ -26,6 +27,14 @@ void AudioCallback(void* user, Uint8* stream, int len) {
                                         static_cast<size_t>(len) / sizeof(int16_t));
 }
 
+// Whether the SDL video driver puts the window on a screen a person can see.
+bool ShownDriver(const char* driver) {
+    const std::string name = driver ? driver : "";
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked && name == asked;
+}
+
 }  // namespace
 
 LiveBackend::LiveBackend(const HostOptions& opts, std::ostream& out, std::ostream& err)
@@ -45,23 +54,34 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     std::unique_ptr<LiveBackend> b(new LiveBackend(opts, out, err));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display could be opened");
     b->videoUp_ = true;
+    // When the display named cannot be reached, SDL falls back to drawing into memory,
+    // where nobody would see the window: that is no display, unless asked for by name.
+    if (!ShownDriver(SDL_GetCurrentVideoDriver())) {
+        SDL_SetError("only the %s video driver, which shows nothing", SDL_GetCurrentVideoDriver());
+        return fail("no display could be opened");
+    }
 
-    if (width <= 0 || height <= 0) {
-        width = 640;
-        height = 480;
-        SDL_DisplayMode mode;
-        if (opts.fullscreen && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    // A full-screen window covers the desktop; the screen is the desktop's size unless
+    // one was named. (The window is made at the desktop's size even so: without a window
+    // manager, nobody else would stretch it.)
+    int windowWidth = width, windowHeight = height;
+    SDL_DisplayMode mode;
+    if (opts.fullscreen && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+        windowWidth = mode.w;
+        windowHeight = mode.h;
+        if (width <= 0 || height <= 0) {
             width = std::clamp(mode.w, kMinScreenSide, kMaxScreenSide);
             height = std::clamp(mode.h, kMinScreenSide, kMaxScreenSide);
         }
     }
+    if (width <= 0 || height <= 0) width = windowWidth = 640, height = windowHeight = 480;
     b->width_ = width;
     b->height_ = height;
 
     const Uint32 flags =
         SDL_WINDOW_SHOWN | (opts.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE);
-    b->window_ = SDL_CreateWindow("Zandrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                  height, flags);
+    b->window_ = SDL_CreateWindow("Zandrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  windowWidth, windowHeight, flags);
     if (!b->window_) return fail("no window could be opened");
     b->renderer_ = SDL_CreateRenderer(b->window_, -1, 0);
     if (!b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
