@@ -12,11 +12,22 @@ cd "$here"
 cmake --preset release >/dev/null
 cmake --build --preset release --target zandrel
 mkdir -p "$here/out"
-export ZANDREL_BACKEND="${ZANDREL_BACKEND:-headless}"
-export ZANDREL_RECORD="${ZANDREL_RECORD:-$here/out/zandrel.gif}"
+# On a desktop the saver opens a window (the live face); elsewhere it runs
+# headless and leaves a recording.
+mode="${ZANDREL_BACKEND:-}"
+if [ -z "$mode" ]; then
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${ZANDREL_SCRIPT:-}" ]; then
+        mode=live
+    else
+        mode=headless
+    fi
+fi
 export ZANDREL_TRACE="${ZANDREL_TRACE:-$here/out/trace.txt}"
-# Long enough for the first band to be wiped and the picture to turn.
-export ZANDREL_SECONDS="${ZANDREL_SECONDS:-20}"
+if [ "$mode" = headless ]; then
+    export ZANDREL_RECORD="${ZANDREL_RECORD:-$here/out/zandrel.gif}"
+    # Long enough for the first band to be wiped and the picture to turn.
+    export ZANDREL_SECONDS="${ZANDREL_SECONDS:-20}"
+fi
 set +e
 "$here/build/release/zandrel" "$@"
 code=$?

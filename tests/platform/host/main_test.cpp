@@ -47,8 +47,15 @@ TEST(HostMain, RefusesBadSettingsWithExitCode2) {
         {"ZANDREL_SCREEN=12x12",
          "zandrel: ZANDREL_SCREEN=12x12: expected WIDTHxHEIGHT, each 160 to 4096 pixels (as in "
          "640x480)\n"},
+#ifdef ZANDREL_HAVE_SDL2
         {"ZANDREL_BACKEND=live",
-         "zandrel: ZANDREL_BACKEND=live: the live backend is not available yet; use headless\n"},
+         "zandrel: ZANDREL_BACKEND=live: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+         "use headless\n"},
+#else
+        {"ZANDREL_BACKEND=live",
+         "zandrel: ZANDREL_BACKEND=live: this program was built without the live backend (no "
+         "SDL2); use headless\n"},
+#endif
         {"ZANDREL_SECONDS=never",
          "zandrel: ZANDREL_SECONDS=never: expected whole seconds from 0 to 86400\n"},
         {"ZANDREL_RECORD=/no/such/folder/x.gif",
