@@ -60,15 +60,7 @@ void HeadlessBackend::Wait(System& sys, uint32_t untilMs, std::vector<InputEvent
         }
         if (!escapeSent_ && t >= escapeAt_) {
             sys.trace().Line("escape (auto)");
-            InputEvent down;
-            down.type = InputEvent::Type::KeyDown;
-            down.vk = VK_ESCAPE;
-            down.ch = 0x1B;
-            InputEvent up = down;
-            up.type = InputEvent::Type::KeyUp;
-            up.ch = 0;
-            out.push_back(down);
-            out.push_back(up);
+            for (const InputEvent& ev : EscapeStroke()) out.push_back(ev);
             escapeSent_ = true;
             stopAt_ = t + kStopGraceMs;
             return;

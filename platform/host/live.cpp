@@ -182,15 +182,7 @@ void LiveBackend::Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& o
             }
             if (!escapeSent_ && now >= escapeAt) {
                 sys.trace().Line("escape (auto)");
-                InputEvent down;
-                down.type = InputEvent::Type::KeyDown;
-                down.vk = VK_ESCAPE;
-                down.ch = 0x1B;
-                InputEvent up = down;
-                up.type = InputEvent::Type::KeyUp;
-                up.ch = 0;
-                out.push_back(down);
-                out.push_back(up);
+                for (const InputEvent& ev : EscapeStroke()) out.push_back(ev);
                 escapeSent_ = true;
                 stopAt_ = now + kLiveStopGraceMs;
                 return;

@@ -221,6 +221,13 @@ std::vector<InputEvent> KeyStroke(const ScriptEvent& e) {
     return out;
 }
 
+std::vector<InputEvent> EscapeStroke() {
+    ScriptEvent e;
+    e.kind = ScriptEvent::Kind::Key;
+    e.vk = VK_ESCAPE;
+    return KeyStroke(e);
+}
+
 std::string Describe(const ScriptEvent& e) {
     using K = ScriptEvent::Kind;
     switch (e.kind) {

@@ -53,6 +53,9 @@ std::vector<InputEvent> TypeCharacter(char c);
 // The key presses of a Key event (its modifiers held around the key).
 std::vector<InputEvent> KeyStroke(const ScriptEvent& e);
 
+// Escape pressed and released, as the host presses it when a run's time is up.
+std::vector<InputEvent> EscapeStroke();
+
 // The character a key makes with the given modifiers, 0 for none.
 uint8_t KeyCharacter(uint16_t vk, bool shift, bool ctrl, bool alt);
 
