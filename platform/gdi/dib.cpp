@@ -1,6 +1,7 @@
 // dib.cpp — reading device-independent bitmaps, icon and cursor images from resource bytes.
 // Everything here comes from outside the platform, so every size and offset is checked before
 // it is used; damaged input is refused with a reason, never read out of bounds.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -65,6 +66,7 @@ bool ParseDib(const uint8_t* data, size_t size, int heightDivisor, DibImage* out
         return Fail(why, "unknown header size " + std::to_string(hdrSize));
     }
     bool topDown = height < 0;
+    if (height == INT32_MIN) return Fail(why, "bad height");  // has no positive counterpart
     if (topDown) height = -height;
     if (planes != 1) return Fail(why, "planes must be 1");
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24)

@@ -117,6 +117,7 @@ TEST_F(GdiTest, DamagedDibHeadersAreRefused) {
         {"huge width", H + 4, 4, 5000},
         {"negative width", H + 4, 4, 0xFFFFFFFB},
         {"huge height", H + 8, 4, 100000},
+        {"most negative height", H + 8, 4, 0x80000000},
         {"two planes", H + 12, 2, 2},
         {"five bits per pixel", H + 14, 2, 5},
         {"compressed", H + 16, 4, 2},
