@@ -62,10 +62,11 @@ static SHORT HitArrow(const RECT FAR* lprTop, const RECT FAR* lprBottom) {
 
 // Ends the tracked press: the release of the tracked button, and also the loss of the
 // capture (WM_CANCELMODE, or another window took it) and the destruction of the control.
-// The timer and its instance go, the inverted half is restored, the capture is given back
-// when the control still holds it, and the parent hears SB_ENDSCROLL when the press was one
-// without Shift. The state is idle before the parent is told, so a parent that runs a modal
-// loop in its handling of the code finds no press and no timer left.
+// The press is over and the capture given back (when the control still holds it), the
+// inverted half is restored, the parent hears SB_ENDSCROLL when the press was one without
+// Shift, and then the timer and its instance go. A tick that comes while the parent handles
+// the code finds no press and sends nothing; a press that the parent's handling lets start
+// keeps the timer and the instance that it made.
 static void EndArrowTracking(void) {
     HWND hTrack = hArrowTracked;
     HWND hTo = hParent;
@@ -75,16 +76,18 @@ static void EndArrowTracking(void) {
 
     bRight = 0;
     bEndScroll = FALSE;
-    lpArrowProc = NULL;
     hArrowTracked = 0;
 
     if (bAlive && GetCapture() == hTrack) ReleaseCapture();
     if (lpUpDown && bAlive) InvertArrow(hTrack, (WORD)(lpUpDown == &rDown));
+    if (bEnd && bAlive && IsWindow(hTo)) SendArrowCode(hTo, hTrack, SB_ENDSCROLL);
     if (lpProc) {
-        if (bAlive) KillTimer(hTrack, GetWindowWord(hTrack, GWW_ID));
+        if (lpArrowProc == lpProc) {
+            if (IsWindow(hTrack)) KillTimer(hTrack, GetWindowWord(hTrack, GWW_ID));
+            lpArrowProc = NULL;
+        }
         FreeProcInstance(lpProc);
     }
-    if (bEnd && bAlive && IsWindow(hTo)) SendArrowCode(hTo, hTrack, SB_ENDSCROLL);
 }
 
 // A tracked press whose control no longer holds the capture has lost it: someone took the

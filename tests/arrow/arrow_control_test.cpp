@@ -17,10 +17,23 @@ constexpr UINT kDestroyArrow = WM_USER + 2;  // the parent destroys the control
 
 HWND g_arrow = 0;
 
+// What the parent finds of the press when SB_ENDSCROLL reaches it.
+struct AtEnd {
+    WORD bRight;
+    bool repeats;  // lpArrowProc still set
+    int timers;    // timers held
+    bool captured;
+};
+std::vector<AtEnd> g_atEnd;
+
 LRESULT CALLBACK ParentProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_VSCROLL:
             RecordScroll(wParam, lParam);
+            if (wParam == SB_ENDSCROLL)
+                g_atEnd.push_back({bRight, lpArrowProc != NULL,
+                                   static_cast<int>(zp::Sys().Held().timers),
+                                   GetCapture() == g_arrow});
             return 0;
         case kStealCapture:
             SetCapture(hWnd);
@@ -63,6 +76,7 @@ protected:
         EXPECT_NE(g_arrow, 0);
         sys().user().RunUntilIdle();  // shown and painted
         baseline = sys().Held();
+        g_atEnd.clear();
         return g_arrow;
     }
 
@@ -206,6 +220,21 @@ TEST_P(ArrowHold, CodesTimingInversionAndCleanup) {
 
 INSTANTIATE_TEST_SUITE_P(Gestures, ArrowHold, ::testing::ValuesIn(kHolds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The release lets go of the button and the capture first, then tells the parent, and only
+// then stops the repeats: SB_ENDSCROLL finds the timer and its instance still there.
+TEST_F(ArrowControl, ReleaseSendsEndScrollBeforeStoppingTheRepeats) {
+    MakeArrow(15, 15);
+    Input(100, Button(true, kLeft, kX, kUpY));
+    Input(420, Button(false, kLeft, kX, kUpY));
+    Run(600);
+    ASSERT_EQ(g_atEnd.size(), 1u);
+    EXPECT_EQ(g_atEnd[0].bRight, 0);
+    EXPECT_FALSE(g_atEnd[0].captured);
+    EXPECT_TRUE(g_atEnd[0].repeats);
+    EXPECT_EQ(g_atEnd[0].timers, static_cast<int>(baseline.timers) + 1);
+    ExpectIdle("end");
+}
 
 TEST_F(ArrowControl, MovingBetweenHalvesMovesInversionAndCode) {
     MakeArrow(15, 15);
