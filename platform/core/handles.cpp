@@ -2,8 +2,13 @@
 #include "core/handles.h"
 
 #include <cassert>
+#include <cstddef>
 
 namespace zp {
+
+namespace {
+constexpr size_t kHandleValues = 0x10000 - 0x0100;  // 0x0100 .. 0xFFFF
+}  // namespace
 
 const char* KindName(Kind k) {
     switch (k) {
@@ -26,7 +31,7 @@ const char* KindName(Kind k) {
 
 uint16_t HandleTable::Add(Kind kind, void* obj) {
     assert(obj != nullptr);
-    assert(entries_.size() < 0xFE00 && "handle space exhausted");
+    if (entries_.size() >= kHandleValues) return 0;
     for (;;) {
         uint16_t h = next_;
         next_ = next_ == 0xFFFF ? 0x0100 : static_cast<uint16_t>(next_ + 1);

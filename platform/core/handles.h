@@ -33,6 +33,8 @@ class HandleTable {
 public:
     // Registers obj under a fresh handle. Values start at 0x0100 and are not
     // reused until the 16-bit space wraps, so a stale handle stays stale.
+    // 0 when every value is in use: the caller fails as the platform did when
+    // its heaps were full, and must not keep obj.
     uint16_t Add(Kind kind, void* obj);
     void Remove(uint16_t h);
     // The object for h when h is live and of that kind, else nullptr.

@@ -268,6 +268,10 @@ Gdi::Impl::~Impl() {
 
 uint16_t Gdi::Impl::Add(std::unique_ptr<GdiObject> obj) {
     uint16_t h = sys.handles().Add(obj->kind, obj.get());
+    if (!h) {
+        sys.trace().Diag("no free handle for a %s", KindName(obj->kind));
+        return 0;
+    }
     objects.emplace(h, std::move(obj));
     return h;
 }
@@ -296,6 +300,10 @@ HDC Gdi::Impl::NewDc(std::unique_ptr<DeviceContext> dc) {
     dc->brush = stock[WHITE_BRUSH];
     dc->font = stock[kSystemFont];
     uint16_t h = sys.handles().Add(Kind::DC, dc.get());
+    if (!h) {
+        sys.trace().Diag("no free handle for a dc");
+        return 0;
+    }
     dcs.emplace(h, std::move(dc));
     return h;
 }
@@ -357,6 +365,10 @@ bool Gdi::Impl::BrushColor(HBRUSH br, uint32_t* rgb, const char* api) const {
 
 HANDLE Gdi::Impl::AddIcon(std::unique_ptr<IconObject> icon) {
     uint16_t h = sys.handles().Add(icon->kind, icon.get());
+    if (!h) {
+        sys.trace().Diag("no free handle for a %s", KindName(icon->kind));
+        return 0;
+    }
     objects.emplace(h, std::move(icon));
     return h;
 }
@@ -476,7 +488,7 @@ HICON Gdi::SystemIcon(WORD id) {
     if (!icon) return 0;
     icon->stock = true;
     HANDLE h = impl_->AddIcon(std::move(icon));
-    impl_->systemIcons[id] = h;
+    if (h) impl_->systemIcons[id] = h;
     return h;
 }
 
@@ -487,7 +499,7 @@ HCURSOR Gdi::SystemCursor(WORD id) {
     if (!cur) return 0;
     cur->stock = true;
     HANDLE h = impl_->AddIcon(std::move(cur));
-    impl_->systemCursors[id] = h;
+    if (h) impl_->systemCursors[id] = h;
     return h;
 }
 
@@ -588,6 +600,7 @@ HDC Gdi::ApiCreateCompatibleDC(HDC hdc) {
     auto dc = std::make_unique<DeviceContext>();
     dc->type = DeviceContext::Type::Memory;
     HDC h = impl_->NewDc(std::move(dc));
+    if (!h) return 0;
     // A fresh memory DC holds the shared 1×1 monochrome bitmap.
     impl_->dcs[h]->bitmap = impl_->stockBitmap;
     return h;

@@ -174,6 +174,10 @@ HRSRC Resources::FindHandle(LPCSTR name, LPCSTR type) {
     if (it != infos_.end()) return it->second.first;
     auto info = std::make_unique<Info>(Info{*i});
     HRSRC h = sys_.handles().Add(Kind::ResInfo, info.get());
+    if (!h) {
+        sys_.trace().Diag("FindResource: no free handle");
+        return 0;
+    }
     infos_.emplace(*i, std::make_pair(h, std::move(info)));
     return h;
 }
@@ -192,6 +196,10 @@ HGLOBAL Resources::Load(HRSRC h) {
     }
     auto loaded = std::make_unique<Loaded>(Loaded{*index, 0});
     HGLOBAL g = sys_.handles().Add(Kind::ResData, loaded.get());
+    if (!g) {
+        sys_.trace().Diag("LoadResource: no free handle");
+        return 0;
+    }
     loaded_.emplace(g, std::move(loaded));
     return g;
 }

@@ -182,6 +182,10 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
     if (!w->sysMenu) {
         auto m = DefaultSystemMenu(*w);
         w->sysMenu = s.sys.handles().Add(Kind::Menu, m.get());
+        if (!w->sysMenu) {
+            s.sys.trace().Diag("GetSystemMenu: no free handle");
+            return 0;
+        }
         s.menus.emplace(w->sysMenu, std::move(m));
     }
     return w->sysMenu;

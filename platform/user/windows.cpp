@@ -199,6 +199,10 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
     w->client = ClientFromWindow(w->window, w->style, w->exStyle);
     w->extraBytes.assign(static_cast<size_t>(cls->cbWndExtra), 0);
     const HWND h = s.sys.handles().Add(Kind::Window, w);
+    if (!h) {
+        s.sys.trace().Diag("CreateWindowEx: no free handle");
+        return 0;
+    }
     w->hwnd = h;
     s.windows.emplace(h, std::move(win));
     ++cls->windows;

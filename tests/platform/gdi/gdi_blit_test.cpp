@@ -249,6 +249,27 @@ TEST_F(GdiTest, HoldingsCountLiveDcsAndObjects) {
     EXPECT_EQ(h.dcs, before.dcs);
 }
 
+TEST_F(GdiTest, RunningOutOfHandlesFailsWithZeroAndRecovers) {
+    // A module that leaks one brush a tick runs the 16-bit handle space dry within the hour;
+    // from then on creation fails with 0 instead of stopping the system.
+    std::vector<HBRUSH> made;
+    for (HBRUSH b; made.size() < 0x10000 && (b = CreateSolidBrush(RGB(1, 2, 3))) != 0;)
+        made.push_back(b);
+    ASSERT_LT(made.size(), 0x10000u);
+    EXPECT_TRUE(HasDiag("handle"));
+    EXPECT_EQ(CreateCompatibleDC(0), 0);
+    EXPECT_EQ(GetDC(0), 0);
+    EXPECT_EQ(CreatePen(PS_SOLID, 1, 0), 0);
+    DeleteObject(made.back());
+    made.pop_back();
+    HDC mem = CreateCompatibleDC(0);
+    EXPECT_NE(mem, 0);
+    EXPECT_TRUE(DeleteDC(mem));
+    for (HBRUSH b : made) DeleteObject(b);
+    EXPECT_EQ(sys().Held().gdiObjects, 0);
+    EXPECT_EQ(sys().Held().dcs, 0);
+}
+
 TEST_F(GdiTest, GetObjectDescribesBitmapsOnly) {
     HBITMAP bm = gdi().CreateBitmap32(150, 68, 0, 4);
     BITMAP b{};
