@@ -228,6 +228,24 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
         }
     }
 
+    // Only what the destination can show is transferred: the extents are cut to the bounds
+    // of its clip first, the source start moving with them, so a huge rectangle costs no
+    // more than the surface it lands on.
+    int cutX = 0, cutY = 0;
+    {
+        auto dcv = impl_->CanvasFor(*d);
+        int bl = dx0 + dw, bt = dy0 + dh, br = dx0, bb = dy0;
+        for (const RECT& c : dcv->DeviceClips()) {
+            bl = std::min<int>(bl, c.left), bt = std::min<int>(bt, c.top);
+            br = std::max<int>(br, c.right), bb = std::max<int>(bb, c.bottom);
+        }
+        const int nx0 = std::max(dx0, bl), ny0 = std::max(dy0, bt);
+        const int nx1 = std::min(dx0 + dw, br), ny1 = std::min(dy0 + dh, bb);
+        if (nx1 <= nx0 || ny1 <= ny0) return TRUE;
+        cutX = nx0 - dx0, cutY = ny0 - dy0;
+        dx0 = nx0, dy0 = ny0, dw = nx1 - nx0, dh = ny1 - ny0;
+    }
+
     // The source pixels are read before anything is written, so overlapping copies on one
     // surface come out right. Pixels beyond the source surface leave the destination alone.
     std::vector<uint32_t> srcPx;
@@ -239,7 +257,7 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
         const Surface& ss = sc->surface();
         srcMono = ss.Mono();
         srcBk = PixelFromColorRef(s->bkColor);
-        int sx0 = MapX(*s, xs) + sc->OffsetX(), sy0 = MapY(*s, ys) + sc->OffsetY();
+        int sx0 = MapX(*s, xs) + sc->OffsetX() + cutX, sy0 = MapY(*s, ys) + sc->OffsetY() + cutY;
         srcPx.resize(static_cast<size_t>(dw) * dh);
         srcOk.resize(static_cast<size_t>(dw) * dh);
         for (int j = 0; j < dh; ++j)

@@ -148,6 +148,28 @@ TEST_F(GdiTest, BitBltRasterOperations) {
     ReleaseDC(0, screen);
 }
 
+TEST_F(GdiTest, BitBltOfHugeExtentsIsClippedBeforeItIsDone) {
+    HDC screen = GetDC(0);
+    RECT all{0, 0, 64, 48};
+    FillRect(screen, &all, GetStockObject(BLACK_BRUSH));
+    Picture p = MakePicture(gdi(), 1, 1);  // one pixel, 0x000001
+    // Extents far beyond the screen cost the screen's pixels only, and come out the same.
+    ASSERT_TRUE(BitBlt(screen, -20000, -20000, 32767, 32767, 0, 0, 0, DSTINVERT));
+    EXPECT_EQ(Px(0, 0), kWhite);
+    EXPECT_EQ(Px(63, 47), kWhite);
+    ASSERT_TRUE(BitBlt(screen, 0, 0, 32767, 32767, p.dc, 0, 0, SRCINVERT));
+    EXPECT_EQ(Px(0, 0), 0xFFFFFEu);
+    EXPECT_EQ(Px(1, 0), kWhite);
+    // A start cut off by the clip keeps source and destination in step: source (0,0) is
+    // destination (5,5).
+    ASSERT_TRUE(BitBlt(screen, -20000, -20000, 32767, 32767, p.dc, -20005, -20005, SRCINVERT));
+    EXPECT_EQ(Px(5, 5), 0xFFFFFEu);
+    EXPECT_EQ(Px(4, 4), kWhite);
+    EXPECT_EQ(Px(6, 5), kWhite);
+    FreePicture(p);
+    ReleaseDC(0, screen);
+}
+
 TEST_F(GdiTest, FreshMemoryDcHoldsAOneByOneMonochromeBitmap) {
     HDC dc = CreateCompatibleDC(0);
     HBITMAP mine = gdi().CreateBitmap32(3, 3, 0);
