@@ -1,5 +1,6 @@
 // raster.cpp — turning lines and polygons into pixels on a canvas.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "gdi/gdi_internal.h"
@@ -35,19 +36,38 @@ void RasterLine(Canvas& c, DPoint p0, DPoint p1, const PenObject& pen, int width
     int on = 0, off = 0;
     if (pen.style == PS_DASH) on = kDashOn, off = kDashOff;
     if (pen.style == PS_DOT) on = kDotOn, off = kDotOff;
-    int dx = std::abs(p1.x - p0.x), sx = p0.x < p1.x ? 1 : -1;
-    int dy = -std::abs(p1.y - p0.y), sy = p0.y < p1.y ? 1 : -1;
-    int err = dx + dy;
+    // 64-bit steps: a scaled mapping can put the ends a billion pixels apart.
+    const int64_t dx = std::abs(static_cast<int64_t>(p1.x) - p0.x);
+    const int64_t dy = -std::abs(static_cast<int64_t>(p1.y) - p0.y);
+    const int sx = p0.x < p1.x ? 1 : -1, sy = p0.y < p1.y ? 1 : -1;
+    int64_t err = dx + dy;
     int x = p0.x, y = p0.y;
     int phase = dashPhase ? *dashPhase : 0;
+    // x and y only ever move towards the end: once past the clip's far side nothing more
+    // can show, and the rest of a line running off the surface is not walked.
+    int cl = 0, ct = 0, cr = -1, cb = -1;
+    for (const RECT& r : c.DeviceClips()) {
+        if (cr < cl) cl = r.left, ct = r.top, cr = r.right, cb = r.bottom;
+        cl = std::min<int>(cl, r.left), ct = std::min<int>(ct, r.top);
+        cr = std::max<int>(cr, r.right), cb = std::max<int>(cb, r.bottom);
+    }
+    if (cr < cl) return;
+    cl -= width, ct -= width, cr += width, cb += width;
     while (x != p1.x || y != p1.y) {  // the end point itself is left out
+        if ((sx > 0 ? x > cr : x < cl) || (sy > 0 ? y > cb : y < ct)) {
+            // The steps left, one a pixel of the longer axis, still count for the dashes.
+            const int64_t left = std::max(std::abs(static_cast<int64_t>(p1.x) - x),
+                                          std::abs(static_cast<int64_t>(p1.y) - y));
+            if (on) phase = static_cast<int>((phase + left) % (on + off));
+            break;
+        }
         bool ink = on == 0 || phase % (on + off) < on;
         if (ink)
             Stamp(c, x, y, width, pen.rgb);
         else if (opaqueBk)
             c.Put(x, y, bk);
         ++phase;
-        int e2 = 2 * err;
+        const int64_t e2 = 2 * err;
         if (e2 >= dy) err += dy, x += sx;
         if (e2 <= dx) err += dx, y += sy;
     }

@@ -161,6 +161,23 @@ TEST_F(GdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition) {
     ReleaseDC(0, dc);
 }
 
+TEST_F(GdiShapes, ScaledLineRunningFarOffTheScreenIsDrawnAndCut) {
+    // One logical unit is 32767 pixels: the line's end lies a billion pixels away, beyond
+    // what 32-bit steps can hold; what shows is the screen's part of it.
+    HDC dc = GetDC(0);
+    SelectObject(dc, GetStockObject(WHITE_PEN));
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExt(dc, 1, 1);
+    SetViewportExt(dc, 32767, 32767);
+    SetWindowOrg(dc, -32767, 0);
+    MoveTo(dc, -32768, 0);  // device (-32767, 0)
+    EXPECT_TRUE(LineTo(dc, 32767, 0));
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(Px(x, 0), kWhite) << x;
+    EXPECT_EQ(Px(0, 1), kBlack);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    ReleaseDC(0, dc);
+}
+
 TEST_F(GdiShapes, PenWidthIsInLogicalUnitsExceptZero) {
     HDC dc = GetDC(0);
     SetMapMode(dc, MM_ANISOTROPIC);
