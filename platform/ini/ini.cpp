@@ -148,6 +148,7 @@ IniLine Classify(std::string text, std::string eol) {
     IniLine l;
     l.text = std::move(text);
     l.eol = std::move(eol);
+    l.readable = l.text.size() <= kIniMaxLine;
     std::string_view t = l.text;
     size_t lead = 0;
     while (lead < t.size() && IsBlank(t[lead])) ++lead;
@@ -187,7 +188,9 @@ std::string ValueOf(const IniLine& l) {
 // Index of the first section header with that name, or npos.
 size_t FindSection(const std::vector<IniLine>& lines, std::string_view name) {
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].type == IniLine::Type::Section && SameName(lines[i].name, name)) return i;
+        if (lines[i].type == IniLine::Type::Section && lines[i].readable &&
+            SameName(lines[i].name, name))
+            return i;
     }
     return std::string::npos;
 }
@@ -205,7 +208,9 @@ const IniLine* FindKey(const std::vector<IniLine>& lines, std::string_view secti
     if (h == std::string::npos) return nullptr;
     size_t end = SectionEnd(lines, h);
     for (size_t i = h + 1; i < end; ++i) {
-        if (lines[i].type == IniLine::Type::Key && SameName(lines[i].name, key)) return &lines[i];
+        if (lines[i].type == IniLine::Type::Key && lines[i].readable &&
+            SameName(lines[i].name, key))
+            return &lines[i];
     }
     return nullptr;
 }
@@ -354,7 +359,7 @@ int Ini::GetString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int nSize,
     if (!section) {
         std::vector<std::string> names;
         for (const auto& l : lines) {
-            if (l.type == IniLine::Type::Section) names.push_back(l.name);
+            if (l.type == IniLine::Type::Section && l.readable) names.push_back(l.name);
         }
         return CopyList(names, out, nSize);
     }
@@ -364,7 +369,8 @@ int Ini::GetString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int nSize,
         if (h != std::string::npos) {
             size_t end = SectionEnd(lines, h);
             for (size_t i = h + 1; i < end; ++i) {
-                if (lines[i].type == IniLine::Type::Key) names.push_back(lines[i].name);
+                if (lines[i].type == IniLine::Type::Key && lines[i].readable)
+                    names.push_back(lines[i].name);
             }
         }
         return CopyList(names, out, nSize);

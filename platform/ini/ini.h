@@ -83,9 +83,15 @@ struct IniLine {
     std::string text;
     std::string eol;
     Type type = Type::Other;
-    std::string name;    // section name or key name, blanks trimmed
-    size_t valueAt = 0;  // Key: offset of the value text in text (just after '=')
+    std::string name;      // section name or key name, blanks trimmed
+    size_t valueAt = 0;    // Key: offset of the value text in text (just after '=')
+    bool readable = true;  // false for a line too long to be read (kIniMaxLine)
 };
+
+// The longest line, in bytes without its line ending, that a read looks at. A longer line
+// is kept as it stands on every write, but its key is never found (the read gives the
+// default) and, when it is a section header, its section is never found.
+inline constexpr size_t kIniMaxLine = 1024;
 
 // Splits file bytes into classified lines; joining text + eol of every line
 // gives back exactly the bytes.

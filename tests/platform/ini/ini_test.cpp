@@ -184,13 +184,26 @@ TEST_F(Ini, DamagedAndBinaryFilesStillRead) {
     EXPECT_EQ(Get("Bin2", "k"), "ok");
 }
 
-TEST_F(Ini, HugeLineIsReadWhole) {
+// A line longer than a read looks at gives the default; the lines around it still count,
+// writes keep it as it stands, and writing its own key replaces it.
+TEST_F(Ini, OverLongLineGivesTheDefault) {
     std::string big(100 * 1024, 'v');
-    Spit(dir() / "control.ini", "[A]\nbig=" + big + "\nafter=1\n[B]\nk=2\n");
-    EXPECT_EQ(Get("A", "big", "", static_cast<int>(big.size()) + 1), big);
-    EXPECT_EQ(Get("A", "big", "", 10), "vvvvvvvvv");
+    std::string longHeader = "[" + std::string(2000, 'S') + "]";
+    const std::string before = "[A]\nbig=" + big + "\nafter=1\nnum=" + std::string(5000, '7') +
+                               "\n" + longHeader + "\nk=9\n[B]\nk=2\n";
+    Spit(dir() / "control.ini", before);
+    EXPECT_EQ(Get("A", "big", "DEF", static_cast<int>(big.size()) + 1), "DEF");
+    EXPECT_EQ(GetPrivateProfileInt("A", "num", 3, "control.ini"), 3u);
     EXPECT_EQ(GetPrivateProfileInt("A", "after", 0, "control.ini"), 1u);
     EXPECT_EQ(GetPrivateProfileInt("B", "k", 0, "control.ini"), 2u);
+    EXPECT_EQ(GetPrivateProfileInt(std::string(2000, 'S').c_str(), "k", 0, "control.ini"), 0u);
+
+    ASSERT_TRUE(WritePrivateProfileString("B", "k", "5", "control.ini"));
+    std::string after = Slurp(dir() / "control.ini");
+    EXPECT_EQ(after.substr(0, before.size() - 4), before.substr(0, before.size() - 4));
+    ASSERT_TRUE(WritePrivateProfileString("A", "big", "small", "control.ini"));
+    EXPECT_EQ(Get("A", "big"), "small");
+    EXPECT_EQ(Slurp(dir() / "control.ini").find(big), std::string::npos);
 }
 
 TEST_F(Ini, MissingOrUnreadableFileGivesDefaults) {
