@@ -73,31 +73,33 @@ DWORD Gdi::ApiSetViewportOrg(HDC hdc, SHORT x, SHORT y) {
     return old;
 }
 
-DWORD Gdi::ApiSetWindowExt(HDC hdc, SHORT x, SHORT y) {
-    DeviceContext* dc = impl_->Dc(hdc, "SetWindowExt");
+// Sets one pair of extents (window or viewport) and gives the previous pair. Extents only
+// count in the scalable modes (MM_ISOTROPIC 7, MM_ANISOTROPIC); elsewhere the call is
+// ignored. A zero extent is refused.
+static DWORD SetExtents(System& sys, DeviceContext* dc, const char* call, int* ex, int* ey,
+                        SHORT x, SHORT y) {
     if (!dc) return 0;
-    DWORD old = Pack(dc->wex, dc->wey);
-    // Extents only count in the scalable modes; elsewhere the call is ignored.
-    if (dc->mapMode != MM_ANISOTROPIC && dc->mapMode != 7) return old;
+    DWORD old = Pack(*ex, *ey);
+    constexpr int kIsotropic = 7;
+    if (dc->mapMode != MM_ANISOTROPIC && dc->mapMode != kIsotropic) return old;
     if (x == 0 || y == 0) {
-        sys_.trace().Diag("SetWindowExt: zero extent");
+        sys.trace().Diag("%s: zero extent", call);
         return 0;
     }
-    dc->wex = x, dc->wey = y;
+    *ex = x, *ey = y;
     return old;
+}
+
+DWORD Gdi::ApiSetWindowExt(HDC hdc, SHORT x, SHORT y) {
+    DeviceContext* dc = impl_->Dc(hdc, "SetWindowExt");
+    return SetExtents(sys_, dc, "SetWindowExt", dc ? &dc->wex : nullptr, dc ? &dc->wey : nullptr,
+                      x, y);
 }
 
 DWORD Gdi::ApiSetViewportExt(HDC hdc, SHORT x, SHORT y) {
     DeviceContext* dc = impl_->Dc(hdc, "SetViewportExt");
-    if (!dc) return 0;
-    DWORD old = Pack(dc->vex, dc->vey);
-    if (dc->mapMode != MM_ANISOTROPIC && dc->mapMode != 7) return old;
-    if (x == 0 || y == 0) {
-        sys_.trace().Diag("SetViewportExt: zero extent");
-        return 0;
-    }
-    dc->vex = x, dc->vey = y;
-    return old;
+    return SetExtents(sys_, dc, "SetViewportExt", dc ? &dc->vex : nullptr,
+                      dc ? &dc->vey : nullptr, x, y);
 }
 
 BOOL Gdi::ApiLPtoDP(HDC hdc, LPPOINT pts, SHORT n) {
