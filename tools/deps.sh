@@ -13,6 +13,25 @@ zandrel_missing_packages() {
     echo "${missing[@]}"
 }
 
+# Installs (as root) or names (otherwise) any of the given packages that are missing.
+zandrel_ensure_packages_list() {
+    local p missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null || {
+            echo "apt-get could not install: ${missing[*]}" >&2; return 1; }
+    else
+        echo "These Debian packages are missing. Install them with:" >&2
+        echo "  sudo apt-get install -y $*" >&2
+        return 1
+    fi
+}
+
 zandrel_ensure_packages() {
     local missing
     missing=$(zandrel_missing_packages)
