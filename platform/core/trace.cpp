@@ -12,9 +12,10 @@ Trace::~Trace() {
 bool Trace::OpenFile(const std::string& path) {
     if (file_) std::fclose(file_);
     file_ = std::fopen(path.c_str(), "w");
+    fileFailed_ = false;
     if (!file_) return false;
     for (const auto& l : lines_) std::fprintf(file_, "%s\n", l.c_str());
-    std::fflush(file_);
+    if (std::fflush(file_) != 0 || std::ferror(file_)) fileFailed_ = true;
     return true;
 }
 
@@ -48,7 +49,7 @@ void Trace::Add(std::string text) {
     std::string line = std::to_string(now_ ? now_() : 0) + " " + text;
     if (file_) {
         std::fprintf(file_, "%s\n", line.c_str());
-        std::fflush(file_);
+        if (std::fflush(file_) != 0 || std::ferror(file_)) fileFailed_ = true;
     }
     lines_.push_back(std::move(line));
 }

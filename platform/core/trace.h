@@ -24,6 +24,8 @@ public:
 
     // Opens (truncates) a trace file; false when it cannot be written.
     bool OpenFile(const std::string& path);
+    // False once a line could not be written to the open trace file (a full disk).
+    bool FileWritten() const { return !fileFailed_; }
     // Adds one line; printf-style.
     void Line(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     // Adds a caller-fault diagnostic: "diag <text>".
@@ -42,6 +44,7 @@ private:
     std::function<uint32_t()> now_;
     std::vector<std::string> lines_;
     std::FILE* file_ = nullptr;
+    bool fileFailed_ = false;
 };
 
 }  // namespace zp

@@ -1,43 +1,19 @@
 // help.cpp — WinHelp and the platform's help viewer: a top-level window "Help" that shows
 // the text of the asked-for topic. The viewer stays until every window that opened it has
 // sent HELP_QUIT (one count per window); when help cannot start (Config.helpAvailable off)
-// WinHelp gives 0 and nothing opens. The viewer appears without taking the activation, so the
-// dialog that asked keeps the keyboard.
-#include <cctype>
+// WinHelp gives 0 and nothing opens. The topics' texts are the module's own: HELPTOPIC
+// resources of its image (a topic it lacks shows "Help Topic Does Not Exist"). The viewer
+// appears without taking the activation, so the dialog that asked keeps the keyboard.
 #include <string>
 
 #include "core/system.h"
 #include "dialog/dialog_internal.h"
+#include "res/resources.h"
 #include "user/user.h"
 
 namespace zp {
 
 namespace {
-
-constexpr const char* kPasswordTopic =
-    "Screen Saver Password\n"
-    "\n"
-    "A password keeps others from turning off your screen saver and seeing your work while "
-    "you are away. When the screen saver is password protected, it asks for the password "
-    "before it turns off.\n"
-    "\n"
-    "To set a password, type it in the New Password box, type it again in the Retype New "
-    "Password box, and then choose the OK button.\n"
-    "\n"
-    "To change the password, first type the current password in the Old Password box. Then "
-    "type the new password in the New Password and Retype New Password boxes, and choose OK.\n"
-    "\n"
-    "To clear the password, type the current password in the Old Password box, leave the "
-    "other two boxes empty, and choose OK.\n"
-    "\n"
-    "A password can be up to 20 characters long. Capital and small letters count as the "
-    "same: SECRET and secret are one password.";
-
-constexpr const char* kContents =
-    "Contents\n"
-    "\n"
-    "Screen Saver Password: setting, changing and clearing the password that protects your "
-    "screen saver.";
 
 constexpr const char* kNoTopic =
     "Help Topic Does Not Exist\n"
@@ -45,21 +21,22 @@ constexpr const char* kNoTopic =
     "The topic you asked for is not in this Help file. Contact your application vendor for "
     "an updated Help file.";
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string BaseName(const std::string& path) {
     size_t cut = path.find_last_of("\\/:");
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-const char* TopicFor(const std::string& file, UINT command, DWORD data) {
-    const bool control = Lower(BaseName(file)) == "control.hlp";
-    if (command == HELP_INDEX) return control ? kContents : kNoTopic;
-    if (control && data == 9000) return kPasswordTopic;
-    return kNoTopic;
+// The topic's text from the module's resources: type HELPTOPIC, named after the help file
+// without its extension and the context ("CONTROL_9000") or INDEX ("CONTROL_INDEX").
+std::string TopicFor(const Resources& res, const std::string& file, UINT command, DWORD data) {
+    std::string base = BaseName(file);  // resource names match without regard to case
+    if (size_t dot = base.rfind('.'); dot != std::string::npos) base.resize(dot);
+    const std::string name =
+        base + "_" + (command == HELP_INDEX ? std::string("INDEX") : std::to_string(data));
+    if (base.empty() || name.find('#') != std::string::npos) return kNoTopic;
+    auto bytes = res.Find(name.c_str(), "HELPTOPIC");
+    if (!bytes || bytes->empty()) return kNoTopic;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 struct HelpViewer : WindowExtra {
@@ -163,7 +140,7 @@ BOOL Dialogs::ApiWinHelp(HWND caller, LPCSTR file, UINT command, DWORD data) {
     }
     if (!sys_.config().helpAvailable) return FALSE;  // help cannot start
 
-    const char* topic = TopicFor(name, command, data);
+    const std::string topic = TopicFor(sys_.res(), name, command, data);
     if (!help_.window || !IsWindow(help_.window)) {
         const int sw = sys_.config().screenWidth, sh = sys_.config().screenHeight;
         HWND w = CreateWindowEx(0, kHelpClass, "Help", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,

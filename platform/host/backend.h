@@ -1,10 +1,12 @@
-// backend.h — what a host face (headless or live) gives the emulated system.
+// backend.h — what a host face gives the emulated system.
 //
 // The core owns the queue, the windows, the timers and the framebuffer; a
 // backend only pumps input and time in, and presents the screen and sound
-// out. The headless backend runs on a virtual clock that jumps straight to
-// the next due timer or scripted input; a live backend would wait on a real
-// clock and a real window.
+// out. The headless face runs on a virtual clock that jumps straight to the
+// next due timer or scripted input; the live face waits on the real clock and
+// shows a real window. faces.h chooses one and puts the watchdog (automatic
+// Escape, forced stop) and the recorder around it; every face fits these
+// three calls.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +41,10 @@ public:
     // recorder takes a frame, a live window shows it.
     virtual void Present(System& sys) = 0;
 
-    // The module has ended with this exit code; write recordings and close.
-    virtual void Finish(System& sys, int exitCode) = 0;
+    // The module has ended with this exit code: close, write what is to be
+    // written, and give the run's exit code (2 when something could not be
+    // written, else exitCode).
+    virtual int Finish(System& sys, int exitCode) = 0;
 };
 
 }  // namespace zp

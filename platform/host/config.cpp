@@ -41,14 +41,6 @@ const std::set<std::string>& KnownVariables() {
 
 }  // namespace
 
-bool LiveBackendBuilt() {
-#ifdef ZANDREL_HAVE_SDL2
-    return true;
-#else
-    return false;
-#endif
-}
-
 ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     ConfigResult r;
     auto get = [&](const char* name) -> std::string {

@@ -54,7 +54,8 @@ struct ConfigResult {
     std::string warnings;  // lines for stderr that do not stop the run
 };
 
-// True when this build has the live backend (SDL2 was found when it was built).
+// True when this build has the live backend (SDL2 was found when it was built); faces.cpp
+// knows.
 bool LiveBackendBuilt();
 
 // Reads the ZANDREL_* variables (and HOME, XDG_CONFIG_HOME for the settings

@@ -12,7 +12,7 @@
 
 #include "core/system.h"
 #include "gdi/gdi.h"
-#include "host/recorder.h"
+#include "media/png_file.h"
 #include "user/user.h"
 
 #ifndef ZANDREL_FONT_DIRS

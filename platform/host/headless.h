@@ -1,46 +1,35 @@
-// headless.h — the headless backend: a virtual clock that jumps to the next
-// due moment, scripted input, the automatic Escape and the forced stop, and
-// the recordings (GIF or PNG of the screen, WAV of the sound) written at the end.
+// headless.h — the headless face: a virtual clock that jumps to the next due
+// moment, and scripted input. (The automatic Escape, the forced stop and the
+// recordings are the watchdog's and the recorder's, around every face.)
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/backend.h"
-#include "host/config.h"
-#include "host/recorder.h"
 #include "host/script.h"
 
 namespace zp {
 
-// How long after the automatic Escape the module may take to end.
-inline constexpr uint32_t kStopGraceMs = 5000;
-
 class HeadlessBackend : public Backend {
 public:
-    // script: the parsed input (its waits set the times); opts: seconds, recordings
-    // and atEnd; out gets the lines saying where recordings went, err the problems.
-    HeadlessBackend(std::vector<ScriptEvent> script, HostOptions opts, std::ostream& out,
-                    std::ostream& err);
+    // script: the parsed input (its waits set the times); err gets the problems.
+    HeadlessBackend(std::vector<ScriptEvent> script, std::ostream& err);
     ~HeadlessBackend() override;
 
-    // Jumps the clock to the first of: untilMs, the next scripted input, the
-    // automatic Escape, the stop deadline. Delivers one script line's input
-    // (one character of a `type` line) per call, so that what it causes is
-    // handled before the next line; throws ForcedStop{3} at the stop deadline.
-    void Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) override;
-    // Offers the screen to the recorder.
-    void Present(System& sys) override;
-    // Calls opts.atEnd, then writes the recordings.
-    void Finish(System& sys, int exitCode) override;
+    // When the script ends: the sum of its waits (virtual ms since the start).
+    uint32_t ScriptEndMs() const { return scriptEnd_; }
 
-    // When the automatic Escape comes (virtual ms since the start).
-    uint32_t EscapeAt() const { return escapeAt_; }
-    // False when a recording could not be written.
-    bool RecordingsOk() const { return recordingsOk_; }
+    // Jumps the clock to the first of untilMs and the next scripted input.
+    // Delivers one script line's input (one character of a `type` line) per
+    // call, so that what it causes is handled before the next line.
+    void Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) override;
+    // Nothing to show.
+    void Present(System&) override {}
+    // Nothing to close.
+    int Finish(System&, int exitCode) override { return exitCode; }
 
 private:
     struct Timed {
@@ -48,25 +37,12 @@ private:
         ScriptEvent event;
     };
     bool DeliverNext(System& sys, std::vector<InputEvent>& out);
-    bool SaverWindowShown(System& sys);
 
     std::vector<Timed> script_;
     size_t next_ = 0;   // the next script line to deliver
     size_t typed_ = 0;  // characters of a `type` line delivered so far
-    HostOptions opts_;
-    std::ostream& out_;
+    uint32_t scriptEnd_ = 0;
     std::ostream& err_;
-    uint32_t escapeAt_ = 0;
-    bool escapeSent_ = false;
-    uint32_t stopAt_ = 0;
-    bool recordingsOk_ = true;
-
-    // Recording.
-    std::unique_ptr<GifRecorder> gif_;
-    bool wantPng_ = false;
-    std::vector<uint32_t> snapshot_;  // the PNG to write
-    bool sawSaver_ = false;
-    uint16_t saverWindow_ = 0;
 };
 
 }  // namespace zp

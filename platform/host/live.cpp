@@ -8,7 +8,6 @@
 
 #include "core/system.h"
 #include "gdi/gdi.h"
-#include "host/headless.h"
 #include "host/live_keys.h"
 #include "sound/sound.h"
 #include "user/user.h"
@@ -37,21 +36,15 @@ bool ShownDriver(const char* driver) {
 
 }  // namespace
 
-LiveBackend::LiveBackend(const HostOptions& opts, std::ostream& out, std::ostream& err)
-    : opts_(opts), out_(out), err_(err) {
-    if (!opts_.recordPath.empty() || !opts_.audioPath.empty())
-        recorder_ =
-            std::make_unique<HeadlessBackend>(std::vector<ScriptEvent>{}, opts_, out_, err_);
-}
+LiveBackend::LiveBackend(std::ostream& err) : err_(err) {}
 
 std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int width, int height,
-                                               std::ostream& out, std::ostream& err,
-                                               std::string* why) {
+                                               std::ostream& err, std::string* why) {
     auto fail = [&](const std::string& what) {
         if (why) *why = what + " (" + SDL_GetError() + ")";
         return nullptr;
     };
-    std::unique_ptr<LiveBackend> b(new LiveBackend(opts, out, err));
+    std::unique_ptr<LiveBackend> b(new LiveBackend(err));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display could be opened");
     b->videoUp_ = true;
     // When the display named cannot be reached, SDL falls back to drawing into memory,
@@ -169,32 +162,13 @@ uint32_t LiveBackend::RealNow() const {
 }
 
 void LiveBackend::Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) {
-    const uint32_t escapeAt = opts_.seconds * 1000;
     for (;;) {
         const uint32_t now = std::max(sys.Now(), RealNow());
         sys.SetNow(now);
-        if (opts_.secondsGiven) {
-            if (escapeSent_ && now >= stopAt_) {
-                sys.trace().Line("stopped: the module did not end in time");
-                err_ << "zandrel: the module did not end " << kLiveStopGraceMs / 1000
-                     << " s after Escape; stopped\n";
-                throw ForcedStop{3};
-            }
-            if (!escapeSent_ && now >= escapeAt) {
-                sys.trace().Line("escape (auto)");
-                for (const InputEvent& ev : EscapeStroke()) out.push_back(ev);
-                escapeSent_ = true;
-                stopAt_ = now + kLiveStopGraceMs;
-                return;
-            }
-        }
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) Translate(sys, &ev, out);
         if (!out.empty() || now >= untilMs) return;
-
-        uint32_t target = untilMs;
-        if (opts_.secondsGiven) target = std::min(target, escapeSent_ ? stopAt_ : escapeAt);
-        const uint32_t sleep = std::min(target - now, kMaxSleepMs);
+        const uint32_t sleep = std::min(untilMs - now, kMaxSleepMs);
         if (SDL_WaitEventTimeout(&ev, static_cast<int>(sleep))) Translate(sys, &ev, out);
     }
 }
@@ -261,12 +235,11 @@ void LiveBackend::Present(System& sys) {
         SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
         cursorShown_ = shown;
     }
-    if (recorder_) recorder_->Present(sys);
 }
 
-void LiveBackend::Finish(System& sys, int exitCode) {
+int LiveBackend::Finish(System&, int exitCode) {
     CloseAudio();
-    if (recorder_) recorder_->Finish(sys, exitCode);
+    return exitCode;
 }
 
 }  // namespace zp

@@ -21,20 +21,14 @@ struct SDL_Texture;
 
 namespace zp {
 
-class HeadlessBackend;
-
-// How long after the automatic Escape (ZANDREL_SECONDS in a live run) the module may take.
-inline constexpr uint32_t kLiveStopGraceMs = 5000;
-
 class LiveBackend : public Backend {
 public:
     // Starts SDL's video and opens the window titled "Zandrel": width×height pixels, or
     // with opts.fullscreen the whole desktop (the screen is then the desktop's size when
     // width and height are 0, else width×height scaled to fit). nullptr with *why when
-    // there is no display or no window. out/err get what the recordings say.
+    // there is no display or no window. err gets the problems met later (no sound device).
     static std::unique_ptr<LiveBackend> Open(const HostOptions& opts, int width, int height,
-                                             std::ostream& out, std::ostream& err,
-                                             std::string* why);
+                                             std::ostream& err, std::string* why);
     ~LiveBackend() override;
     LiveBackend(const LiveBackend&) = delete;
     LiveBackend& operator=(const LiveBackend&) = delete;
@@ -50,23 +44,21 @@ public:
 
     // Waits on the real clock until untilMs or until input comes (window events are
     // handled meanwhile); the clock is then the real time. Throws ForcedStop{0} when
-    // the window is closed, ForcedStop{3} 5 s after an automatic Escape.
+    // the window is closed.
     void Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) override;
     // Shows the framebuffer when it changed, hides the pointer while the module's cursor is
-    // none, and offers the screen to the recorder.
+    // none.
     void Present(System& sys) override;
-    // Writes the recordings (as the headless backend does) and closes the audio device.
-    void Finish(System& sys, int exitCode) override;
+    // Closes the audio device.
+    int Finish(System& sys, int exitCode) override;
 
 private:
-    LiveBackend(const HostOptions& opts, std::ostream& out, std::ostream& err);
+    explicit LiveBackend(std::ostream& err);
     uint32_t RealNow() const;
     void Translate(System& sys, const void* sdlEvent, std::vector<InputEvent>& out);
     void Show();
     void CloseAudio();
 
-    HostOptions opts_;
-    std::ostream& out_;
     std::ostream& err_;
     int width_ = 0, height_ = 0;
     SDL_Window* window_ = nullptr;
@@ -81,13 +73,6 @@ private:
     // Sound: the mixer is shared with the device's thread, under the device lock.
     uint32_t audioDevice_ = 0;
     LiveMixer mixer_;
-
-    // The automatic Escape, only when ZANDREL_SECONDS was given.
-    bool escapeSent_ = false;
-    uint32_t stopAt_ = 0;
-
-    // The recordings are the headless backend's; only its Present and Finish are used.
-    std::unique_ptr<HeadlessBackend> recorder_;
 };
 
 }  // namespace zp

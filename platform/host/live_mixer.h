@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "media/pcm.h"
 #include "sound/sound.h"
 
 namespace zp {
@@ -34,10 +35,7 @@ public:
 private:
     uint32_t rate_;
     std::shared_ptr<const std::vector<uint8_t>> samples_;  // null: nothing plays
-    uint32_t srcRate_ = 0;
-    uint16_t bits_ = 0, channels_ = 0;
-    bool loop_ = false;
-    uint64_t frames_ = 0;
+    PcmSamples pcm_;    // samples_'s frames
     uint64_t pos_ = 0;  // output samples since the start
 };
 

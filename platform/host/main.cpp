@@ -9,10 +9,7 @@
 #include "core/system.h"
 #include "host/config.h"
 #include "host/desktop.h"
-#include "host/headless.h"
-#ifdef ZANDREL_HAVE_SDL2
-#include "host/live.h"
-#endif
+#include "host/faces.h"
 #include "host/run.h"
 #include "host/script.h"
 #include "resources/zandrel_resources.h"
@@ -83,40 +80,14 @@ int main(int argc, char** argv) {
         events = std::move(script.events);
     }
 
-    // The live window is opened before the System is built: its screen size may be the
-    // desktop's. Without a window an automatic choice falls back to headless.
-    std::unique_ptr<zp::Backend> backend;
-#ifdef ZANDREL_HAVE_SDL2
-    zp::LiveBackend* live = nullptr;
-    if (opts.backend == zp::BackendKind::Live) {
-        std::string why;
-        const bool desktopSize = opts.fullscreen && !opts.screenGiven;
-        auto opened = zp::LiveBackend::Open(opts, desktopSize ? 0 : config.screenWidth,
-                                            desktopSize ? 0 : config.screenHeight, std::cout,
-                                            std::cerr, &why);
-        if (opened) {
-            config.screenWidth = opened->ScreenWidth();
-            config.screenHeight = opened->ScreenHeight();
-            live = opened.get();
-            backend = std::move(opened);
-        } else if (opts.backendChosen) {
-            std::cerr << "zandrel: ZANDREL_BACKEND=live: " << why << "\n";
-            return 2;
-        } else {
-            std::cerr << "zandrel: " << why << "; running headless\n";
-            opts.backend = zp::BackendKind::Headless;
-        }
-    }
-#endif
-    if (!backend)
-        backend =
-            std::make_unique<zp::HeadlessBackend>(std::move(events), opts, std::cout, std::cerr);
+    // The face is opened before the System is built: its screen size may be the desktop's.
+    std::unique_ptr<zp::HostedBackend> face =
+        zp::OpenFace(opts, config, std::move(events), std::cout, std::cerr);
+    if (!face) return 2;
 
     zp::System sys(config, &ZandrelResources());
     zp::PrepareDesktop(sys, std::cerr);
-#ifdef ZANDREL_HAVE_SDL2
-    if (live) live->Attach(sys);
-#endif
-    sys.SetBackend(std::move(backend));
+    face->Attach(sys);
+    sys.SetBackend(std::move(face));
     return zp::RunModule(sys, &WINMAIN, cmdLine, opts);
 }

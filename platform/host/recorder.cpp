@@ -1,263 +1,118 @@
-// recorder.cpp — the animated GIF recording (giflib) and PNG files (libpng).
+// recorder.cpp — the recordings of a run and the check of the trace file.
 #include "host/recorder.h"
 
-#include <gif_lib.h>
-#include <png.h>
+#include <cctype>
 
-#include <algorithm>
-#include <cstring>
-#include <fstream>
+#include "core/system.h"
+#include "gdi/gdi.h"
+#include "res/resources.h"
+#include "sound/sound.h"
+#include "user/user.h"
+#include "win16.h"
 
 namespace zp {
 
-void PixelRect::Add(const PixelRect& o) {
-    if (o.Empty()) return;
-    if (Empty()) {
-        *this = o;
+namespace {
+
+bool EndsWithPng(const std::string& p) {
+    if (p.size() < 4) return false;
+    std::string e = p.substr(p.size() - 4);
+    for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e == ".png";
+}
+
+}  // namespace
+
+Recorder::Recorder(HostOptions opts, std::ostream& out, std::ostream& err)
+    : opts_(std::move(opts)), out_(out), err_(err) {
+    wantPng_ = !opts_.recordPath.empty() && EndsWithPng(opts_.recordPath);
+}
+
+Recorder::~Recorder() = default;
+
+bool Recorder::SaverWindowShown(System& sys) {
+    if (!classLooked_) {
+        // The module says which class its saver window has; the platform does not know it.
+        classLooked_ = true;
+        if (auto bytes = sys.res().Find("SAVERCLASS", "TEXT"))
+            saverClass_.assign(bytes->begin(), bytes->end());
+    }
+    if (saverClass_.empty()) return false;
+    User& user = sys.user();
+    if (saverWindow_ && user.ClassName(saverWindow_) == saverClass_) return true;
+    saverWindow_ = 0;
+    HWND active = user.ActiveWindow();
+    if (!active) return false;
+    // Walk the top-level windows, topmost first.
+    for (HWND w = GetWindow(user.TopLevelOf(active), GW_HWNDFIRST); w;
+         w = GetWindow(w, GW_HWNDNEXT)) {
+        if (user.ClassName(w) == saverClass_ && IsWindowVisible(w)) {
+            saverWindow_ = w;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Recorder::Present(System& sys) {
+    if (opts_.recordPath.empty()) return;
+    const Framebuffer& screen = sys.gdi().Screen();
+    if (!wantPng_) {
+        if (!gif_) gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height());
+        gif_->Offer(screen.Pixels(), sys.Now());
         return;
     }
-    left = std::min(left, o.left);
-    top = std::min(top, o.top);
-    right = std::max(right, o.right);
-    bottom = std::max(bottom, o.bottom);
+    // The PNG shows the screen as it was last while a saver window was up; in
+    // a run that never shows one, the last screen before the end.
+    bool saver = SaverWindowShown(sys);
+    if (saver) sawSaver_ = true;
+    if (saver || !sawSaver_)
+        snapshot_.assign(screen.Pixels(),
+                         screen.Pixels() + static_cast<size_t>(screen.Width()) * screen.Height());
 }
 
-const std::vector<uint32_t>& RecordingPalette() {
-    static const std::vector<uint32_t> palette = [] {
-        std::vector<uint32_t> p = {
-            0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-            0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-        };
-        for (int r = 0; r < 6; ++r)
-            for (int g = 0; g < 6; ++g)
-                for (int b = 0; b < 6; ++b)
-                    p.push_back(static_cast<uint32_t>((r * 51) << 16 | (g * 51) << 8 | b * 51));
-        // Greys between the cube's own: 8, 18, ... 238.
-        for (int i = 0; i < 24; ++i) {
-            uint32_t v = static_cast<uint32_t>(8 + 10 * i);
-            p.push_back(v << 16 | v << 8 | v);
-        }
-        return p;
-    }();
-    return palette;
-}
-
-uint8_t NearestColour(uint32_t rgb) {
-    const auto& pal = RecordingPalette();
-    int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    int best = 0;
-    long bestD = -1;
-    for (size_t i = 0; i < pal.size(); ++i) {
-        int dr = r - static_cast<int>((pal[i] >> 16) & 0xFF);
-        int dg = g - static_cast<int>((pal[i] >> 8) & 0xFF);
-        int db = b - static_cast<int>(pal[i] & 0xFF);
-        long d = 1L * dr * dr + 1L * dg * dg + 1L * db * db;
-        if (bestD < 0 || d < bestD) {
-            bestD = d;
-            best = static_cast<int>(i);
-            if (d == 0) break;
+bool Recorder::Finish(System& sys) {
+    if (opts_.atEnd) opts_.atEnd(sys);
+    bool ok = true;
+    const Framebuffer& screen = sys.gdi().Screen();
+    std::string why;
+    if (!opts_.recordPath.empty()) {
+        if (wantPng_) {
+            const uint32_t* px = snapshot_.empty() ? screen.Pixels() : snapshot_.data();
+            if (WritePng(opts_.recordPath, px, screen.Width(), screen.Height(), &why)) {
+                out_ << "recording written to " << opts_.recordPath << " (" << screen.Width() << "x"
+                     << screen.Height() << ")\n";
+            } else {
+                err_ << "zandrel: " << why << "\n";
+                ok = false;
+            }
+        } else {
+            if (!gif_) {
+                gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height());
+                gif_->Offer(screen.Pixels(), sys.Now());
+            }
+            if (gif_->Write(opts_.recordPath, sys.Now(), &why)) {
+                out_ << "recording written to " << opts_.recordPath << " (" << gif_->frames()
+                     << " frames)\n";
+            } else {
+                err_ << "zandrel: recording " << opts_.recordPath << ": " << why << "\n";
+                ok = false;
+            }
         }
     }
-    return static_cast<uint8_t>(best);
-}
-
-// ---------------------------------------------------------------- GIF
-
-int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
-    auto* self = static_cast<GifRecorder*>(static_cast<GifFileType*>(gif)->UserData);
-    self->out_.insert(self->out_.end(), bytes, bytes + n);
-    return n;
-}
-
-GifRecorder::GifRecorder(int width, int height)
-    : w_(width),
-      h_(height),
-      rgb_(static_cast<size_t>(width) * height, 0),
-      idx_(static_cast<size_t>(width) * height, 0) {
-    int err = 0;
-    GifFileType* gif = EGifOpen(
-        this, [](GifFileType* g, const GifByteType* b, int n) { return Out(g, b, n); }, &err);
-    gif_ = gif;
-    if (!gif) {
-        failed_ = true;
-        return;
-    }
-    EGifSetGifVersion(gif, true);
-    const auto& pal = RecordingPalette();
-    GifColorType colours[256] = {};
-    for (size_t i = 0; i < pal.size() && i < 256; ++i) {
-        colours[i].Red = static_cast<GifByteType>(pal[i] >> 16);
-        colours[i].Green = static_cast<GifByteType>(pal[i] >> 8);
-        colours[i].Blue = static_cast<GifByteType>(pal[i]);
-    }
-    ColorMapObject* map = GifMakeMapObject(256, colours);
-    bool ok = map && EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
-    GifFreeMapObject(map);
-    // Loop for ever.
-    static const GifByteType kApp[] = "NETSCAPE2.0";
-    static const GifByteType kLoop[] = {1, 0, 0};
-    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-         EGifPutExtensionBlock(gif, 11, kApp) == GIF_OK &&
-         EGifPutExtensionBlock(gif, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
-    failed_ = !ok;
-}
-
-GifRecorder::~GifRecorder() {
-    if (gif_) EGifCloseFile(static_cast<GifFileType*>(gif_), nullptr);
-}
-
-uint8_t GifRecorder::Map(uint32_t rgb) {
-    auto it = nearest_.find(rgb);
-    if (it != nearest_.end()) return it->second;
-    uint8_t i = NearestColour(rgb);
-    nearest_.emplace(rgb, i);
-    return i;
-}
-
-void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms) {
-    if (haveOffer_ && ms != curMs_) Settle();
-    if (!haveOffer_ || ms > curMs_) curMs_ = ms;
-    PixelRect changed;
-    for (int y = 0; y < h_; ++y) {
-        const uint32_t* src = pixels + static_cast<size_t>(y) * w_;
-        uint32_t* dst = rgb_.data() + static_cast<size_t>(y) * w_;
-        if (haveOffer_ && std::memcmp(src, dst, sizeof(uint32_t) * w_) == 0) continue;
-        int x0 = 0, x1 = w_;
-        if (haveOffer_) {
-            while (src[x0] == dst[x0]) ++x0;
-            while (src[x1 - 1] == dst[x1 - 1]) --x1;
+    if (!opts_.audioPath.empty()) {
+        if (sys.sound().WriteWav(opts_.audioPath, sys.Now())) {
+            out_ << "sound written to " << opts_.audioPath << " (" << sys.Now() << " ms)\n";
+        } else {
+            err_ << "zandrel: cannot write the sound to " << opts_.audioPath << "\n";
+            ok = false;
         }
-        uint8_t* ix = idx_.data() + static_cast<size_t>(y) * w_;
-        for (int x = x0; x < x1; ++x) {
-            dst[x] = src[x];
-            ix[x] = Map(src[x]);
-        }
-        changed.Add({x0, y, x1, y + 1});
     }
-    dirty_.Add(changed);
-    haveOffer_ = true;
-}
-
-void GifRecorder::Settle() {
-    if (dirty_.Empty()) return;  // the frame shown goes on
-    if (held_ && Centis(curMs_) != Centis(heldMs_)) {
-        Emit(heldRect_, heldMs_, curMs_);
-        heldRect_ = dirty_;
-        heldMs_ = curMs_;
-    } else if (held_) {
-        heldRect_.Add(dirty_);  // too short to show on its own: merge into the held frame
-    } else {
-        heldRect_ = dirty_;
-        heldMs_ = curMs_;
+    if (!opts_.tracePath.empty() && !sys.trace().FileWritten()) {
+        err_ << "zandrel: cannot write the trace file " << opts_.tracePath << "\n";
+        ok = false;
     }
-    held_ = true;
-    const int rw = heldRect_.right - heldRect_.left;
-    heldPixels_.resize(static_cast<size_t>(rw) * (heldRect_.bottom - heldRect_.top));
-    for (int y = heldRect_.top; y < heldRect_.bottom; ++y)
-        std::memcpy(heldPixels_.data() + static_cast<size_t>(y - heldRect_.top) * rw,
-                    idx_.data() + static_cast<size_t>(y) * w_ + heldRect_.left, rw);
-    dirty_ = {};
-}
-
-void GifRecorder::Emit(const PixelRect& r, uint32_t startMs, uint32_t endMs) {
-    auto* gif = static_cast<GifFileType*>(gif_);
-    if (failed_ || !gif) return;
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = std::clamp(Centis(endMs) - Centis(startMs), 1, 65535);
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    size_t n = EGifGCBToExtension(&gcb, ext);
-    const int rw = r.right - r.left, rh = r.bottom - r.top;
-    bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK &&
-              EGifPutImageDesc(gif, r.left, r.top, rw, rh, false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < rh; ++y)
-        ok = EGifPutLine(gif, heldPixels_.data() + static_cast<size_t>(y) * rw, rw) == GIF_OK;
-    if (!ok)
-        failed_ = true;
-    else
-        ++framesWritten_;
-}
-
-bool GifRecorder::Write(const std::string& path, uint32_t endMs, std::string* error) {
-    auto fail = [&](const std::string& m) {
-        if (error) *error = m;
-        return false;
-    };
-    if (!gif_) return fail("the GIF encoder could not start");
-    if (haveOffer_) Settle();
-    if (held_) {
-        Emit(heldRect_, heldMs_, std::max(endMs, heldMs_));
-        held_ = false;
-    }
-    int err = 0;
-    bool closed = EGifCloseFile(static_cast<GifFileType*>(gif_), &err) == GIF_OK;
-    gif_ = nullptr;
-    if (failed_ || !closed) return fail("the GIF encoder failed");
-    if (framesWritten_ == 0) return fail("nothing was shown on the screen");
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(out_.data()), static_cast<std::streamsize>(out_.size()));
-    f.close();
-    if (!f) return fail("cannot write " + path);
-    return true;
-}
-
-// ---------------------------------------------------------------- PNG
-
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
-              std::string* error) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-        rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
-        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(width);
-    img.height = static_cast<png_uint_32>(height);
-    img.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), width * 3, nullptr)) {
-        if (error) *error = "cannot write " + path + ": " + img.message;
-        png_image_free(&img);
-        return false;
-    }
-    return true;
-}
-
-bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height,
-             std::string* error) {
-    auto fail = [&](const std::string& m) {
-        if (error) *error = path + ": " + m;
-        return false;
-    };
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) {
-        std::string m = img.message;
-        png_image_free(&img);
-        return fail(m.empty() ? "cannot read" : m);
-    }
-    if (img.width == 0 || img.height == 0 || img.width > 4096 || img.height > 4096) {
-        png_image_free(&img);
-        return fail("picture size " + std::to_string(img.width) + "x" + std::to_string(img.height) +
-                    " is outside 1..4096");
-    }
-    img.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) {
-        std::string m = img.message;
-        png_image_free(&img);
-        return fail(m.empty() ? "damaged picture" : m);
-    }
-    width = static_cast<int>(img.width);
-    height = static_cast<int>(img.height);
-    pixels.resize(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint32_t>(rgb[i * 3]) << 16 |
-                    static_cast<uint32_t>(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
-    return true;
+    return ok;
 }
 
 }  // namespace zp

@@ -1,79 +1,51 @@
-// recorder.h — pictures of the screen on disk: the animated GIF recording of a
-// run, PNG snapshots, and reading a PNG for the desktop.
+// recorder.h — what a run leaves on disk, the same for every face: the screen as an
+// animated GIF or as a PNG of its end, the sound as a WAV, and the trace file checked.
 //
-// Pixels everywhere are 32-bit 0x00RRGGBB, row-major, without padding.
+// The recorder is offered the screen each time it settles (Present) and writes everything
+// once the module has ended (Finish). Faces never see it: the HostedBackend of faces.h puts
+// it around whichever face runs.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "host/config.h"
+#include "host/gif_recorder.h"
 
 namespace zp {
 
-// A rectangle of pixels, right and bottom exclusive.
-struct PixelRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool Empty() const { return right <= left || bottom <= top; }
-    void Add(const PixelRect& o);
-};
+class System;
 
-// The fixed palette of recordings: the 16 standard colours, a 6×6×6 colour
-// cube and 24 greys. NearestColour maps any colour to its closest entry.
-const std::vector<uint32_t>& RecordingPalette();
-uint8_t NearestColour(uint32_t rgb);
-
-// Builds an animated GIF, frame by frame, in memory; Write puts it on disk.
-// A frame is offered at each moment the screen settles; of several offered at
-// the same time the last one counts. Frames that change nothing only lengthen
-// the one before, and each frame encodes just the rectangle that changed.
-class GifRecorder {
+class Recorder {
 public:
-    GifRecorder(int width, int height);
-    ~GifRecorder();
-    GifRecorder(const GifRecorder&) = delete;
-    GifRecorder& operator=(const GifRecorder&) = delete;
+    // opts: recordPath, audioPath, tracePath and atEnd. out gets the lines saying where
+    // recordings went, err the problems.
+    Recorder(HostOptions opts, std::ostream& out, std::ostream& err);
+    ~Recorder();
 
-    // The screen at time ms (never earlier than the previous offer).
-    void Offer(const uint32_t* pixels, uint32_t ms);
-    // Ends the recording at endMs and writes it; false with a message on failure.
-    bool Write(const std::string& path, uint32_t endMs, std::string* error);
-    // Frames in the file so far (after Write: all of them).
-    int frames() const { return framesWritten_; }
+    // The screen has settled at the system's current time.
+    void Present(System& sys);
+    // Calls opts.atEnd, writes the recordings and checks that every trace line reached the
+    // trace file. False, after one message on err for each, when something was not written.
+    bool Finish(System& sys);
 
 private:
-    void Settle();  // the offer at curMs_ is final
-    void Emit(const PixelRect& r, uint32_t startMs, uint32_t endMs);
-    static int Centis(uint32_t ms) { return static_cast<int>((ms + 5) / 10); }
+    // True while a window of the module's saver class (its SAVERCLASS TEXT resource) is shown.
+    bool SaverWindowShown(System& sys);
 
-    int w_, h_;
-    std::vector<uint32_t> rgb_;  // the screen as last offered
-    std::vector<uint8_t> idx_;   // the same, in palette entries
-    PixelRect dirty_;            // changed since the last final frame
-    bool haveOffer_ = false;
-    uint32_t curMs_ = 0;
-    // The last final frame: known picture, unknown length until the next change.
-    bool held_ = false;
-    PixelRect heldRect_;
-    uint32_t heldMs_ = 0;
-    std::vector<uint8_t> heldPixels_;  // heldRect_'s palette entries
-    std::vector<uint8_t> out_;         // the encoded file
-    void* gif_ = nullptr;              // the encoder (GifFileType)
-    int framesWritten_ = 0;
-    bool failed_ = false;
-    std::unordered_map<uint32_t, uint8_t> nearest_;  // colours seen so far
-    uint8_t Map(uint32_t rgb);
-    static int Out(void* gif, const uint8_t* bytes, int n);
+    HostOptions opts_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::unique_ptr<GifRecorder> gif_;
+    bool wantPng_ = false;
+    std::vector<uint32_t> snapshot_;  // the PNG to write
+    bool sawSaver_ = false;
+    uint16_t saverWindow_ = 0;
+    std::string saverClass_;  // empty: the module names none (or not yet looked up)
+    bool classLooked_ = false;
 };
-
-// Writes pixels as an 8-bit RGB PNG; false with a message on failure.
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
-              std::string* error);
-
-// Reads any PNG into pixels (alpha dropped, palettes and grey expanded). Limits
-// the size to 4096×4096; false with a message for a missing or damaged file.
-bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height,
-             std::string* error);
 
 }  // namespace zp

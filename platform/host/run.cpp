@@ -6,7 +6,7 @@
 
 #include "gdi/gdi.h"
 #include "host/desktop.h"
-#include "host/headless.h"
+#include "host/faces.h"
 #include "host/script.h"
 #include "res/resources.h"
 
@@ -36,8 +36,7 @@ int RunModule(System& sys, EntryFn entry, const std::string& cmdLine, HostOption
     }
     if (previous) sys.handles().Remove(previous);
     sys.trace().Line("exit %d", code);
-    sys.backend().Finish(sys, code);
-    return code;
+    return sys.backend().Finish(sys, code);
 }
 
 RunResult RunHeadless(EntryFn entry, const ResourceImage& image, Config config, std::string cmdLine,
@@ -51,9 +50,12 @@ RunResult RunHeadless(EntryFn entry, const ResourceImage& image, Config config, 
         return r;
     }
     std::ostringstream out, err;
+    opts.backend = BackendKind::Headless;
+    auto face = OpenFace(opts, config, std::move(script.events), out, err);
     System sys(std::move(config), &image);
     PrepareDesktop(sys, err);
-    sys.SetBackend(std::make_unique<HeadlessBackend>(std::move(script.events), opts, out, err));
+    face->Attach(sys);
+    sys.SetBackend(std::move(face));
     r.exitCode = RunModule(sys, entry, cmdLine, opts);
     r.endMs = sys.Now();
     r.held = sys.Held();

@@ -22,7 +22,9 @@ using EntryFn = SHORT (*)(HINSTANCE, HINSTANCE, LPSTR, SHORT);
 // `start "<command line>"`, calls entry with the module instance, a previous
 // instance when the config asks for one, a writable copy of cmdLine and
 // SW_SHOWNORMAL, turns a ForcedStop into its exit code, traces `exit <code>`
-// and lets the backend finish (write its recordings). Returns the exit code.
+// and lets the backend finish (write its recordings). Returns the run's exit
+// code: the module's, or 2 when a recording or the trace file could not be
+// written.
 int RunModule(System& sys, EntryFn entry, const std::string& cmdLine, HostOptions& opts);
 
 // What a headless run left behind, for tests.

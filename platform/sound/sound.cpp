@@ -11,6 +11,8 @@
 
 #include "core/system.h"
 #include "ini/ini.h"
+#include "media/pcm.h"
+#include "media/wav_file.h"
 #include "res/resources.h"
 
 namespace zp {
@@ -33,15 +35,6 @@ std::string IdText(const uint8_t* p) {
 bool Fail(std::string* why, std::string text) {
     if (why) *why = std::move(text);
     return false;
-}
-
-void PutU16(std::string& out, uint16_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8);
-}
-void PutU32(std::string& out, uint32_t v) {
-    PutU16(out, static_cast<uint16_t>(v & 0xFFFF));
-    PutU16(out, static_cast<uint16_t>(v >> 16));
 }
 
 }  // namespace
@@ -268,32 +261,18 @@ namespace {
 void MixSegment(const SoundPlayer::Segment& s, uint64_t k0, uint64_t k1,
                 std::vector<int32_t>& out) {
     const uint64_t R = SoundPlayer::kMixRate;
-    const size_t frameBytes = static_cast<size_t>(s.channels) * s.bits / 8;
-    if (!s.samples || frameBytes == 0 || s.rate == 0) return;
-    const uint64_t frames = s.samples->size() / frameBytes;
-    if (frames == 0) return;
+    if (!s.samples) return;
+    const PcmSamples pcm =
+        PcmSamples::Of(s.samples->data(), s.samples->size(), s.rate, s.bits, s.channels, s.loop);
+    if (pcm.frames == 0) return;
     uint64_t first = (static_cast<uint64_t>(s.startMs) * R + 999) / 1000;
     uint64_t last = s.endMs == UINT32_MAX ? UINT64_MAX : static_cast<uint64_t>(s.endMs) * R / 1000;
     uint64_t from = std::max(first, k0), to = std::min(last, k1);
-    const uint8_t* p = s.samples->data();
+    int32_t v = 0;
     for (uint64_t k = from; k < to; ++k) {
         // Time since the segment's start, in units of 1 / (R * 1000) s.
-        uint64_t t = k * 1000 - static_cast<uint64_t>(s.startMs) * R;
-        uint64_t f = t * s.rate / (R * 1000);
-        if (f >= frames) {
-            if (!s.loop) break;
-            f %= frames;
-        }
-        const uint8_t* fr = p + f * frameBytes;
-        int32_t sum = 0;
-        for (uint16_t c = 0; c < s.channels; ++c) {
-            if (s.bits == 8) {
-                sum += (static_cast<int32_t>(fr[c]) - 128) * 256;
-            } else {
-                sum += static_cast<int16_t>(U16(fr + 2 * c));
-            }
-        }
-        out[k - k0] += sum / s.channels;
+        if (!pcm.SampleAt(k * 1000 - static_cast<uint64_t>(s.startMs) * R, R * 1000, &v)) break;
+        out[k - k0] += v;
     }
 }
 
@@ -305,7 +284,7 @@ std::vector<int16_t> SoundPlayer::Mix(uint32_t endMs) const {
     for (const auto& s : segments_) MixSegment(s, 0, n, acc);
     std::vector<int16_t> out(n);
     for (uint64_t i = 0; i < n; ++i)
-        out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
+        out[i] = ClampSample(acc[i]);
     return out;
 }
 
@@ -316,36 +295,20 @@ bool SoundPlayer::WriteWav(const std::string& path, uint32_t endMs) const {
         sys_.trace().Line("sound recording too long: %u ms", endMs);
         return false;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::string h;
-    h += "RIFF";
-    PutU32(h, static_cast<uint32_t>(36 + dataBytes));
-    h += "WAVEfmt ";
-    PutU32(h, 16);
-    PutU16(h, 1);  // PCM
-    PutU16(h, 1);  // mono
-    PutU32(h, kMixRate);
-    PutU32(h, kMixRate * 2);
-    PutU16(h, 2);
-    PutU16(h, 16);
-    h += "data";
-    PutU32(h, static_cast<uint32_t>(dataBytes));
-    bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size();
-
+    WavFile f;
+    bool ok = f.Open(path, 1, kMixRate, 16, static_cast<uint32_t>(dataBytes));
     // Mixed a second at a time, so a long recording needs little memory.
     std::vector<int32_t> acc;
-    std::string block;
+    std::vector<int16_t> block;
     for (uint64_t k0 = 0; ok && k0 < n; k0 += kMixRate) {
         uint64_t k1 = std::min<uint64_t>(n, k0 + kMixRate);
         acc.assign(k1 - k0, 0);
         for (const auto& s : segments_) MixSegment(s, k0, k1, acc);
-        block.clear();
-        for (int32_t v : acc) PutU16(block, static_cast<uint16_t>(std::clamp(v, -32768, 32767)));
-        ok = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+        block.resize(acc.size());
+        std::transform(acc.begin(), acc.end(), block.begin(), ClampSample);
+        ok = f.Write16(block.data(), block.size());
     }
-    if (std::fclose(f) != 0) ok = false;
-    return ok;
+    return f.Close() && ok;
 }
 
 }  // namespace zp

@@ -84,7 +84,7 @@ public:
     // Steps that have not run yet.
     size_t Remaining() const { return steps_.size() - next_; }
     void Present(zp::System&) override {}
-    void Finish(zp::System&, int) override {}
+    int Finish(zp::System&, int exitCode) override { return exitCode; }
 
 private:
     std::vector<Step> steps_;  // in time order

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "core/system.h"
-#include "host/headless.h"
+#include "host/faces.h"
 #include "host/script.h"
 #include "module/run_support.h"
 
@@ -196,8 +196,10 @@ TEST_P(FrameOwner, ConfigureKeywordOwnsTheDialogByTheActiveWindow) {
         zp::HostOptions opts;
         opts.seconds = 1;
         std::ostringstream out, err;
-        sys.SetBackend(std::make_unique<zp::HeadlessBackend>(zp::ParseScript("", 640, 480).events,
-                                                             opts, out, err));
+        zp::Config faceConfig = config;
+        auto face = zp::OpenFace(opts, faceConfig, {}, out, err);
+        face->Attach(sys);
+        sys.SetBackend(std::move(face));
         code = zp::RunModule(sys, WINMAIN, GetParam().line, opts);
         DestroyWindow(owner);
     }

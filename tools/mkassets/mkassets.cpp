@@ -7,7 +7,6 @@
 //
 // Sections: 1 the 16-colour canvas and its shapes   2 the bulldozer   3 the icon
 //           4 file writers (BMP, ICO, WAV, PNG)     5 the sounds      6 main
-#include <png.h>
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +14,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "media/png_file.h"
+#include "media/wav_file.h"
 
 namespace {
 
@@ -278,7 +280,6 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) {
     Put16(b, v & 0xFFFF);
     Put16(b, v >> 16);
 }
-void PutTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
 
 void PutInfoHeader(std::vector<uint8_t>& b, int w, int h, uint32_t imageSize) {
     Put32(b, 40);
@@ -359,24 +360,10 @@ std::vector<uint8_t> Ico(const Canvas& c, const std::vector<uint8_t>& transparen
 
 // A complete RIFF WAVE image of 8-bit mono PCM; an odd sample count gets a pad byte.
 std::vector<uint8_t> Wav(const std::vector<uint8_t>& samples, uint32_t rate) {
-    uint32_t n = uint32_t(samples.size());
-    uint32_t pad = n & 1;
-    std::vector<uint8_t> b;
-    PutTag(b, "RIFF");
-    Put32(b, 4 + (8 + 16) + (8 + n + pad));
-    PutTag(b, "WAVE");
-    PutTag(b, "fmt ");
-    Put32(b, 16);
-    Put16(b, 1);  // PCM
-    Put16(b, 1);  // mono
-    Put32(b, rate);
-    Put32(b, rate);  // bytes per second
-    Put16(b, 1);     // block align
-    Put16(b, 8);     // bits per sample
-    PutTag(b, "data");
-    Put32(b, n);
+    const uint32_t n = uint32_t(samples.size());
+    std::vector<uint8_t> b = zp::WavHeader(1, rate, 8, n);
     b.insert(b.end(), samples.begin(), samples.end());
-    if (pad) b.push_back(0);
+    if (n & 1) b.push_back(0);
     return b;
 }
 
@@ -394,36 +381,17 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // A PNG rendering for looking at a picture, enlarged by an integer factor.
 bool WritePng(const std::string& path, const Canvas& c, int scale) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "mkassets: cannot write %s\n", path.c_str());
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::fprintf(stderr, "mkassets: PNG encoding failed for %s\n", path.c_str());
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, uint32_t(c.w * scale), uint32_t(c.h * scale), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(c.w * scale * 3));
-    for (int y = 0; y < c.h * scale; ++y) {
-        for (int x = 0; x < c.w * scale; ++x) {
+    const int w = c.w * scale, h = c.h * scale;
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
             const Rgb& p = kPalette[c.At(x / scale, y / scale)];
-            row[size_t(x * 3)] = p.r;
-            row[size_t(x * 3 + 1)] = p.g;
-            row[size_t(x * 3 + 2)] = p.b;
+            px[size_t(y) * w + x] = uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b;
         }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    std::string why;
+    if (zp::WritePng(path, px.data(), w, h, &why)) return true;
+    std::fprintf(stderr, "mkassets: %s\n", why.c_str());
+    return false;
 }
 
 // ------------------------------------------------------------ 5 the sounds

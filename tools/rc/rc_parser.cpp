@@ -340,6 +340,22 @@ private:
             Fail(kw, "expected a resource type before " + Describe(kw));
         }
         LoadOptions();
+        // RCDATA or a type of the script's own may give its bytes in place: quoted texts
+        // between BEGIN and END, joined without separators or a terminating zero.
+        if (IsWord(Peek(), "BEGIN") || IsPunct(Peek(), "{")) {
+            if (!type.isName && type != ResRef::Id(10))
+                Fail(Peek(), "only RCDATA and named types take their data in place");
+            Take();
+            std::string text;
+            while (!End()) {
+                if (Peek().type == Type::End) Fail(Peek(), "BEGIN without END");
+                text += Text("a text");
+                if (IsPunct(Peek(), ",")) Take();
+            }
+            Add(first, std::move(type), std::move(name),
+                std::vector<uint8_t>(text.begin(), text.end()));
+            return;
+        }
         const Token& fileTok = Peek();
         std::string file = Text("a file name");
         auto bytes = reader_(file);

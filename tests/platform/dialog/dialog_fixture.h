@@ -170,7 +170,7 @@ public:
         s(out);
     }
     void Present(zp::System&) override {}
-    void Finish(zp::System&, int) override {}
+    int Finish(zp::System&, int exitCode) override { return exitCode; }
 
 private:
     struct Entry {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/recorder.h"
+#include "host/gif_recorder.h"
 #include "host/run.h"
 #include "resources/zandrel_resources.h"
 #include "win16.h"

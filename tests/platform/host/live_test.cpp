@@ -91,7 +91,7 @@ TEST(LiveMixer, SegmentsWithoutPlayableSamplesAreSilent) {
 #include <SDL.h>
 
 #include "core/system.h"
-#include "host/live.h"
+#include "host/faces.h"
 #include "host/live_keys.h"
 #include "resources/zandrel_resources.h"
 #include "win16.h"
@@ -184,19 +184,21 @@ protected:
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
+    // The live face as a run opens it: through the factory, with the watchdog around it.
     std::unique_ptr<zp::System> Start(zp::HostOptions opts) {
-        std::string why;
-        auto live = zp::LiveBackend::Open(opts, 320, 200, out_, err_, &why);
-        if (!live) {
-            ADD_FAILURE() << why;
-            return nullptr;
-        }
-        EXPECT_EQ(live->ScreenWidth(), 320);
-        EXPECT_EQ(live->ScreenHeight(), 200);
+        opts.backend = zp::BackendKind::Live;
+        opts.backendChosen = true;
         zp::Config c;
         c.screenWidth = 320;
         c.screenHeight = 200;
         c.settingsDir = ::testing::TempDir();
+        auto live = zp::OpenFace(opts, c, {}, out_, err_);
+        if (!live) {
+            ADD_FAILURE() << err_.str();
+            return nullptr;
+        }
+        EXPECT_EQ(c.screenWidth, 320);
+        EXPECT_EQ(c.screenHeight, 200);
         auto sys = std::make_unique<zp::System>(c, &ZandrelResources());
         live->Attach(*sys);
         live_ = live.get();
@@ -206,7 +208,7 @@ protected:
     static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
 
     std::ostringstream out_, err_;
-    zp::LiveBackend* live_ = nullptr;
+    zp::Backend* live_ = nullptr;
 };
 
 TEST_F(LiveBackendTest, WaitsOnTheRealClockAndDeliversWindowInput) {

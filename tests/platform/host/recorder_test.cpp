@@ -1,6 +1,6 @@
 // recorder_test.cpp — PNG files in and out, the recording palette, and the
 // animated GIF's frames, delays and changed rectangles (read back with giflib).
-#include "host/recorder.h"
+#include "host/gif_recorder.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

@@ -136,7 +136,7 @@ public:
         if (untilMs > sys.Now()) sys.SetNow(untilMs);
     }
     void Present(zp::System&) override { ++presents; }
-    void Finish(zp::System&, int) override {}
+    int Finish(zp::System&, int exitCode) override { return exitCode; }
     int waits = 0, presents = 0;
 
 private:

@@ -1,0 +1,86 @@
+// faces.h — the host's faces and the one place that knows which of them this build has.
+//
+// A face is a Backend (backend.h) with an opener. OpenFace opens the face the host settings
+// chose and hands it back inside a HostedBackend, which puts the one watchdog (automatic
+// Escape, forced stop) and the one recorder (GIF/PNG, WAV, trace file) around it, so every
+// face runs the same way. start-up (main.cpp) and the tests' headless runs (run.cpp) open
+// their face here and nowhere else.
+//
+// Adding a face: write its Backend and a FaceOpener in its own files, give it a BackendKind
+// and a name in config.cpp, and list it in kFaces (faces.cpp) under the condition that says
+// whether it was built. An opener is a plain function, so it may as well sit in a library
+// loaded at run time, found through that table.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/backend.h"
+#include "host/config.h"
+#include "host/recorder.h"
+#include "host/script.h"
+#include "host/watchdog.h"
+
+namespace zp {
+
+// What a face is opened with, before the System exists.
+struct FaceArgs {
+    const HostOptions& options;
+    Config& config;  // a face may set the screen size (the live window's desktop size)
+    std::vector<ScriptEvent> script;
+    std::ostream& err;
+};
+
+// An opened face.
+struct OpenedFace {
+    std::unique_ptr<Backend> backend;
+    // Joins the system once it is built, before the module runs (may be empty).
+    std::function<void(System&)> attach;
+    // When the watchdog presses Escape; none: it never does (a person is there to do it).
+    std::optional<uint32_t> escapeAtMs;
+};
+
+// Opens a face; nullopt with *why (one line) when it cannot.
+using FaceOpener = std::optional<OpenedFace> (*)(FaceArgs& args, std::string* why);
+
+// True when this build has the face.
+bool FaceBuilt(BackendKind kind);
+
+// A face with the watchdog and the recorder around it.
+class HostedBackend final : public Backend {
+public:
+    HostedBackend(OpenedFace face, const HostOptions& options, std::ostream& out,
+                  std::ostream& err);
+
+    // The face joins the built system (call once, before the module runs).
+    void Attach(System& sys);
+
+    // The face waits, no longer than the watchdog's next deadline; then the watchdog
+    // looks at the clock (ForcedStop{3} once the stop is due, Escape when it is due
+    // and the face brought no input).
+    void Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) override;
+    // The face shows the screen, the recorder takes it.
+    void Present(System& sys) override;
+    // The face closes, then the recorder writes; 2 when it could not write everything.
+    int Finish(System& sys, int exitCode) override;
+
+private:
+    OpenedFace face_;
+    std::optional<Watchdog> watchdog_;
+    Recorder recorder_;
+};
+
+// Opens the face options.backend names. When an automatic choice of the live face finds no
+// window, says so on err ("...; running headless") and opens the headless face instead
+// (options.backend is then Headless). nullptr after a message on err when the face named
+// by ZANDREL_BACKEND cannot open: the program then ends with exit code 2.
+std::unique_ptr<HostedBackend> OpenFace(HostOptions& options, Config& config,
+                                        std::vector<ScriptEvent> script, std::ostream& out,
+                                        std::ostream& err);
+
+}  // namespace zp

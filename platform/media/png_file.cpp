@@ -1,0 +1,74 @@
+// png_file.cpp — PNG writing and reading with libpng's simplified API.
+#include "media/png_file.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+namespace zp {
+
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              std::string* error) {
+    auto fail = [&](const std::string& m) {
+        if (error) *error = "cannot write " + path + ": " + m;
+        return false;
+    };
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    // Written through our own FILE, so that a failing close (a full disk) is seen too.
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return fail("cannot open it");
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = static_cast<png_uint_32>(width);
+    img.height = static_cast<png_uint_32>(height);
+    img.format = PNG_FORMAT_RGB;
+    const bool encoded = png_image_write_to_stdio(&img, f, 0, rgb.data(), width * 3, nullptr);
+    const std::string message = img.message;
+    png_image_free(&img);
+    const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+    const bool closed = std::fclose(f) == 0;
+    if (!encoded) return fail(message.empty() ? "the PNG encoder failed" : message);
+    if (!flushed || !closed) return fail("the data did not reach the disk");
+    return true;
+}
+
+bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height,
+             std::string* error) {
+    auto fail = [&](const std::string& m) {
+        if (error) *error = path + ": " + m;
+        return false;
+    };
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) {
+        std::string m = img.message;
+        png_image_free(&img);
+        return fail(m.empty() ? "cannot read" : m);
+    }
+    if (img.width == 0 || img.height == 0 || img.width > 4096 || img.height > 4096) {
+        png_image_free(&img);
+        return fail("picture size " + std::to_string(img.width) + "x" + std::to_string(img.height) +
+                    " is outside 1..4096");
+    }
+    img.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) {
+        std::string m = img.message;
+        png_image_free(&img);
+        return fail(m.empty() ? "damaged picture" : m);
+    }
+    width = static_cast<int>(img.width);
+    height = static_cast<int>(img.height);
+    pixels.resize(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint32_t>(rgb[i * 3]) << 16 |
+                    static_cast<uint32_t>(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
+    return true;
+}
+
+}  // namespace zp

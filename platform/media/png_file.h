@@ -1,0 +1,21 @@
+// png_file.h — PNG files of 32-bit pixels (0x00RRGGBB, row-major, no padding), through libpng.
+// The one home for writing and reading PNG in the tree: the host's recordings and desktop, the
+// asset tool's previews and the tests' failure pictures all come here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zp {
+
+// Writes pixels as an 8-bit RGB PNG; false with a message on failure (a full disk included).
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              std::string* error);
+
+// Reads any PNG into pixels (alpha dropped, palettes and grey expanded). Limits
+// the size to 4096×4096; false with a message for a missing or damaged file.
+bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height,
+             std::string* error);
+
+}  // namespace zp

@@ -1,0 +1,74 @@
+// wav_file.cpp — the RIFF WAVE header and a WAV file written in pieces.
+#include "media/wav_file.h"
+
+namespace zp {
+
+namespace {
+
+void Put16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    Put16(p, v & 0xFFFF);
+    Put16(p + 2, v >> 16);
+}
+void PutTag(uint8_t* p, const char* tag) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(tag[i]);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WavHeader(uint16_t channels, uint32_t rate, uint16_t bits,
+                               uint32_t dataBytes) {
+    const uint32_t block = static_cast<uint32_t>(channels) * bits / 8;
+    std::vector<uint8_t> b(44);
+    uint8_t* p = b.data();
+    PutTag(p, "RIFF");
+    Put32(p + 4, 4 + (8 + 16) + (8 + dataBytes + (dataBytes & 1)));
+    PutTag(p + 8, "WAVE");
+    PutTag(p + 12, "fmt ");
+    Put32(p + 16, 16);
+    Put16(p + 20, 1);  // PCM
+    Put16(p + 22, channels);
+    Put32(p + 24, rate);
+    Put32(p + 28, rate * block);  // bytes per second
+    Put16(p + 32, block);
+    Put16(p + 34, bits);
+    PutTag(p + 36, "data");
+    Put32(p + 40, dataBytes);
+    return b;
+}
+
+WavFile::~WavFile() {
+    if (f_) std::fclose(f_);
+}
+
+bool WavFile::Open(const std::string& path, uint16_t channels, uint32_t rate, uint16_t bits,
+                   uint32_t dataBytes) {
+    f_ = std::fopen(path.c_str(), "wb");
+    if (!f_) return ok_ = false;
+    dataBytes_ = dataBytes;
+    std::vector<uint8_t> h = WavHeader(channels, rate, bits, dataBytes);
+    ok_ = std::fwrite(h.data(), 1, h.size(), f_) == h.size();
+    return ok_;
+}
+
+bool WavFile::Write16(const int16_t* samples, size_t n) {
+    if (!f_ || !ok_) return false;
+    std::vector<uint8_t> block(n * 2);
+    for (size_t i = 0; i < n; ++i) Put16(block.data() + 2 * i, static_cast<uint16_t>(samples[i]));
+    ok_ = std::fwrite(block.data(), 1, block.size(), f_) == block.size();
+    return ok_;
+}
+
+bool WavFile::Close() {
+    if (!f_) return false;
+    if (ok_ && (dataBytes_ & 1)) ok_ = std::fputc(0, f_) != EOF;
+    if (std::fflush(f_) != 0 || std::ferror(f_)) ok_ = false;
+    if (std::fclose(f_) != 0) ok_ = false;
+    f_ = nullptr;
+    return ok_;
+}
+
+}  // namespace zp
