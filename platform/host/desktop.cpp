@@ -12,6 +12,7 @@
 
 #include "core/system.h"
 #include "gdi/gdi.h"
+#include "media/pixel_grid.h"
 #include "media/png_file.h"
 #include "user/user.h"
 
@@ -30,7 +31,7 @@ constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0xC0C0C0, kDark
 // A clipped drawing surface over a pixel vector, with monochrome text.
 class Canvas {
 public:
-    Canvas(std::vector<uint32_t>& px, int w, int h) : px_(px), w_(w), h_(h) { OpenFonts(); }
+    explicit Canvas(PixelGrid<uint32_t>& grid) : grid_(grid) { OpenFonts(); }
     ~Canvas() {
         for (FT_Face f : faces_)
             if (f) FT_Done_Face(f);
@@ -39,14 +40,8 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    void Put(int x, int y, uint32_t c) {
-        if (x >= 0 && y >= 0 && x < w_ && y < h_) px_[static_cast<size_t>(y) * w_ + x] = c;
-    }
-    void Fill(int l, int t, int r, int b, uint32_t c) {
-        for (int y = std::max(t, 0); y < std::min(b, h_); ++y)
-            for (int x = std::max(l, 0); x < std::min(r, w_); ++x)
-                px_[static_cast<size_t>(y) * w_ + x] = c;
-    }
+    void Put(int x, int y, uint32_t c) { grid_.Set(x, y, c); }
+    void Fill(int l, int t, int r, int b, uint32_t c) { grid_.Fill(l, t, r, b, c); }
     void Frame(int l, int t, int r, int b, uint32_t c) {
         Fill(l, t, r, t + 1, c);
         Fill(l, b - 1, r, b, c);
@@ -131,8 +126,7 @@ private:
         }
     }
 
-    std::vector<uint32_t>& px_;
-    int w_, h_;
+    PixelGrid<uint32_t>& grid_;
     FT_Library lib_ = nullptr;
     FT_Face faces_[2] = {nullptr, nullptr};
 };
@@ -216,8 +210,8 @@ void DrawGroupIcon(Canvas& c, int x, int y) {
 }  // namespace
 
 std::vector<uint32_t> DrawDefaultDesktop(int width, int height) {
-    std::vector<uint32_t> px(static_cast<size_t>(width) * height, kDesktopColour);
-    Canvas c(px, width, height);
+    PixelGrid<uint32_t> grid(width, height, kDesktopColour);
+    Canvas c(grid);
 
     // Program Manager with its Main group open and three groups minimised.
     int pl = 24, pt = 20, pr = std::max(pl + 300, width * 68 / 100),
@@ -288,7 +282,7 @@ std::vector<uint32_t> DrawDefaultDesktop(int width, int height) {
         DrawIconLabel(c, bx + 35, height - 22, it.label, kWhite);
         bx += 86;
     }
-    return px;
+    return std::move(grid.px);
 }
 
 void PrepareDesktop(System& sys, std::ostream& err) {

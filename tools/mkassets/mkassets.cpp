@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "media/pixel_grid.h"
 #include "media/png_file.h"
 #include "media/wav_file.h"
 
@@ -52,21 +53,14 @@ constexpr Rgb kPalette[16] = {
 };
 
 // A picture of palette indices, row 0 at the top.
-struct Canvas {
-    int w, h;
-    std::vector<uint8_t> px;
-    Canvas(int width, int height, uint8_t fill) : w(width), h(height), px(width * height, fill) {}
-    uint8_t At(int x, int y) const { return px[y * w + x]; }
-    void Set(int x, int y, uint8_t c) {
-        if (x >= 0 && y >= 0 && x < w && y < h) px[y * w + x] = c;
-    }
-    Canvas Mirrored() const {
-        Canvas m(w, h, kWhite);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) m.px[y * w + x] = At(w - 1 - x, y);
-        return m;
-    }
-};
+using Canvas = zp::PixelGrid<uint8_t>;
+
+Canvas Mirrored(const Canvas& c) {
+    Canvas m(c.w, c.h, kWhite);
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) m.px[size_t(y) * c.w + x] = c.At(c.w - 1 - x, y);
+    return m;
+}
 
 // A shape is a set of pixels; the painter fills it and may outline its border pixels.
 struct Mask {
@@ -495,7 +489,7 @@ int main(int argc, char** argv) {
     if (dir.empty()) return Usage();
 
     Canvas right = DrawDozer();
-    Canvas left = right.Mirrored();
+    Canvas left = Mirrored(right);
     std::vector<uint8_t> transparent;
     Canvas icon = DrawIcon(transparent);
 

@@ -1,6 +1,8 @@
 // help_test.cpp — WinHelp: the viewer opens for HELP_CONTEXT, stays until every window that
 // opened it has quit, gives 0 when help cannot start, and an orphaned viewer is the platform's.
 #include "platform/dialog/dialog_fixture.h"
+#include "res/resources.h"
+#include "resources/zandrel_resources.h"
 
 namespace dlgtest {
 namespace {
@@ -74,6 +76,45 @@ TEST_F(HelpTest, OrphanedViewerIsNotTheModulesAndClosesWithTheSystem) {
     DestroyWindow(a);
     EXPECT_TRUE(IsWindow(sys().dialogs().HelpWindow()));
     EXPECT_TRUE(sys().Held().Empty()) << sys().Held().Describe();
+}
+
+// The topics' texts are the module's resources: with the module's image, its password topic
+// shows; a context it has no topic for shows the viewer's own "does not exist" page.
+class HelpModuleTest : public HelpTest {
+protected:
+    const zp::ResourceImage* Image() override { return &ZandrelResources(); }
+    std::vector<uint32_t> ViewerPixels() {
+        sys().user().RunUntilIdle();
+        HWND viewer = sys().dialogs().HelpWindow();
+        RECT r;
+        GetClientRect(viewer, &r);
+        POINT o{0, 0};
+        ClientToScreen(viewer, &o);
+        std::vector<uint32_t> px;
+        for (int y = 0; y < r.bottom; ++y)
+            for (int x = 0; x < r.right; ++x) px.push_back(sys().gdi().ScreenPixel(o.x + x, o.y + y));
+        return px;
+    }
+};
+
+TEST_F(HelpModuleTest, TopicTextsComeFromTheModulesResources) {
+    auto topic = sys().res().Find("CONTROL_9000", "HELPTOPIC");
+    ASSERT_TRUE(topic);
+    EXPECT_EQ(std::string(topic->begin(), topic->end()).substr(0, 23), "Screen Saver Password\n\n");
+    HWND a = Caller(0);
+    ASSERT_TRUE(WinHelp(a, "control.hlp", HELP_CONTEXT, 9000));
+    const std::vector<uint32_t> password = ViewerPixels();
+    ASSERT_TRUE(WinHelp(a, "control.hlp", HELP_CONTEXT, 1234));
+    const std::vector<uint32_t> missing = ViewerPixels();
+    ASSERT_TRUE(WinHelp(a, "control.hlp", HELP_INDEX, 0));
+    const std::vector<uint32_t> contents = ViewerPixels();
+    EXPECT_NE(password, missing);
+    EXPECT_NE(contents, missing);
+    EXPECT_NE(contents, password);
+    ASSERT_TRUE(WinHelp(a, "control.hlp", HELP_CONTEXT, 9000));
+    EXPECT_EQ(ViewerPixels(), password) << "the same topic draws the same page";
+    WinHelp(a, "control.hlp", HELP_QUIT, 0);
+    DestroyWindow(a);
 }
 
 class HelpUnavailableTest : public HelpTest {

@@ -98,4 +98,45 @@ TEST(HostMain, CommandLineIsTheArgumentsJoinedBySingleBlanks) {
     std::filesystem::remove_all(dir);
 }
 
+// A run whose recording, sound or trace cannot be written (here a full disk, /dev/full under
+// the name the setting asks for) runs to its end, says so, and exits with 2 instead of 0.
+TEST(HostMain, UnwritableRecordingSoundOrTraceEndsTheRunWithExitCode2) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("zandrel-main-full-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* variable;
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"ZANDREL_RECORD", "end.png", "zandrel: cannot write @: "},
+        {"ZANDREL_RECORD", "run.gif", "zandrel: recording @: cannot write @\n"},
+        {"ZANDREL_AUDIO", "heard.wav", "zandrel: cannot write the sound to @\n"},
+        {"ZANDREL_TRACE", "trace.txt", "zandrel: cannot write the trace file @\n"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path full = dir / c.file;
+        std::filesystem::remove(full);
+        std::filesystem::create_symlink("/dev/full", full);
+        std::string message = c.message;
+        for (size_t at; (at = message.find('@')) != std::string::npos;)
+            message.replace(at, 1, full.string());
+        Outcome o = RunProgram(std::string("ZANDREL_SECONDS=0 ZANDREL_SETTINGS_DIR='") +
+                                   dir.string() + "' " + c.variable + "='" + full.string() + "'",
+                               "/s");
+        EXPECT_EQ(o.code, 2) << c.variable << " " << o.err;
+        EXPECT_NE(o.err.find(message), std::string::npos) << c.variable << ": " << o.err;
+        std::filesystem::remove(full);
+    }
+    // The same run with files that can be written ends as the module says (0).
+    Outcome ok = RunProgram("ZANDREL_SECONDS=0 ZANDREL_SETTINGS_DIR='" + dir.string() +
+                                "' ZANDREL_RECORD='" + (dir / "end.png").string() +
+                                "' ZANDREL_AUDIO='" + (dir / "heard.wav").string() +
+                                "' ZANDREL_TRACE='" + (dir / "trace.txt").string() + "'",
+                            "/s");
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(ok.err, "");
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -178,6 +178,38 @@ TEST(RcParser, FileResources) {
     EXPECT_NE(FindRes(r, zrc::ResRef::Id(300), zrc::ResRef::Id(300)), nullptr);
 }
 
+TEST(RcParser, InlineDataJoinsItsTextsForNamedTypesAndRcdata) {
+    auto r = Compile(
+        "Cls TEXT BEGIN \"Saver\" \"Class\" END\n"
+        "Topic HELPTOPIC { \"Title\\n\", \"body\" }\n"
+        "7 RCDATA BEGIN \"raw\" END\n");
+    ASSERT_TRUE(r.ok) << r.error.Text();
+    const zrc::Resource* cls = FindRes(r, zrc::ResRef::Name("TEXT"), zrc::ResRef::Name("CLS"));
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(AsText(cls->data), "SaverClass") << "no separator, no terminating zero";
+    const zrc::Resource* topic =
+        FindRes(r, zrc::ResRef::Name("HELPTOPIC"), zrc::ResRef::Name("TOPIC"));
+    ASSERT_NE(topic, nullptr);
+    EXPECT_EQ(AsText(topic->data), "Title\nbody");
+    const zrc::Resource* raw = FindRes(r, zrc::ResRef::Id(10), zrc::ResRef::Id(7));
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(AsText(raw->data), "raw");
+
+    struct Case {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"Pic BITMAP BEGIN \"x\" END\n", "only RCDATA and named types"},
+        {"Cls TEXT BEGIN \"x\"\n", "BEGIN without END"},
+        {"Cls TEXT BEGIN 12 END\n", "expected a text in quotes"},
+    };
+    for (const Case& c : bad) {
+        auto e = Compile(c.text);
+        EXPECT_FALSE(e.ok) << c.text;
+        EXPECT_NE(e.error.Text().find(c.error), std::string::npos) << c.text << e.error.Text();
+    }
+}
+
 TEST(RcParser, HeadersGiveNumbersAndTheirCodeIsSkipped) {
     auto r = Compile(
         "#include <windows.h>\n"

@@ -1,0 +1,34 @@
+// pixel_grid.h — a picture in memory: width × height pixels, row 0 at the top, row-major,
+// with clipped writes. The one pixel canvas of the tree's own drawing code (the drawn
+// desktop's 0x00RRGGBB, the asset tool's palette indices); the emulated GDI draws on its
+// own surfaces, clipped to the visible region of a DC.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace zp {
+
+template <typename Pixel>
+struct PixelGrid {
+    int w = 0, h = 0;
+    std::vector<Pixel> px;
+
+    PixelGrid(int width, int height, Pixel fill)
+        : w(width), h(height), px(static_cast<size_t>(width) * height, fill) {}
+
+    Pixel At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+    // Writes outside the picture are dropped.
+    void Set(int x, int y, Pixel c) {
+        if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<size_t>(y) * w + x] = c;
+    }
+    // Fills [l,r)×[t,b), clipped to the picture.
+    void Fill(int l, int t, int r, int b, Pixel c) {
+        for (int y = std::max(t, 0); y < std::min(b, h); ++y)
+            for (int x = std::max(l, 0); x < std::min(r, w); ++x)
+                px[static_cast<size_t>(y) * w + x] = c;
+    }
+};
+
+}  // namespace zp
