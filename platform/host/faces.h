@@ -3,7 +3,7 @@
 // A face is a Backend (backend.h) with an opener. OpenFace opens the face the host settings
 // chose and hands it back inside a HostedBackend, which puts the one watchdog (automatic
 // Escape, forced stop) and the one recorder (GIF/PNG, WAV, trace file) around it, so every
-// face runs the same way. start-up (main.cpp) and the tests' headless runs (run.cpp) open
+// face runs the same way. Start-up (main.cpp) and the tests' headless runs (run.cpp) open
 // their face here and nowhere else.
 //
 // Adding a face: write its Backend and a FaceOpener in its own files, give it a BackendKind
