@@ -46,7 +46,7 @@ SHORT PASCAL WINMAIN(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmd
             (*lpfnRegisterPenApp)(RPA_DEFAULT, TRUE);
     }
 
-    LoadString(hInstance, 1007, szAppName, sizeof(szAppName));
+    LoadString(hInstance, IDS_APPNAME, szAppName, sizeof(szAppName));
 
     /* F1 in any of our dialogs posts this message to the dialog. */
     MyHelpMessage = RegisterWindowMessage(szAppName);
@@ -107,7 +107,7 @@ BOOL AppInit(HINSTANCE hInst, HINSTANCE hPrev, SHORT nCmdShow, LPSTR lpszCmdLine
     cls.cbClsExtra = 0;
     cls.cbWndExtra = 0;
     cls.hInstance = hInst;
-    cls.hIcon = LoadIcon(hInst, MAKEINTRESOURCE(100));
+    cls.hIcon = LoadIcon(hInst, MAKEINTRESOURCE(ID_APP));
     cls.hCursor = 0;
     cls.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
     cls.lpszMenuName = NULL;
@@ -138,7 +138,7 @@ BOOL DoConfigureDialog(HINSTANCE hInst, BOOL bOwned)
 
     if (RegisterDialogClasses(hInst)) {
         hMainWindow = 0;
-        DialogBox(hInst, MAKEINTRESOURCE(2003), hOwner, lpfnConfig);
+        DialogBox(hInst, MAKEINTRESOURCE(DLG_SCRNSAVECONFIGURE), hOwner, lpfnConfig);
     }
 
     FreeProcInstance(lpfnConfig);

@@ -11,12 +11,13 @@
 #pragma once
 
 #include "win16.h"
+#include "resources/zandrel_ids.h"
 
 /* ------------------------------------------------------------ frame globals */
 
 extern HINSTANCE hMainInstance;           /* the module instance, set first by WINMAIN */
 extern HWND hMainWindow;                  /* the saver window in run mode; 0 when configuring */
-extern char szAppName[40];                /* text 1007: the saver's section, the help message */
+extern char szAppName[40];                /* IDS_APPNAME: the saver's section, the help message */
 extern WORD MyHelpMessage;                /* the registered help message; 0 when none */
 extern FARPROC fpMessageFilter;           /* instance of the installed F1 hook; 0 when none */
 extern FARPROC _fnNextMsgFilterHookFunc;  /* the filter installed before ours: next in chain */
@@ -27,7 +28,7 @@ extern FARPROC _fnNextMsgFilterHookFunc;  /* the filter installed before ours: n
  * TRUE when the window exists. Only the first two arguments are used. */
 BOOL AppInit(HINSTANCE hInst, HINSTANCE hPrev, SHORT nCmdShow, LPSTR lpszCmdLine);
 
-/* Runs the saver's configuration dialog (template 2003), owned by the active
+/* Runs the saver's configuration dialog (DLG_SCRNSAVECONFIGURE), owned by the active
  * window when bOwned; FALSE only when no procedure instance could be made. */
 BOOL DoConfigureDialog(HINSTANCE hInst, BOOL bOwned);
 
@@ -52,7 +53,7 @@ BOOL RegisterArrowClass(HINSTANCE hInst);
 LRESULT CALLBACK ScreenSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     __asm__("SCREENSAVERPROC");
 
-/* The configuration dialog's procedure (template 2003). Exported 2. */
+/* The configuration dialog's procedure (DLG_SCRNSAVECONFIGURE). Exported 2. */
 BOOL CALLBACK ScreenSaverConfigureDialog(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     __asm__("SCREENSAVERCONFIGUREDIALOG");
 
@@ -67,14 +68,14 @@ void GetIniEntries(void);
 extern char szName[40];          /* display caption "Vurava v ovivod" */
 
 /* Loaded texts (text ids in brackets). */
-extern char szIsPassword[22];    /* [1000] key of the protection flag */
-extern char szIniFile[13];       /* [1001] the settings file */
-extern char szScreenSaver[22];   /* [1002] section shared by all savers, holds the password */
-extern char szPassword[16];      /* [1003] key of the stored password */
-extern char szDifferentPW[255];  /* [1004] new and retyped passwords differ */
-extern char szChangePW[30];      /* [1005] caption of the change-password boxes */
-extern char szBadOldPW[255];     /* [1006] the old password is wrong */
-extern char szNoHelpMemory[255]; /* [1008] help could not start */
-extern char szHelpFile[13];      /* [1009] the help file */
-extern char szNoSaveSettings[255]; /* [1010] the settings could not be written */
-extern char szNoSavePassword[255]; /* [1011] the password could not be written */
+extern char szIsPassword[22];    /* IDS_ISPASSWORD: key of the protection flag */
+extern char szIniFile[13];       /* IDS_INIFILE: the settings file */
+extern char szScreenSaver[22];   /* IDS_SCREENSAVER: shared by all savers, holds the password */
+extern char szPassword[16];      /* IDS_PASSWORD: key of the stored password */
+extern char szDifferentPW[255];  /* IDS_DIFFERENTPW: new and retyped passwords differ */
+extern char szChangePW[30];      /* IDS_CHANGEPW: caption of the change-password boxes */
+extern char szBadOldPW[255];     /* IDS_BADOLDPW: the old password is wrong */
+extern char szNoHelpMemory[255]; /* IDS_NOHELPMEMORY: help could not start */
+extern char szHelpFile[13];      /* IDS_HELPFILE: the help file */
+extern char szNoSaveSettings[255]; /* IDS_NOSAVESETTINGS: the settings could not be written */
+extern char szNoSavePassword[255]; /* IDS_NOSAVEPASSWORD: the password could not be written */

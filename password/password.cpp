@@ -98,7 +98,7 @@ BOOL fnGetPassword(HWND hWnd)
     lpfnGetPassword = MakeProcInstance(DLGGETPASSWORD, hInst);
     if (!lpfnGetPassword)
         return FALSE;
-    nResult = DialogBox(hInst, MAKEINTRESOURCE(2001), hWnd, lpfnGetPassword);
+    nResult = DialogBox(hInst, MAKEINTRESOURCE(DLG_GETPASSWORD), hWnd, lpfnGetPassword);
     FreeProcInstance(lpfnGetPassword);
 
     /* A prompt that could not be made (-1) never opens the gate. */
@@ -126,7 +126,7 @@ static BOOL CheckPassword(HWND hDlg)
     char szStored[PW_BUFSIZE];
     FARPROC lpfnInvalid;
 
-    GetDlgItemText(hDlg, 107, szTyped, sizeof(szTyped));
+    GetDlgItemText(hDlg, IDC_PWEDIT, szTyped, sizeof(szTyped));
     GetPrivateProfileString(szScreenSaver, szPassword, "", szStored, sizeof(szStored), szIniFile);
     ConvertString(szTyped);
     if (!lstrcmpi(szStored, szTyped)) {
@@ -138,7 +138,7 @@ static BOOL CheckPassword(HWND hDlg)
     lpfnInvalid = MakeProcInstance(DLGINVALIDPASSWORD, hMainInstance);
     /* Without an instance there is no box; the prompt still ends as after Cancel. */
     if (lpfnInvalid) {
-        DialogBox(hMainInstance, MAKEINTRESOURCE(2002), hDlg, lpfnInvalid);
+        DialogBox(hMainInstance, MAKEINTRESOURCE(DLG_INVALIDPASSWORD), hDlg, lpfnInvalid);
         FreeProcInstance(lpfnInvalid);
     }
     bInvalidUp = 0;
@@ -151,10 +151,10 @@ BOOL CALLBACK DLGGETPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 
     switch (msg) {
     case WM_INITDIALOG:
-        SendDlgItemMessage(hDlg, 108, STM_SETICON, LoadIcon(0, IDI_EXCLAMATION), 0L);
+        SendDlgItemMessage(hDlg, IDC_PWICON, STM_SETICON, LoadIcon(0, IDI_EXCLAMATION), 0L);
         SetWindowText(hDlg, szName);
         CentrePrompt(hDlg);
-        PostMessage(GetDlgItem(hDlg, 107), EM_LIMITTEXT, PW_MAXLEN, 0L);
+        PostMessage(GetDlgItem(hDlg, IDC_PWEDIT), EM_LIMITTEXT, PW_MAXLEN, 0L);
         ShowWindow(hDlg, SW_SHOWNORMAL);
         EnableMenuItem(GetSystemMenu(hDlg, FALSE), SC_CLOSE,
                        MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
@@ -198,7 +198,7 @@ BOOL CALLBACK DLGINVALIDPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
     switch (msg) {
     case WM_INITDIALOG:
         bInvalidEnded = 0;
-        SendDlgItemMessage(hDlg, 108, STM_SETICON, LoadIcon(0, IDI_HAND), 0L);
+        SendDlgItemMessage(hDlg, IDC_PWICON, STM_SETICON, LoadIcon(0, IDI_HAND), 0L);
         ShowWindow(hDlg, SW_SHOWNORMAL);
         SetWindowText(hDlg, szName);
         return TRUE;
@@ -225,8 +225,8 @@ BOOL CALLBACK DLGINVALIDPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
 
 /* ------------------------------------------------------------ the change-password dialog */
 
-static HWND hOldEdit, hNewEdit, hRetypeEdit;     /* fields 104, 105, 106 */
-static HWND hOldLabel, hNewLabel, hRetypeLabel;  /* labels 100, 101, 102 */
+static HWND hOldEdit, hNewEdit, hRetypeEdit;     /* IDC_OLDEDIT, IDC_NEWEDIT, IDC_RETYPEEDIT */
+static HWND hOldLabel, hNewLabel, hRetypeLabel;  /* IDC_OLDLABEL, IDC_NEWLABEL, IDC_RETYPELABEL */
 static HWND hOKButton;
 static char szStoredPW[PW_BUFSIZE];  /* read at opening; empty: set mode */
 static BOOL bHelpUsed;               /* the latest help request succeeded */
@@ -255,13 +255,13 @@ static BOOL DoPasswordHelp(HWND hDlg)
 
 static BOOL InitChangePassword(HWND hDlg)
 {
-    hOldEdit = GetDlgItem(hDlg, 104);
-    hNewEdit = GetDlgItem(hDlg, 105);
-    hRetypeEdit = GetDlgItem(hDlg, 106);
+    hOldEdit = GetDlgItem(hDlg, IDC_OLDEDIT);
+    hNewEdit = GetDlgItem(hDlg, IDC_NEWEDIT);
+    hRetypeEdit = GetDlgItem(hDlg, IDC_RETYPEEDIT);
     hOKButton = GetDlgItem(hDlg, IDOK);
-    hOldLabel = GetDlgItem(hDlg, 100);
-    hNewLabel = GetDlgItem(hDlg, 101);
-    hRetypeLabel = GetDlgItem(hDlg, 102);
+    hOldLabel = GetDlgItem(hDlg, IDC_OLDLABEL);
+    hNewLabel = GetDlgItem(hDlg, IDC_NEWLABEL);
+    hRetypeLabel = GetDlgItem(hDlg, IDC_RETYPELABEL);
 
     PostMessage(hOldEdit, EM_LIMITTEXT, PW_MAXLEN, 0L);
     PostMessage(hNewEdit, EM_LIMITTEXT, PW_MAXLEN, 0L);
@@ -291,16 +291,16 @@ static BOOL ChangePasswordOK(HWND hDlg)
     char szNew[PW_BUFSIZE];
     char szRetype[PW_BUFSIZE];
 
-    GetDlgItemText(hDlg, 104, szOld, sizeof(szOld));
+    GetDlgItemText(hDlg, IDC_OLDEDIT, szOld, sizeof(szOld));
     ConvertString(szOld);
-    GetDlgItemText(hDlg, 105, szNew, sizeof(szNew));
-    GetDlgItemText(hDlg, 106, szRetype, sizeof(szRetype));
+    GetDlgItemText(hDlg, IDC_NEWEDIT, szNew, sizeof(szNew));
+    GetDlgItemText(hDlg, IDC_RETYPEEDIT, szRetype, sizeof(szRetype));
 
     if (szStoredPW[0] && lstrcmpi(szOld, szStoredPW)) {
         MessageBox(hDlg, szBadOldPW, szChangePW, MB_ICONSTOP);
-        SetDlgItemText(hDlg, 105, "");
-        SetDlgItemText(hDlg, 106, "");
-        SetDlgItemText(hDlg, 104, "");
+        SetDlgItemText(hDlg, IDC_NEWEDIT, "");
+        SetDlgItemText(hDlg, IDC_RETYPEEDIT, "");
+        SetDlgItemText(hDlg, IDC_OLDEDIT, "");
         SetFocus(hOldEdit);
         return FALSE;
     }
@@ -308,8 +308,8 @@ static BOOL ChangePasswordOK(HWND hDlg)
     /* Compared as typed, before scrambling, without regard to case. */
     if (lstrcmpi(szNew, szRetype)) {
         MessageBox(hDlg, szDifferentPW, szChangePW, MB_ICONSTOP);
-        SetDlgItemText(hDlg, 105, "");
-        SetDlgItemText(hDlg, 106, "");
+        SetDlgItemText(hDlg, IDC_NEWEDIT, "");
+        SetDlgItemText(hDlg, IDC_RETYPEEDIT, "");
         SetFocus(hNewEdit);
         return FALSE;
     }
@@ -341,13 +341,13 @@ BOOL CALLBACK DLGCHANGEPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPara
 
     /* Dispatched on the control id alone: every notification runs the rule. */
     switch (wParam) {
-    case 104:
-        GetDlgItemText(hDlg, 104, szField, sizeof(szField));
+    case IDC_OLDEDIT:
+        GetDlgItemText(hDlg, IDC_OLDEDIT, szField, sizeof(szField));
         EnableNewFields(szField[0] ? TRUE : FALSE);
         return FALSE;
 
-    case 105:
-        GetDlgItemText(hDlg, 105, szField, sizeof(szField));
+    case IDC_NEWEDIT:
+        GetDlgItemText(hDlg, IDC_NEWEDIT, szField, sizeof(szField));
         if (szStoredPW[0]) {
             EnableWindow(hOKButton, TRUE);
         } else {
@@ -364,7 +364,7 @@ BOOL CALLBACK DLGCHANGEPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPara
         QuitHelp(hDlg);
         return FALSE;
 
-    case 109:
+    case IDC_HELP:
         return DoPasswordHelp(hDlg);
     }
     return FALSE;

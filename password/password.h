@@ -28,22 +28,22 @@ void Encrypt(LPSTR lpsz);
 void ConvertString(LPSTR lpsz);
 
 /* The password gate: TRUE when the saver may end. Answers at once when
- * protection is off; otherwise runs the prompt (dialog 2001) owned by hWnd. */
+ * protection is off; otherwise runs the prompt (DLG_GETPASSWORD) owned by hWnd. */
 BOOL fnGetPassword(HWND hWnd);
 
 /* Flags of the prompt and of its incorrect-password box. */
 extern BOOL bInvalidUp;     /* 1 while the incorrect-password box runs */
 extern BOOL bInvalidEnded;  /* set once a command has ended that box */
 
-/* The password prompt (dialog 2001). Exported 5. */
+/* The password prompt (DLG_GETPASSWORD). Exported 5. */
 BOOL CALLBACK DLGGETPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     __asm__("DLGGETPASSWORD");
 
-/* The incorrect-password box (dialog 2002). Exported 6. */
+/* The incorrect-password box (DLG_INVALIDPASSWORD). Exported 6. */
 BOOL CALLBACK DLGINVALIDPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     __asm__("DLGINVALIDPASSWORD");
 
-/* The change-password dialog (dialog 2000): sets, changes or clears the stored
+/* The change-password dialog (DLG_CHANGEPASSWORD): sets, changes or clears the stored
  * password; ends with TRUE when it stored one. Exported 4. */
 BOOL CALLBACK DLGCHANGEPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     __asm__("DLGCHANGEPASSWORD");

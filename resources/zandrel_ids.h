@@ -14,6 +14,8 @@
 #define IDS_APPNAME         1007
 #define IDS_NOHELPMEMORY    1008
 #define IDS_HELPFILE        1009
+#define IDS_NOSAVESETTINGS  1010
+#define IDS_NOSAVEPASSWORD  1011
 
 /* icon */
 #define ID_APP              100

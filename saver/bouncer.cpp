@@ -38,17 +38,17 @@ SHORT yPosInit;
 
 void GetIniEntries(void)
 {
-    LoadString(hMainInstance, 1000, szIsPassword, sizeof(szIsPassword));
-    LoadString(hMainInstance, 1001, szIniFile, sizeof(szIniFile));
-    LoadString(hMainInstance, 1002, szScreenSaver, sizeof(szScreenSaver));
-    LoadString(hMainInstance, 1003, szPassword, sizeof(szPassword));
-    LoadString(hMainInstance, 1004, szDifferentPW, sizeof(szDifferentPW));
-    LoadString(hMainInstance, 1005, szChangePW, sizeof(szChangePW));
-    LoadString(hMainInstance, 1006, szBadOldPW, sizeof(szBadOldPW));
-    LoadString(hMainInstance, 1009, szHelpFile, sizeof(szHelpFile));
-    LoadString(hMainInstance, 1008, szNoHelpMemory, sizeof(szNoHelpMemory));
-    LoadString(hMainInstance, 1010, szNoSaveSettings, sizeof(szNoSaveSettings));
-    LoadString(hMainInstance, 1011, szNoSavePassword, sizeof(szNoSavePassword));
+    LoadString(hMainInstance, IDS_ISPASSWORD, szIsPassword, sizeof(szIsPassword));
+    LoadString(hMainInstance, IDS_INIFILE, szIniFile, sizeof(szIniFile));
+    LoadString(hMainInstance, IDS_SCREENSAVER, szScreenSaver, sizeof(szScreenSaver));
+    LoadString(hMainInstance, IDS_PASSWORD, szPassword, sizeof(szPassword));
+    LoadString(hMainInstance, IDS_DIFFERENTPW, szDifferentPW, sizeof(szDifferentPW));
+    LoadString(hMainInstance, IDS_CHANGEPW, szChangePW, sizeof(szChangePW));
+    LoadString(hMainInstance, IDS_BADOLDPW, szBadOldPW, sizeof(szBadOldPW));
+    LoadString(hMainInstance, IDS_HELPFILE, szHelpFile, sizeof(szHelpFile));
+    LoadString(hMainInstance, IDS_NOHELPMEMORY, szNoHelpMemory, sizeof(szNoHelpMemory));
+    LoadString(hMainInstance, IDS_NOSAVESETTINGS, szNoSaveSettings, sizeof(szNoSaveSettings));
+    LoadString(hMainInstance, IDS_NOSAVEPASSWORD, szNoSavePassword, sizeof(szNoSavePassword));
 }
 
 void GetIniSettings(void)
@@ -272,9 +272,9 @@ static void SaveSettings(HWND hDlg)
 {
     BOOL bSaved;
 
-    xVelocInit = (SHORT)GetDlgItemInt(hDlg, 104, NULL, TRUE);
-    bSound = (SHORT)IsDlgButtonChecked(hDlg, 106);
-    bPassword = (SHORT)IsDlgButtonChecked(hDlg, 108);
+    xVelocInit = (SHORT)GetDlgItemInt(hDlg, IDC_SPEED, NULL, TRUE);
+    bSound = (SHORT)IsDlgButtonChecked(hDlg, IDC_SOUND);
+    bPassword = (SHORT)IsDlgButtonChecked(hDlg, IDC_PWPROTECTED);
 
     bSaved = WriteProfileInt(szAppName, szXVelocityName, xVelocInit);
     bSaved &= WriteProfileInt(szAppName, szSoundName, bSound);
@@ -291,7 +291,7 @@ static void SetPassword(HWND hDlg)
     fpDialog = MakeProcInstance(DLGCHANGEPASSWORD, hMainInstance);
     if (!fpDialog)
         return;
-    DialogBox(hMainInstance, MAKEINTRESOURCE(2000), hDlg, fpDialog);
+    DialogBox(hMainInstance, MAKEINTRESOURCE(DLG_CHANGEPASSWORD), hDlg, fpDialog);
     FreeProcInstance(fpDialog);
     SendMessage(hDlg, WM_NEXTDLGCTL, hIDOK, TRUE);
 }
@@ -304,10 +304,10 @@ BOOL CALLBACK ScreenSaverConfigureDialog(HWND hDlg, UINT msg, WPARAM wParam, LPA
     case WM_INITDIALOG:
         GetIniEntries();
         GetIniSettings();
-        SetDlgItemInt(hDlg, 104, xVelocInit, TRUE);
-        SendDlgItemMessage(hDlg, 106, BM_SETCHECK, bSound, 0L);
-        SendDlgItemMessage(hDlg, 108, BM_SETCHECK, bPassword, 0L);
-        hSetPassword = GetDlgItem(hDlg, 109);
+        SetDlgItemInt(hDlg, IDC_SPEED, xVelocInit, TRUE);
+        SendDlgItemMessage(hDlg, IDC_SOUND, BM_SETCHECK, bSound, 0L);
+        SendDlgItemMessage(hDlg, IDC_PWPROTECTED, BM_SETCHECK, bPassword, 0L);
+        hSetPassword = GetDlgItem(hDlg, IDC_SETPASSWORD);
         EnableWindow(hSetPassword, bPassword);
         hIDOK = GetDlgItem(hDlg, IDOK);
         return TRUE;
@@ -323,14 +323,14 @@ BOOL CALLBACK ScreenSaverConfigureDialog(HWND hDlg, UINT msg, WPARAM wParam, LPA
             EndDialog(hDlg, FALSE);
             return TRUE;
 
-        case 108:
+        case IDC_PWPROTECTED:
             /* The box toggles itself; flag and box stay equal. */
             bPassword ^= 1;
-            CheckDlgButton(hDlg, 108, bPassword);
+            CheckDlgButton(hDlg, IDC_PWPROTECTED, bPassword);
             EnableWindow(hSetPassword, bPassword);
             return FALSE;
 
-        case 109:
+        case IDC_SETPASSWORD:
             SetPassword(hDlg);
             return FALSE;
         }
