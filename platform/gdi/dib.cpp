@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/bytes.h"
 #include "gdi/gdi_internal.h"
 
 namespace zp {
@@ -12,12 +13,6 @@ namespace zp {
 namespace {
 
 constexpr int kMaxSide = 4096;
-
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool Fail(std::string* why, const std::string& text) {
     if (why) *why = text;
@@ -33,7 +28,7 @@ bool ParseDib(const uint8_t* data, size_t size, int heightDivisor, DibImage* out
     // A .bmp file image: skip its 14-byte header, keeping the offset of the bits it gives.
     if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
         if (size < 14 + 12) return Fail(why, "file header truncated");
-        uint32_t off = U32(data + 10);
+        uint32_t off = GetU32(data + 10);
         if (off != 0) {
             if (off < 14 || off > size) return Fail(why, "bits offset outside the image");
             bitsOffsetFromFile = off - 14;
@@ -42,25 +37,25 @@ bool ParseDib(const uint8_t* data, size_t size, int heightDivisor, DibImage* out
         size -= 14;
     }
     if (size < 4) return Fail(why, "header truncated");
-    uint32_t hdrSize = U32(data);
+    uint32_t hdrSize = GetU32(data);
     int width, height, planes, bpp;
     uint32_t compression = 0, clrUsed = 0;
     size_t palEntrySize;
     if (hdrSize == 12) {  // the older core header: 16-bit sizes, three-byte palette entries
         if (size < 12) return Fail(why, "header truncated");
-        width = U16(data + 4);
-        height = static_cast<int16_t>(U16(data + 6));
-        planes = U16(data + 8);
-        bpp = U16(data + 10);
+        width = GetU16(data + 4);
+        height = static_cast<int16_t>(GetU16(data + 6));
+        planes = GetU16(data + 8);
+        bpp = GetU16(data + 10);
         palEntrySize = 3;
     } else if (hdrSize >= 40 && hdrSize <= 1024) {
         if (size < hdrSize) return Fail(why, "header truncated");
-        width = static_cast<int32_t>(U32(data + 4));
-        height = static_cast<int32_t>(U32(data + 8));
-        planes = U16(data + 12);
-        bpp = U16(data + 14);
-        compression = U32(data + 16);
-        clrUsed = U32(data + 32);
+        width = static_cast<int32_t>(GetU32(data + 4));
+        height = static_cast<int32_t>(GetU32(data + 8));
+        planes = GetU16(data + 12);
+        bpp = GetU16(data + 14);
+        compression = GetU32(data + 16);
+        clrUsed = GetU32(data + 32);
         palEntrySize = 4;
     } else {
         return Fail(why, "unknown header size " + std::to_string(hdrSize));
@@ -156,7 +151,7 @@ std::unique_ptr<IconObject> ParseIconImage(const uint8_t* data, size_t size, Kin
     const uint8_t* dib = data;
     size_t dibSize = size;
     POINT hot{0, 0};
-    uint16_t reserved = U16(data), type = U16(data + 2), count = U16(data + 4);
+    uint16_t reserved = GetU16(data), type = GetU16(data + 2), count = GetU16(data + 4);
     if (reserved == 0 && (type == 1 || type == 2) && count >= 1) {
         // A directory: pick the 32×32 16-colour entry, else any 32×32 one, else the first.
         if (6 + static_cast<size_t>(count) * 16 > size) {
@@ -167,22 +162,22 @@ std::unique_ptr<IconObject> ParseIconImage(const uint8_t* data, size_t size, Kin
         for (int i = 0; i < count; ++i) {
             const uint8_t* e = data + 6 + i * 16;
             int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
-            bool sixteen = e[2] == 16 || (type == 1 && U16(e + 6) == 4);
+            bool sixteen = e[2] == 16 || (type == 1 && GetU16(e + 6) == 4);
             int score = (w == 32 && h == 32 ? 2 : 0) + (sixteen ? 1 : 0);
             if (score > bestScore) best = i, bestScore = score;
         }
         const uint8_t* e = data + 6 + best * 16;
-        uint32_t bytes = U32(e + 8), offset = U32(e + 12);
+        uint32_t bytes = GetU32(e + 8), offset = GetU32(e + 12);
         if (offset > size || bytes > size - offset || bytes < 40) {
             Fail(why, "icon entry outside the image");
             return nullptr;
         }
-        if (type == 2) hot = POINT{static_cast<SHORT>(U16(e + 4)), static_cast<SHORT>(U16(e + 6))};
+        if (type == 2) hot = POINT{static_cast<SHORT>(GetU16(e + 4)), static_cast<SHORT>(GetU16(e + 6))};
         dib = data + offset;
         dibSize = bytes;
-    } else if (k == Kind::Cursor && size >= 8 && U32(data) != 40 && U32(data + 4) == 40) {
+    } else if (k == Kind::Cursor && size >= 8 && GetU32(data) != 40 && GetU32(data + 4) == 40) {
         // A cursor resource: the hot spot, then the image.
-        hot = POINT{static_cast<SHORT>(U16(data)), static_cast<SHORT>(U16(data + 2))};
+        hot = POINT{static_cast<SHORT>(GetU16(data)), static_cast<SHORT>(GetU16(data + 2))};
         dib = data + 4;
         dibSize = size - 4;
     }

@@ -1,18 +1,12 @@
 // wav_file.cpp — the RIFF WAVE header and a WAV file written in pieces.
 #include "media/wav_file.h"
 
+#include "core/bytes.h"
+
 namespace zp {
 
 namespace {
 
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, v & 0xFFFF);
-    Put16(p + 2, v >> 16);
-}
 void PutTag(uint8_t* p, const char* tag) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(tag[i]);
 }
@@ -25,18 +19,18 @@ std::vector<uint8_t> WavHeader(uint16_t channels, uint32_t rate, uint16_t bits,
     std::vector<uint8_t> b(44);
     uint8_t* p = b.data();
     PutTag(p, "RIFF");
-    Put32(p + 4, 4 + (8 + 16) + (8 + dataBytes + (dataBytes & 1)));
+    SetU32(p + 4, 4 + (8 + 16) + (8 + dataBytes + (dataBytes & 1)));
     PutTag(p + 8, "WAVE");
     PutTag(p + 12, "fmt ");
-    Put32(p + 16, 16);
-    Put16(p + 20, 1);  // PCM
-    Put16(p + 22, channels);
-    Put32(p + 24, rate);
-    Put32(p + 28, rate * block);  // bytes per second
-    Put16(p + 32, block);
-    Put16(p + 34, bits);
+    SetU32(p + 16, 16);
+    SetU16(p + 20, static_cast<uint16_t>(1));  // PCM
+    SetU16(p + 22, static_cast<uint16_t>(channels));
+    SetU32(p + 24, rate);
+    SetU32(p + 28, rate * block);  // bytes per second
+    SetU16(p + 32, static_cast<uint16_t>(block));
+    SetU16(p + 34, static_cast<uint16_t>(bits));
     PutTag(p + 36, "data");
-    Put32(p + 40, dataBytes);
+    SetU32(p + 40, dataBytes);
     return b;
 }
 
@@ -57,7 +51,7 @@ bool WavFile::Open(const std::string& path, uint16_t channels, uint32_t rate, ui
 bool WavFile::Write16(const int16_t* samples, size_t n) {
     if (!f_ || !ok_) return false;
     std::vector<uint8_t> block(n * 2);
-    for (size_t i = 0; i < n; ++i) Put16(block.data() + 2 * i, static_cast<uint16_t>(samples[i]));
+    for (size_t i = 0; i < n; ++i) SetU16(block.data() + 2 * i, static_cast<uint16_t>(samples[i]));
     ok_ = std::fwrite(block.data(), 1, block.size(), f_) == block.size();
     return ok_;
 }

@@ -1,8 +1,8 @@
 // res_format.h — the binary formats of the compiled resource image and of dialog templates.
 //
 // Shared by the resource compiler (tools/rc), which writes them, and Resources, which reads
-// them; it depends on the standard library only, so the compiler can use it without the
-// platform. Every integer is little-endian.
+// them; it depends on the standard library and core/bytes.h only, so the compiler can use it
+// without the platform. Every integer is little-endian.
 //
 // Image:
 //   header   "ZRES"  u16 version (kResourceVersion)  u16 reserved (0)  u32 entryCount
@@ -27,6 +27,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "core/bytes.h"
 
 namespace zp {
 
@@ -68,21 +70,6 @@ inline constexpr uint16_t kTypeDialog = 5;
 inline constexpr uint16_t kTypeString = 6;
 inline constexpr uint16_t kTypeGroupCursor = 12;
 inline constexpr uint16_t kTypeGroupIcon = 14;
-
-// ---- little-endian helpers
-
-inline void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    PutU16(out, static_cast<uint16_t>(v));
-    PutU16(out, static_cast<uint16_t>(v >> 16));
-}
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t GetU32(const uint8_t* p) {
-    return static_cast<uint32_t>(GetU16(p)) | (static_cast<uint32_t>(GetU16(p + 2)) << 16);
-}
 
 // A bounds-checked reader: every Get fails (and stays failed) once the data runs out.
 class ByteReader {

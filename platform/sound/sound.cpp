@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/bytes.h"
 #include "core/system.h"
 #include "ini/ini.h"
 #include "media/pcm.h"
@@ -18,12 +19,6 @@
 namespace zp {
 
 namespace {
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // A chunk id for a message: its four bytes, non-printable ones as '?'.
 std::string IdText(const uint8_t* p) {
@@ -54,7 +49,7 @@ std::optional<WaveData> ParseWave(const uint8_t* data, size_t size, std::string*
     if (!data || size < 12) return refuse("truncated header");
     if (std::memcmp(data, "RIFF", 4) != 0) return refuse("not RIFF");
     if (std::memcmp(data + 8, "WAVE", 4) != 0) return refuse("not WAVE");
-    uint32_t riffSize = U32(data + 4);
+    uint32_t riffSize = GetU32(data + 4);
     if (riffSize < 4) return refuse("riff size too small");
     if (static_cast<uint64_t>(riffSize) + 8 > size)
         return refuse("truncated (riff size beyond end)");
@@ -68,16 +63,16 @@ std::optional<WaveData> ParseWave(const uint8_t* data, size_t size, std::string*
     size_t off = 12;
     while (off + 8 <= end) {
         const uint8_t* chunk = data + off;
-        uint32_t csize = U32(chunk + 4);
+        uint32_t csize = GetU32(chunk + 4);
         if (csize > end - off - 8) return refuse("chunk '" + IdText(chunk) + "' beyond end");
         const uint8_t* body = chunk + 8;
         if (!haveFmt && std::memcmp(chunk, "fmt ", 4) == 0) {
             if (csize < 16) return refuse("fmt chunk too short");
-            uint16_t tag = U16(body);
-            w.channels = U16(body + 2);
-            w.rate = U32(body + 4);
-            blockAlign = U16(body + 12);
-            w.bits = U16(body + 14);
+            uint16_t tag = GetU16(body);
+            w.channels = GetU16(body + 2);
+            w.rate = GetU32(body + 4);
+            blockAlign = GetU16(body + 12);
+            w.bits = GetU16(body + 14);
             if (tag != 1) return refuse("not PCM (format " + std::to_string(tag) + ")");
             if (w.channels < 1 || w.channels > 2) {
                 return refuse("channels " + std::to_string(w.channels));

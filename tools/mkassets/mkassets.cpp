@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "media/pixel_grid.h"
 #include "media/png_file.h"
 #include "media/wav_file.h"
@@ -266,27 +267,19 @@ Canvas DrawIcon(std::vector<uint8_t>& transparent) {
 }
 
 // ------------------------------------------------------------ 4 file writers
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
 
 void PutInfoHeader(std::vector<uint8_t>& b, int w, int h, uint32_t imageSize) {
-    Put32(b, 40);
-    Put32(b, uint32_t(w));
-    Put32(b, uint32_t(h));
-    Put16(b, 1);  // planes
-    Put16(b, 4);  // bits per pixel
-    Put32(b, 0);  // no compression
-    Put32(b, imageSize);
-    Put32(b, 0);  // resolution: none given
-    Put32(b, 0);
-    Put32(b, 16);  // colours used
-    Put32(b, 0);   // colours important: all
+    zp::PutU32(b, 40);
+    zp::PutU32(b, uint32_t(w));
+    zp::PutU32(b, uint32_t(h));
+    zp::PutU16(b, 1);  // planes
+    zp::PutU16(b, 4);  // bits per pixel
+    zp::PutU32(b, 0);  // no compression
+    zp::PutU32(b, imageSize);
+    zp::PutU32(b, 0);  // resolution: none given
+    zp::PutU32(b, 0);
+    zp::PutU32(b, 16);  // colours used
+    zp::PutU32(b, 0);   // colours important: all
 }
 
 void PutPalette(std::vector<uint8_t>& b) {
@@ -315,9 +308,9 @@ std::vector<uint8_t> Bmp(const Canvas& c) {
     std::vector<uint8_t> b;
     b.push_back('B');
     b.push_back('M');
-    Put32(b, offBits + image);
-    Put32(b, 0);
-    Put32(b, offBits);
+    zp::PutU32(b, offBits + image);
+    zp::PutU32(b, 0);
+    zp::PutU32(b, offBits);
     PutInfoHeader(b, c.w, c.h, image);
     PutPalette(b);
     PutPixels4(b, c);
@@ -329,17 +322,17 @@ std::vector<uint8_t> Ico(const Canvas& c, const std::vector<uint8_t>& transparen
     const uint32_t xorSize = 16 * 32, andSize = 4 * 32;
     const uint32_t resSize = 40 + 16 * 4 + xorSize + andSize;
     std::vector<uint8_t> b;
-    Put16(b, 0);  // reserved
-    Put16(b, 1);  // type: icon
-    Put16(b, 1);  // one image
+    zp::PutU16(b, 0);  // reserved
+    zp::PutU16(b, 1);  // type: icon
+    zp::PutU16(b, 1);  // one image
     b.push_back(32);
     b.push_back(32);
     b.push_back(16);  // colours
     b.push_back(0);
-    Put16(b, 1);  // planes
-    Put16(b, 4);  // bits per pixel
-    Put32(b, resSize);
-    Put32(b, 6 + 16);
+    zp::PutU16(b, 1);  // planes
+    zp::PutU16(b, 4);  // bits per pixel
+    zp::PutU32(b, resSize);
+    zp::PutU32(b, 6 + 16);
     PutInfoHeader(b, 32, 64, xorSize + andSize);  // height counts both pictures
     PutPalette(b);
     PutPixels4(b, c);

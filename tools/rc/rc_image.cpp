@@ -14,9 +14,7 @@ std::vector<uint8_t> BuildImage(const std::vector<Resource>& resources) {
     const size_t table = out.size();
     out.resize(table + resources.size() * zp::kImageEntrySize);
 
-    auto put = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
+    auto put = [&](size_t at, uint32_t v) { zp::SetU32(out.data() + at, v); };
     auto ref = [&](const ResRef& r) -> uint32_t {
         if (!r.isName) return r.id;
         uint32_t at = static_cast<uint32_t>(out.size());

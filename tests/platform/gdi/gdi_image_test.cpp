@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/bytes.h"
 #include "gdi/gdi_internal.h"
 #include "platform/gdi/gdi_test_util.h"
 
@@ -15,14 +16,6 @@ std::vector<uint8_t> ReadFixture(const char* name) {
     std::ifstream in(std::string(ZANDREL_TESTDATA) + "/gdi/" + name, std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
 // The colours make_fixtures.py gives the sixteen palette entries.
@@ -130,15 +123,15 @@ TEST_F(GdiTest, DamagedDibHeadersAreRefused) {
         SCOPED_TRACE(c.what);
         auto b = good;
         if (c.bytes == 4)
-            Put32(b, c.at, c.value);
+            zp::SetU32(b.data() + c.at, c.value);
         else
-            Put16(b, c.at, static_cast<uint16_t>(c.value));
+            zp::SetU16(b.data() + c.at, static_cast<uint16_t>(c.value));
         EXPECT_EQ(gdi().CreateBitmapFromDib(b.data(), b.size()), 0);
     }
     EXPECT_EQ(gdi().CreateBitmapFromDib(nullptr, 100), 0);
     // A top-down image (negative height) is fine.
     auto b = good;
-    Put32(b, H + 8, static_cast<uint32_t>(-3));
+    zp::SetU32(b.data() + H + 8, static_cast<uint32_t>(-3));
     HBITMAP td = gdi().CreateBitmapFromDib(b.data(), b.size());
     ASSERT_NE(td, 0);
     EXPECT_EQ(gdi().BitmapSurface(td)->Get(0, 2), Colour16(0));

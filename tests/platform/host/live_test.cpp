@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/bytes.h"
 #include "host/live_mixer.h"
 
 namespace {
@@ -46,10 +47,7 @@ TEST(LiveMixer, SixteenBitStereoIsAveraged) {
     // Frames (1000, 3000) and (-2000, -4000), little-endian.
     const int16_t v[] = {1000, 3000, -2000, -4000};
     std::vector<uint8_t> bytes;
-    for (int16_t x : v) {
-        bytes.push_back(static_cast<uint8_t>(x & 0xFF));
-        bytes.push_back(static_cast<uint8_t>((static_cast<uint16_t>(x) >> 8) & 0xFF));
-    }
+    for (int16_t x : v) zp::PutU16(bytes, static_cast<uint16_t>(x));
     m.Start(MakeSegment(bytes, 22050, 16, 2));
     EXPECT_EQ(Take(m, 3), (std::vector<int16_t>{2000, -3000, 0}));
 }
