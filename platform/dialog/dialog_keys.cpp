@@ -7,12 +7,12 @@
 // default button, else IDOK; Escape presses Cancel; a mnemonic letter (with Alt, or alone on a
 // control that takes no characters) on a label moves to the next tab stop after it and on a
 // button clicks it. F1 is not the dialog's: the message-filter hook sees it first.
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "core/system.h"
 #include "dialog/dialog_internal.h"
+#include "kernel/text.h"
 #include "user/user.h"
 
 namespace zp {
@@ -48,7 +48,7 @@ char MnemonicOf(const std::string& text) {
             ++i;
             continue;
         }
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+        return static_cast<char>(AnsiLowerByte(static_cast<uint8_t>(text[i + 1])));
     }
     return 0;
 }
@@ -95,7 +95,7 @@ void PressEscape(HWND dlg) {
 // Looks for a control whose label carries ch as its mnemonic, starting after the focus and
 // wrapping, and acts on it. False when there is none.
 bool Mnemonic(HWND dlg, char ch) {
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    ch = static_cast<char>(AnsiLowerByte(static_cast<uint8_t>(ch)));
     if (!ch || ch == ' ') return false;
     std::vector<HWND> kids = Children(dlg);
     if (kids.empty()) return false;

@@ -6,11 +6,11 @@
 // The text lives only in the control's state: the window manager's copy of the window text
 // stays empty, so a password field's text is nowhere else and is never traced.
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "core/system.h"
 #include "dialog/dialog_internal.h"
+#include "kernel/text.h"
 #include "user/user.h"
 
 namespace zp {
@@ -105,8 +105,8 @@ bool DeleteSelection(ControlState& st) {
 
 void TypeChar(HWND hwnd, ControlState& st, char ch) {
     const DWORD style = StyleOf(hwnd);
-    if (style & ES_UPPERCASE) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (style & ES_LOWERCASE) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (style & ES_UPPERCASE) ch = static_cast<char>(AnsiUpperByte(static_cast<uint8_t>(ch)));
+    if (style & ES_LOWERCASE) ch = static_cast<char>(AnsiLowerByte(static_cast<uint8_t>(ch)));
     size_t selected = SelMax(st) - SelMin(st);
     if (st.text.size() - selected + 1 > st.limit) {
         Notify(hwnd, EN_MAXTEXT);

@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <set>
+
+#include "kernel/text.h"
 
 extern char** environ;
 
@@ -14,13 +15,8 @@ namespace zp {
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() > suffix.size() && Lower(s.substr(s.size() - suffix.size())) == suffix;
+    return s.size() > suffix.size() && AnsiEqualNoCase(s.substr(s.size() - suffix.size()), suffix);
 }
 
 // A whole decimal number in [lo, hi]; no sign, no blanks, no trailing text.
@@ -58,7 +54,7 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     const bool display = !get("DISPLAY").empty() || !get("WAYLAND_DISPLAY").empty();
     std::string backend = get("ZANDREL_BACKEND");
     if (!backend.empty()) {
-        std::string b = Lower(backend);
+        std::string b = AnsiLowerText(backend);
         if (b == "live") {
             if (!liveBuilt)
                 return fail("ZANDREL_BACKEND=" + backend +

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/system.h"
+#include "kernel/text.h"
 #include "gdi/gdi.h"
 #include "res/resources.h"
 #include "sound/sound.h"
@@ -16,9 +17,7 @@ namespace {
 
 bool EndsWithPng(const std::string& p) {
     if (p.size() < 4) return false;
-    std::string e = p.substr(p.size() - 4);
-    for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return e == ".png";
+    return AnsiEqualNoCase(p.substr(p.size() - 4), ".png");
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include "host/script.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <sstream>
 
+#include "kernel/text.h"
 #include "win16.h"
 
 namespace zp {
@@ -45,11 +45,6 @@ constexpr OemKey kOemKeys[] = {
     {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
 };
 constexpr const char* kShiftedDigits = ")!@#$%^&*(";
-
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool ParseInt(const std::string& s, long lo, long hi, long& out) {
     if (s.empty() || s.size() > 10) return false;
@@ -90,7 +85,7 @@ bool IsModifier(uint16_t vk) { return vk == VK_SHIFT || vk == VK_CONTROL || vk =
 const char* ButtonName(uint8_t b) { return b == 0 ? "left" : b == 1 ? "right" : "middle"; }
 
 bool ParseButton(const std::string& s, uint8_t& b) {
-    std::string l = Lower(s);
+    std::string l = AnsiLowerText(s);
     if (l == "left")
         b = 0;
     else if (l == "right")
@@ -275,7 +270,7 @@ ScriptResult ParseScript(const std::string& text, int screenWidth, int screenHei
         size_t start = raw.find_first_not_of(" \t");
         if (start == std::string::npos || raw[start] == '#') continue;
         size_t cmdEnd = raw.find_first_of(" \t", start);
-        std::string cmd = Lower(
+        std::string cmd = AnsiLowerText(
             raw.substr(start, cmdEnd == std::string::npos ? std::string::npos : cmdEnd - start));
         ScriptEvent e;
         e.line = lineNo;
@@ -325,7 +320,7 @@ ScriptResult ParseScript(const std::string& text, int screenWidth, int screenHei
             if (args.size() != 1)
                 return fail("key needs one key name, with shift+, ctrl+ or alt+ before it");
             e.kind = ScriptEvent::Kind::Key;
-            std::string spec = Lower(args[0]);
+            std::string spec = AnsiLowerText(args[0]);
             std::vector<std::string> parts;
             size_t from = 0;
             for (;;) {

@@ -56,6 +56,27 @@ int AnsiCompareNoCase(const char* a, const char* b) {
     }
 }
 
+bool AnsiEqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (AnsiUpperByte(static_cast<uint8_t>(a[i])) != AnsiUpperByte(static_cast<uint8_t>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+std::string AnsiUpperText(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(AnsiUpperByte(static_cast<uint8_t>(c)));
+    return out;
+}
+
+std::string AnsiLowerText(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(AnsiLowerByte(static_cast<uint8_t>(c)));
+    return out;
+}
+
 namespace {
 
 // Appends to a fixed buffer, silently dropping what does not fit.

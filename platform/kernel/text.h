@@ -12,6 +12,8 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace zp {
 
@@ -23,6 +25,15 @@ uint8_t AnsiLowerByte(uint8_t c);
 // Compares two zero-terminated texts byte by byte after AnsiUpperByte, as
 // unsigned values: <0, 0 or >0. A null pointer compares as the empty text.
 int AnsiCompareNoCase(const char* a, const char* b);
+
+// The platform's one case fold for names it compares without regard to case
+// (window classes, registered messages, file and command names): the same rule
+// as AnsiCompareNoCase, so a name found here is one lstrcmpi calls equal.
+bool AnsiEqualNoCase(std::string_view a, std::string_view b);
+// A whole text through AnsiUpperByte or AnsiLowerByte, e.g. as a key of a map
+// of names that are looked up without regard to case.
+std::string AnsiUpperText(std::string_view s);
+std::string AnsiLowerText(std::string_view s);
 
 // The wsprintf limit: output never exceeds this many bytes, the zero included.
 inline constexpr size_t kWsprintfMax = 1024;

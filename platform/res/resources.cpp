@@ -11,12 +11,6 @@ namespace zp {
 
 namespace {
 
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(AnsiUpperByte(static_cast<uint8_t>(c)));
-    return out;
-}
-
 // "#123" names the integer id 123, as the platform allowed.
 std::optional<uint16_t> HashId(const char* s) {
     if (s[0] != '#' || s[1] == '\0') return std::nullopt;
@@ -66,7 +60,7 @@ bool Resources::ReadRef(uint32_t raw, Ref* out) const {
     size_t len = static_cast<const uint8_t*>(end) - (data_ + off);
     if (len == 0 || len > kMaxResourceName) return false;
     out->isName = true;
-    out->name = Upper(std::string_view(reinterpret_cast<const char*>(data_ + off), len));
+    out->name = AnsiUpperText(std::string_view(reinterpret_cast<const char*>(data_ + off), len));
     return true;
 }
 
@@ -114,7 +108,7 @@ bool Resources::Matches(const Ref& ref, LPCSTR query) {
         return !ref.isName && ref.id == static_cast<uint16_t>(reinterpret_cast<uintptr_t>(query));
     }
     if (auto id = HashId(query)) return !ref.isName && ref.id == *id;
-    return ref.isName && ref.name == Upper(query);
+    return ref.isName && ref.name == AnsiUpperText(query);
 }
 
 std::optional<size_t> Resources::Lookup(LPCSTR name, LPCSTR type) const {

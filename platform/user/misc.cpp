@@ -1,8 +1,8 @@
 // misc.cpp — system metrics and colours, rectangles, system menus, registered messages, the
 // message beep and the entries of other modules (the pen extensions).
 #include <algorithm>
-#include <cctype>
 
+#include "kernel/text.h"
 #include "user/user_state.h"
 
 namespace zp {
@@ -32,12 +32,6 @@ constexpr COLORREF kSysColors[] = {
     RGB(0, 0, 0),        // COLOR_INACTIVECAPTIONTEXT
     RGB(255, 255, 255),  // COLOR_BTNHIGHLIGHT
 };
-
-std::string Lower(const char* p) {
-    std::string s = p;
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The system menu every window with WS_SYSMENU starts with; what the window cannot do is
 // greyed.
@@ -210,7 +204,7 @@ BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
 UINT RegisterWindowMessage(LPCSTR lpString) {
     auto& s = US();
     if (!lpString || !*lpString) return 0;
-    const std::string key = Lower(lpString);
+    const std::string key = AnsiUpperText(lpString);
     auto it = s.registeredMessages.find(key);
     if (it != s.registeredMessages.end()) return it->second;
     if (s.nextRegisteredMessage == 0) return 0;  // the range 0xC000..0xFFFF is used up
@@ -230,7 +224,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         return nullptr;
     }
     if (!lpProcName || IS_INTRESOURCE(lpProcName)) return nullptr;  // by ordinal: none known
-    if (s.penModule && hModule == s.penModule && Lower(lpProcName) == "registerpenapp") {
+    if (s.penModule && hModule == s.penModule && AnsiEqualNoCase(lpProcName, "RegisterPenApp")) {
         return MakeForeignEntry("RegisterPenApp", [](WORD /*flags*/, WORD reg) -> LONG {
             Sys().trace().Line("pen register %d", reg ? 1 : 0);
             return 0;

@@ -3,9 +3,9 @@
 #include "user/user.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "gdi/gdi.h"
+#include "kernel/text.h"
 #include "user/user_state.h"
 
 namespace zp {
@@ -69,25 +69,18 @@ Window* UserState::Get(HWND h, const char* caller) const {
     return w;
 }
 
-static std::string Lower(const std::string& s) {
-    std::string o = s;
-    for (auto& c : o) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return o;
-}
-
 std::shared_ptr<WindowClass> UserState::FindClass(const std::string& name, HINSTANCE inst) const {
-    const std::string key = Lower(name);
     // The module's own classes come before the system's of the same name.
     std::shared_ptr<WindowClass> sysClass;
     for (const auto& c : classes) {
-        if (Lower(c->name) != key) continue;
+        if (!AnsiEqualNoCase(c->name, name)) continue;
         if (!c->system && (inst == 0 || c->hInstance == inst)) return c;
         if (c->system) sysClass = c;
     }
     if (sysClass) return sysClass;
     // A class of another instance of the same module still serves (there is one module).
     for (const auto& c : classes)
-        if (Lower(c->name) == key) return c;
+        if (AnsiEqualNoCase(c->name, name)) return c;
     return nullptr;
 }
 
@@ -134,9 +127,8 @@ bool User::RegisterSystemClass(const WNDCLASS& wc) {
         s.sys.trace().Diag("RegisterSystemClass: bad class record");
         return false;
     }
-    const std::string key = Lower(wc.lpszClassName);
     for (const auto& c : s.classes)
-        if (c->system && Lower(c->name) == key) return false;
+        if (c->system && AnsiEqualNoCase(c->name, wc.lpszClassName)) return false;
     auto c = std::make_shared<WindowClass>();
     c->name = wc.lpszClassName;
     c->style = wc.style;

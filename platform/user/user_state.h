@@ -157,7 +157,7 @@ struct UserState {
     std::unordered_map<const tagPROCINSTANCE*, size_t> procIndex;
     std::map<std::string, FARPROC> foreignEntries;
 
-    std::map<std::string, UINT> registeredMessages;  // lower-cased name
+    std::map<std::string, UINT> registeredMessages;  // AnsiUpperText of the name
     UINT nextRegisteredMessage = 0xC000;
 
     std::unordered_map<LPARAM, const void*> farPtrs;

@@ -4,10 +4,10 @@
 // Sections: non-client geometry, z-order, classes, creation, destruction, showing and moving,
 // enabling, queries and window words, texts and coordinates.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "gdi/gdi.h"
+#include "kernel/text.h"
 #include "user/user_state.h"
 
 namespace zp {
@@ -99,13 +99,6 @@ std::string ClassKey(LPCSTR name) {
     return name;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
 
 BOOL RegisterClass(const WNDCLASS FAR* wc) {
@@ -121,7 +114,7 @@ BOOL RegisterClass(const WNDCLASS FAR* wc) {
     }
     const std::string name = ClassKey(wc->lpszClassName);
     for (const auto& c : s.classes)
-        if (!c->system && SameName(c->name, name) && c->hInstance == wc->hInstance) return FALSE;
+        if (!c->system && AnsiEqualNoCase(c->name, name) && c->hInstance == wc->hInstance) return FALSE;
     auto c = std::make_shared<WindowClass>();
     c->name = name;
     c->style = wc->style;
@@ -144,7 +137,7 @@ BOOL UnregisterClass(LPCSTR lpClassName, HINSTANCE hInstance) {
     const std::string name = ClassKey(lpClassName);
     for (auto it = s.classes.begin(); it != s.classes.end(); ++it) {
         const auto& c = *it;
-        if (c->system || !SameName(c->name, name) || c->hInstance != hInstance) continue;
+        if (c->system || !AnsiEqualNoCase(c->name, name) || c->hInstance != hInstance) continue;
         if (c->windows > 0) return FALSE;  // windows of the class still exist
         s.classes.erase(it);
         return TRUE;

@@ -32,6 +32,39 @@ TEST_F(UserClasses, NamesMatchWithoutCaseAndDuplicatesFail) {
     EXPECT_FALSE(UnregisterClass("plain", inst));
 }
 
+// Class names and registered messages fold case by the ANSI table, as lstrcmpi does, not by
+// ASCII alone: the accented capitals and the 0x8A..0x9F pairs match their small letters.
+TEST_F(UserClasses, NamesFoldCaseAsLstrcmpiDoes) {
+    struct Case {
+        const char* registered;
+        const char* asked;
+        bool same;
+    };
+    const Case cases[] = {
+        {"\xC4rger", "\xE4RGER", true},       // Ä / ä
+        {"\x8A" "ec", "\x9A" "EC", true},     // Š / š
+        {"Ma\xDE", "mA\xFE", true},           // Þ / þ
+        {"x\xD7", "X\xF7", false},            // × and ÷ are no pair
+        {"\xC4" "a", "\xE5" "a", false},      // Ä is not å
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(lstrcmpi(c.registered, c.asked) == 0, c.same);
+        ASSERT_TRUE(Register(c.registered, 0));
+        EXPECT_EQ(Register(c.asked, 0), c.same ? FALSE : TRUE) << "a duplicate only when equal";
+        HWND w = Popup("w", 0, 0, 10, 10, 0, 0, c.asked);
+        ASSERT_NE(w, 0);
+        EXPECT_EQ(sys().user().ClassName(w), c.same ? c.registered : c.asked);
+        DestroyWindow(w);
+        EXPECT_TRUE(UnregisterClass(c.asked, inst));
+        EXPECT_EQ(UnregisterClass(c.registered, inst), c.same ? FALSE : TRUE);
+
+        const UINT m = RegisterWindowMessage(c.registered);
+        ASSERT_NE(m, 0);
+        EXPECT_EQ(RegisterWindowMessage(c.asked) == m, c.same);
+    }
+}
+
 TEST_F(UserClasses, SystemClassesServeEveryoneAndAreNotCounted) {
     WNDCLASS wc{};
     wc.lpfnWndProc = RecordProc;
