@@ -64,6 +64,26 @@ std::vector<std::string> Trace::Events() const {
     return out;
 }
 
+namespace {
+
+void AppendPrintable(std::string& out, unsigned char c) {
+    if (c < 0x20 || c == 0x7F) {
+        char b[5];
+        std::snprintf(b, sizeof b, "\\x%02X", c);
+        out += b;
+    } else {
+        out += static_cast<char>(c);
+    }
+}
+
+}  // namespace
+
+std::string Trace::Printable(std::string_view s) {
+    std::string out;
+    for (unsigned char c : s) AppendPrintable(out, c);
+    return out;
+}
+
 std::string Trace::Quote(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
@@ -73,14 +93,7 @@ std::string Trace::Quote(const std::string& s) {
             case '\t': out += "\\t"; break;
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char b[5];
-                    std::snprintf(b, sizeof b, "\\x%02X", c);
-                    out += b;
-                } else {
-                    out += static_cast<char>(c);
-                }
+            default: AppendPrintable(out, c);
         }
     }
     return out + "\"";

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zp {
@@ -38,6 +39,9 @@ public:
     // Quotes a text for a trace line: "..." with \n, \t, \" and \\ escaped and
     // other control bytes as \xNN.
     static std::string Quote(const std::string& s);
+    // A text for a trace line as it is, but for control bytes (below 0x20, and 0x7F),
+    // which become \xNN, so that a line stays one line.
+    static std::string Printable(std::string_view s);
 
 private:
     void Add(std::string text);

@@ -39,20 +39,7 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A text for a trace line: control bytes become \xNN so a line stays one line.
-std::string Printable(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c < 0x20 || c == 0x7F) {
-            char b[5];
-            std::snprintf(b, sizeof b, "\\x%02X", c);
-            out += b;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+std::string Printable(std::string_view s) { return Trace::Printable(s); }
 
 enum class ReadResult { Ok, Missing, Failed };
 
