@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "res/res_format.h"
+#include "win16.h"
 
 namespace zrc {
 
@@ -22,77 +23,30 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
-// The old platform's numbers for the names a script may use without a header.
+// The old platform's numbers for the names a script may use without a header, taken from
+// win16.h (the header the module compiles against), so the two cannot drift apart.
 const std::map<std::string, int64_t>& BuiltinConstants() {
+#define K(name) {#name, static_cast<int64_t>(name)}
     static const std::map<std::string, int64_t> k = {
-        {"WS_OVERLAPPED", 0x00000000},
-        {"WS_POPUP", 0x80000000},
-        {"WS_CHILD", 0x40000000},
-        {"WS_MINIMIZE", 0x20000000},
-        {"WS_VISIBLE", 0x10000000},
-        {"WS_DISABLED", 0x08000000},
-        {"WS_CLIPSIBLINGS", 0x04000000},
-        {"WS_CLIPCHILDREN", 0x02000000},
-        {"WS_MAXIMIZE", 0x01000000},
-        {"WS_CAPTION", 0x00C00000},
-        {"WS_BORDER", 0x00800000},
-        {"WS_DLGFRAME", 0x00400000},
-        {"WS_VSCROLL", 0x00200000},
-        {"WS_HSCROLL", 0x00100000},
-        {"WS_SYSMENU", 0x00080000},
-        {"WS_THICKFRAME", 0x00040000},
-        {"WS_GROUP", 0x00020000},
-        {"WS_TABSTOP", 0x00010000},
-        {"WS_MINIMIZEBOX", 0x00020000},
-        {"WS_MAXIMIZEBOX", 0x00010000},
-        {"DS_ABSALIGN", 0x01},
-        {"DS_SYSMODAL", 0x02},
-        {"DS_LOCALEDIT", 0x20},
-        {"DS_SETFONT", 0x40},
-        {"DS_MODALFRAME", 0x80},
-        {"DS_NOIDLEMSG", 0x100},
-        {"BS_PUSHBUTTON", 0x00},
-        {"BS_DEFPUSHBUTTON", 0x01},
-        {"BS_CHECKBOX", 0x02},
-        {"BS_AUTOCHECKBOX", 0x03},
-        {"BS_RADIOBUTTON", 0x04},
-        {"BS_3STATE", 0x05},
-        {"BS_AUTO3STATE", 0x06},
-        {"BS_GROUPBOX", 0x07},
-        {"BS_AUTORADIOBUTTON", 0x09},
-        {"BS_LEFTTEXT", 0x20},
-        {"ES_LEFT", 0x0000},
-        {"ES_CENTER", 0x0001},
-        {"ES_RIGHT", 0x0002},
-        {"ES_MULTILINE", 0x0004},
-        {"ES_UPPERCASE", 0x0008},
-        {"ES_LOWERCASE", 0x0010},
-        {"ES_PASSWORD", 0x0020},
-        {"ES_AUTOVSCROLL", 0x0040},
-        {"ES_AUTOHSCROLL", 0x0080},
-        {"ES_NOHIDESEL", 0x0100},
-        {"SS_LEFT", 0x00},
-        {"SS_CENTER", 0x01},
-        {"SS_RIGHT", 0x02},
-        {"SS_ICON", 0x03},
-        {"SS_BLACKRECT", 0x04},
-        {"SS_SIMPLE", 0x0B},
-        {"SS_NOPREFIX", 0x80},
-        {"IDOK", 1},
-        {"IDCANCEL", 2},
-        {"IDABORT", 3},
-        {"IDRETRY", 4},
-        {"IDIGNORE", 5},
-        {"IDYES", 6},
-        {"IDNO", 7},
-        {"IDC_STATIC", -1},
+        K(WS_OVERLAPPED), K(WS_POPUP), K(WS_CHILD), K(WS_MINIMIZE), K(WS_VISIBLE),
+        K(WS_DISABLED), K(WS_CLIPSIBLINGS), K(WS_CLIPCHILDREN), K(WS_MAXIMIZE), K(WS_CAPTION),
+        K(WS_BORDER), K(WS_DLGFRAME), K(WS_VSCROLL), K(WS_HSCROLL), K(WS_SYSMENU),
+        K(WS_THICKFRAME), K(WS_GROUP), K(WS_TABSTOP), K(WS_MINIMIZEBOX), K(WS_MAXIMIZEBOX),
+        K(DS_ABSALIGN), K(DS_SYSMODAL), K(DS_LOCALEDIT), K(DS_SETFONT), K(DS_MODALFRAME),
+        K(DS_NOIDLEMSG),
+        K(BS_PUSHBUTTON), K(BS_DEFPUSHBUTTON), K(BS_CHECKBOX), K(BS_AUTOCHECKBOX),
+        K(BS_RADIOBUTTON), K(BS_3STATE), K(BS_AUTO3STATE), K(BS_GROUPBOX),
+        K(BS_AUTORADIOBUTTON), K(BS_LEFTTEXT),
+        K(ES_LEFT), K(ES_CENTER), K(ES_RIGHT), K(ES_MULTILINE), K(ES_UPPERCASE),
+        K(ES_LOWERCASE), K(ES_PASSWORD), K(ES_AUTOVSCROLL), K(ES_AUTOHSCROLL), K(ES_NOHIDESEL),
+        K(SS_LEFT), K(SS_CENTER), K(SS_RIGHT), K(SS_ICON), K(SS_BLACKRECT), K(SS_SIMPLE),
+        K(SS_NOPREFIX),
+        K(IDOK), K(IDCANCEL), K(IDABORT), K(IDRETRY), K(IDIGNORE), K(IDYES), K(IDNO),
+        {"IDC_STATIC", -1},  // the scripts' own name for a control without an id
     };
+#undef K
     return k;
 }
-
-constexpr uint32_t kWsChild = 0x40000000, kWsVisible = 0x10000000, kWsTabstop = 0x00010000,
-                   kWsGroup = 0x00020000, kWsBorder = 0x00800000, kWsCaption = 0x00C00000,
-                   kWsPopup = 0x80000000, kWsSysmenu = 0x00080000, kDsSetfont = 0x40;
 
 bool IsLoadOption(const std::string& upper) {
     static const char* const kOptions[] = {"PRELOAD",     "LOADONCALL", "FIXED", "MOVEABLE",
@@ -110,17 +64,17 @@ struct ControlKind {
 };
 
 const ControlKind kControls[] = {
-    {"LTEXT", "static", 0x00 | kWsGroup, true},
-    {"RTEXT", "static", 0x02 | kWsGroup, true},
-    {"CTEXT", "static", 0x01 | kWsGroup, true},
-    {"EDITTEXT", "edit", 0x0000 | kWsBorder | kWsTabstop, false},
-    {"PUSHBUTTON", "button", 0x00 | kWsTabstop, true},
-    {"DEFPUSHBUTTON", "button", 0x01 | kWsTabstop, true},
-    {"CHECKBOX", "button", 0x02 | kWsTabstop, true},
-    {"AUTOCHECKBOX", "button", 0x03 | kWsTabstop, true},
-    {"RADIOBUTTON", "button", 0x04 | kWsTabstop, true},
-    {"AUTORADIOBUTTON", "button", 0x09 | kWsTabstop, true},
-    {"GROUPBOX", "button", 0x07, true},
+    {"LTEXT", "static", SS_LEFT | WS_GROUP, true},
+    {"RTEXT", "static", SS_RIGHT | WS_GROUP, true},
+    {"CTEXT", "static", SS_CENTER | WS_GROUP, true},
+    {"EDITTEXT", "edit", ES_LEFT | WS_BORDER | WS_TABSTOP, false},
+    {"PUSHBUTTON", "button", BS_PUSHBUTTON | WS_TABSTOP, true},
+    {"DEFPUSHBUTTON", "button", BS_DEFPUSHBUTTON | WS_TABSTOP, true},
+    {"CHECKBOX", "button", BS_CHECKBOX | WS_TABSTOP, true},
+    {"AUTOCHECKBOX", "button", BS_AUTOCHECKBOX | WS_TABSTOP, true},
+    {"RADIOBUTTON", "button", BS_RADIOBUTTON | WS_TABSTOP, true},
+    {"AUTORADIOBUTTON", "button", BS_AUTORADIOBUTTON | WS_TABSTOP, true},
+    {"GROUPBOX", "button", BS_GROUPBOX, true},
 };
 
 struct Failure {};  // unwinds the parser after the error has been recorded
@@ -423,7 +377,7 @@ private:
         Comma();
         d.cy = Short("height");
         // Without STYLE a dialog is a bordered pop-up with a system menu, as rc made it.
-        uint32_t style = kWsPopup | kWsBorder | kWsSysmenu;
+        uint32_t style = WS_POPUP | WS_BORDER | WS_SYSMENU;
         bool caption = false, font = false;
         for (;;) {
             const Token& opt = Peek();
@@ -455,8 +409,8 @@ private:
             }
         }
         // A caption brings its title bar, a font the flag that says there is one.
-        if (caption) style |= kWsCaption;
-        if (font) style |= kDsSetfont;
+        if (caption) style |= WS_CAPTION;
+        if (font) style |= DS_SETFONT;
         d.style = style;
         Begin();
         while (!End()) {
@@ -484,7 +438,7 @@ private:
         std::string k = Upper(kw.text);
         Take();
         zp::DialogItemTemplate it{};
-        const uint32_t base = kWsChild | kWsVisible;
+        const uint32_t base = WS_CHILD | WS_VISIBLE;
         if (k == "CONTROL") {
             it.text = Text("the control's text");
             Comma();
@@ -517,7 +471,7 @@ private:
             it.id = Id();
             Comma();
             it.className = "static";
-            it.style = base | 0x03;  // SS_ICON
+            it.style = base | SS_ICON;
             Rect(&it, true);
             if (IsPunct(Peek(), ",")) {
                 Take();
