@@ -22,8 +22,10 @@
 #include "dialog/dialogs.h"
 #include "gdi/gdi.h"
 #include "host/backend.h"
+#include "kernel/text.h"
 #include "res/res_format.h"
 #include "res/resources.h"
+#include "rc_parser.h"
 #include "user/user.h"
 #include "win16.h"
 
@@ -37,31 +39,13 @@ public:
         items_.push_back({0, name, t});
     }
     std::vector<uint8_t> Build() const {
-        std::vector<uint8_t> out(zp::kResourceMagic, zp::kResourceMagic + 4);
-        zp::PutU16(out, zp::kResourceVersion);
-        zp::PutU16(out, 0);
-        zp::PutU32(out, static_cast<uint32_t>(items_.size()));
-        const size_t entries = out.size();
-        out.resize(entries + items_.size() * zp::kImageEntrySize);
-        for (size_t i = 0; i < items_.size(); ++i) {
-            const Item& it = items_[i];
-            uint32_t nameRef = it.id;
-            if (!it.name.empty()) {
-                nameRef = zp::kRefIsName | static_cast<uint32_t>(out.size());
-                for (char c : it.name) out.push_back(static_cast<uint8_t>(std::toupper(c)));
-                out.push_back(0);
-            }
-            std::vector<uint8_t> data = zp::SerializeDialog(it.tpl);
-            const uint32_t offset = static_cast<uint32_t>(out.size());
-            out.insert(out.end(), data.begin(), data.end());
-            std::vector<uint8_t> e;
-            zp::PutU32(e, zp::kTypeDialog);
-            zp::PutU32(e, nameRef);
-            zp::PutU32(e, offset);
-            zp::PutU32(e, static_cast<uint32_t>(data.size()));
-            std::memcpy(out.data() + entries + i * zp::kImageEntrySize, e.data(), e.size());
+        std::vector<zrc::Resource> res;
+        for (const Item& it : items_) {
+            res.push_back({zrc::ResRef::Id(zp::kTypeDialog),
+                           it.name.empty() ? zrc::ResRef::Id(it.id) : zrc::ResRef::Name(zp::AnsiUpperText(it.name)),
+                           zp::SerializeDialog(it.tpl)});
         }
-        return out;
+        return zrc::BuildImage(res);
     }
 
 private:

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/system.h"
 #include "res/res_format.h"
 #include "res/resources.h"
+#include "rc_parser.h"
 #include "support/fixture.h"
 #include "win16.h"
 
@@ -32,40 +34,12 @@ std::vector<uint8_t> WaveFixture(const std::string& name) {
 // A resource image with three "WAVE" resources: SOUND (mono8.wav, 100 ms),
 // SOUND2 (stereo16.wav, 51 ms) and BAD (truncated.wav).
 std::vector<uint8_t> BuildImage() {
-    const char* names[] = {"SOUND", "SOUND2", "BAD"};
-    std::vector<uint8_t> datas[] = {WaveFixture("mono8.wav"), WaveFixture("stereo16.wav"),
-                                    WaveFixture("truncated.wav")};
-    std::vector<uint8_t> tail;
-    auto putName = [&](const char* n) {
-        tail.insert(tail.end(), n, n + std::strlen(n) + 1);  // zero-terminated
-    };
-    auto at = [&](size_t offsetInTail) {
-        return static_cast<uint32_t>(zp::kImageHeaderSize + 3 * zp::kImageEntrySize + offsetInTail);
-    };
-    uint32_t typeRef = zp::kRefIsName | at(tail.size());
-    putName("WAVE");
-    std::vector<uint8_t> img(zp::kResourceMagic, zp::kResourceMagic + 4);
-    zp::PutU16(img, zp::kResourceVersion);
-    zp::PutU16(img, 0);
-    zp::PutU32(img, 3);
-    std::vector<uint32_t> nameRefs, dataOffs;
-    for (int i = 0; i < 3; ++i) {
-        nameRefs.push_back(zp::kRefIsName | at(tail.size()));
-        putName(names[i]);
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (tail.size() % 2) tail.push_back(0);
-        dataOffs.push_back(at(tail.size()));
-        tail.insert(tail.end(), datas[i].begin(), datas[i].end());
-    }
-    for (int i = 0; i < 3; ++i) {
-        zp::PutU32(img, typeRef);
-        zp::PutU32(img, nameRefs[i]);
-        zp::PutU32(img, dataOffs[i]);
-        zp::PutU32(img, static_cast<uint32_t>(datas[i].size()));
-    }
-    img.insert(img.end(), tail.begin(), tail.end());
-    return img;
+    std::vector<zrc::Resource> res;
+    for (const char* n : {"SOUND", "SOUND2", "BAD"}) res.push_back({zrc::ResRef::Name("WAVE"), zrc::ResRef::Name(n), {}});
+    res[0].data = WaveFixture("mono8.wav");
+    res[1].data = WaveFixture("stereo16.wav");
+    res[2].data = WaveFixture("truncated.wav");
+    return zrc::BuildImage(res);
 }
 
 class Sound : public ztest::PlatformTest {
@@ -333,13 +307,10 @@ TEST_F(Sound, LoopRepeatsUntilStopped) {
 }
 
 uint32_t U32At(const std::string& s, size_t at) {
-    return static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8) |
-           (static_cast<uint8_t>(s[at + 2]) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24);
+    return zp::GetU32(reinterpret_cast<const uint8_t*>(s.data()) + at);
 }
 uint16_t U16At(const std::string& s, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) |
-                                 (static_cast<uint8_t>(s[at + 1]) << 8));
+    return zp::GetU16(reinterpret_cast<const uint8_t*>(s.data()) + at);
 }
 
 TEST_F(Sound, WriteWavMixesTheTimeLine) {
