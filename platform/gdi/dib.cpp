@@ -172,7 +172,8 @@ std::unique_ptr<IconObject> ParseIconImage(const uint8_t* data, size_t size, Kin
             Fail(why, "icon entry outside the image");
             return nullptr;
         }
-        if (type == 2) hot = POINT{static_cast<SHORT>(GetU16(e + 4)), static_cast<SHORT>(GetU16(e + 6))};
+        if (type == 2)
+            hot = POINT{static_cast<SHORT>(GetU16(e + 4)), static_cast<SHORT>(GetU16(e + 6))};
         dib = data + offset;
         dibSize = bytes;
     } else if (k == Kind::Cursor && size >= 8 && GetU32(data) != 40 && GetU32(data + 4) == 40) {

@@ -114,7 +114,8 @@ BOOL RegisterClass(const WNDCLASS FAR* wc) {
     }
     const std::string name = ClassKey(wc->lpszClassName);
     for (const auto& c : s.classes)
-        if (!c->system && AnsiEqualNoCase(c->name, name) && c->hInstance == wc->hInstance) return FALSE;
+        if (!c->system && AnsiEqualNoCase(c->name, name) && c->hInstance == wc->hInstance)
+            return FALSE;
     auto c = std::make_shared<WindowClass>();
     c->name = name;
     c->style = wc->style;

@@ -25,6 +25,7 @@ std::string Upper(std::string_view s) {
 
 // The old platform's numbers for the names a script may use without a header, taken from
 // win16.h (the header the module compiles against), so the two cannot drift apart.
+// clang-format off
 const std::map<std::string, int64_t>& BuiltinConstants() {
 #define K(name) {#name, static_cast<int64_t>(name)}
     static const std::map<std::string, int64_t> k = {
@@ -47,6 +48,7 @@ const std::map<std::string, int64_t>& BuiltinConstants() {
 #undef K
     return k;
 }
+// clang-format on
 
 bool IsLoadOption(const std::string& upper) {
     static const char* const kOptions[] = {"PRELOAD",     "LOADONCALL", "FIXED", "MOVEABLE",

@@ -23,9 +23,9 @@
 #include "gdi/gdi.h"
 #include "host/backend.h"
 #include "kernel/text.h"
+#include "rc_parser.h"
 #include "res/res_format.h"
 #include "res/resources.h"
-#include "rc_parser.h"
 #include "user/user.h"
 #include "win16.h"
 
@@ -42,7 +42,8 @@ public:
         std::vector<zrc::Resource> res;
         for (const Item& it : items_) {
             res.push_back({zrc::ResRef::Id(zp::kTypeDialog),
-                           it.name.empty() ? zrc::ResRef::Id(it.id) : zrc::ResRef::Name(zp::AnsiUpperText(it.name)),
+                           it.name.empty() ? zrc::ResRef::Id(it.id)
+                                           : zrc::ResRef::Name(zp::AnsiUpperText(it.name)),
                            zp::SerializeDialog(it.tpl)});
         }
         return zrc::BuildImage(res);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/system.h"
 #include "rc_parser.h"
 #include "win16.h"
@@ -276,7 +277,7 @@ TEST_F(ResImageTest, DamagedImageFailsEveryLookup) {
     ASSERT_EQ(good.back(), 'z') << "the last resource's data ends the image";
     const size_t entry0 = zp::kImageHeaderSize;
     auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        zp::SetU32(b.data() + at, v);
     };
     struct Case {
         const char* what;

@@ -13,9 +13,9 @@
 
 #include "core/bytes.h"
 #include "core/system.h"
+#include "rc_parser.h"
 #include "res/res_format.h"
 #include "res/resources.h"
-#include "rc_parser.h"
 #include "support/fixture.h"
 #include "win16.h"
 
@@ -35,7 +35,8 @@ std::vector<uint8_t> WaveFixture(const std::string& name) {
 // SOUND2 (stereo16.wav, 51 ms) and BAD (truncated.wav).
 std::vector<uint8_t> BuildImage() {
     std::vector<zrc::Resource> res;
-    for (const char* n : {"SOUND", "SOUND2", "BAD"}) res.push_back({zrc::ResRef::Name("WAVE"), zrc::ResRef::Name(n), {}});
+    for (const char* n : {"SOUND", "SOUND2", "BAD"})
+        res.push_back({zrc::ResRef::Name("WAVE"), zrc::ResRef::Name(n), {}});
     res[0].data = WaveFixture("mono8.wav");
     res[1].data = WaveFixture("stereo16.wav");
     res[2].data = WaveFixture("truncated.wav");

@@ -41,11 +41,11 @@ TEST_F(UserClasses, NamesFoldCaseAsLstrcmpiDoes) {
         bool same;
     };
     const Case cases[] = {
-        {"\xC4rger", "\xE4RGER", true},       // Ä / ä
-        {"\x8A" "ec", "\x9A" "EC", true},     // Š / š
-        {"Ma\xDE", "mA\xFE", true},           // Þ / þ
-        {"x\xD7", "X\xF7", false},            // × and ÷ are no pair
-        {"\xC4" "a", "\xE5" "a", false},      // Ä is not å
+        {"\xC4rger", "\xE4RGER", true},  // Ä / ä
+        {"\x8Ast", "\x9AST", true},      // Š / š
+        {"Ma\xDE", "mA\xFE", true},      // Þ / þ
+        {"x\xD7", "X\xF7", false},       // × and ÷ are no pair
+        {"\xC4n", "\xE5n", false},       // Ä is not å
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
