@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         hMainInstance = sys().moduleInstance();
-        LoadString(hMainInstance, 1007, szAppName, sizeof(szAppName));
+        LoadString(hMainInstance, IDS_APPNAME, szAppName, sizeof(szAppName));
     }
 
     std::string IniPath() const { return (dir() / "control.ini").string(); }
