@@ -1,11 +1,10 @@
 // recorder.cpp — the recordings of a run and the check of the trace file.
 #include "host/recorder.h"
 
-#include <cctype>
 
 #include "core/system.h"
-#include "kernel/text.h"
 #include "gdi/gdi.h"
+#include "kernel/text.h"
 #include "res/resources.h"
 #include "sound/sound.h"
 #include "user/user.h"
