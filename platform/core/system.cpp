@@ -1,16 +1,11 @@
-// system.cpp — construction, teardown and accounting of the emulated system.
+// system.cpp — the current system, its backend and the accounting text. The subsystems are
+// built, torn down and counted in host/assembly.cpp.
 #include "core/system.h"
 
 #include <cassert>
 #include <sstream>
 
-#include "dialog/dialogs.h"
-#include "gdi/gdi.h"
-#include "host/backend.h"
-#include "ini/ini.h"
-#include "res/resources.h"
-#include "sound/sound.h"
-#include "user/user.h"
+#include "core/backend.h"
 
 namespace zp {
 
@@ -27,41 +22,15 @@ System& Sys() {
 
 bool HasSys() { return g_current != nullptr; }
 
-System::System(Config config, const ResourceImage* image)
-    : config_(std::move(config)), trace_([this] { return now_; }) {
+void System::Attach() {
     assert(!g_current && "only one emulated system at a time");
     g_current = this;
     hInstance_ = handles_.Add(Kind::Instance, &g_instanceObject);
-    res_ = std::make_unique<Resources>(*this, image);
-    ini_ = std::make_unique<Ini>(*this);
-    sound_ = std::make_unique<SoundPlayer>(*this);
-    gdi_ = std::make_unique<Gdi>(*this);
-    user_ = std::make_unique<User>(*this);
-    dialogs_ = std::make_unique<Dialogs>(*this);
 }
 
-System::~System() {
-    backend_.reset();
-    dialogs_.reset();
-    user_.reset();
-    gdi_.reset();
-    sound_.reset();
-    ini_.reset();
-    res_.reset();
-    g_current = nullptr;
-}
+void System::Detach() { g_current = nullptr; }
 
 void System::SetBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
-
-Holdings System::Held() const {
-    Holdings h;
-    res_->Hold(h);
-    sound_->Hold(h);
-    gdi_->Hold(h);
-    user_->Hold(h);
-    dialogs_->Hold(h);
-    return h;
-}
 
 std::string Holdings::Describe() const {
     std::ostringstream o;

@@ -9,6 +9,9 @@
 // Subsystems are built in this order and torn down in reverse:
 //   resources, ini, sound, gdi, user (windows, messages, timers, hooks),
 //   dialogs (dialog manager, controls, message boxes, help), backend.
+// The core knows them only by name: the constructor, the destructor and Held()
+// are defined in host/assembly.cpp, the one place above every subsystem, so
+// the core library depends on none of them.
 #pragma once
 
 #include <cstdint>
@@ -98,12 +101,16 @@ public:
     Holdings Held() const;
 
 private:
+    // Makes this the current system and gives it its module instance (core/system.cpp).
+    void Attach();
+    // No system is current any more.
+    void Detach();
+
     Config config_;
     uint32_t now_ = 0;
     HandleTable handles_;
     Trace trace_;
     uint16_t hInstance_ = 0;
-    int instanceToken_ = 0;
     std::unique_ptr<Resources> res_;
     std::unique_ptr<Ini> ini_;
     std::unique_ptr<SoundPlayer> sound_;

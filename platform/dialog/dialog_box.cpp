@@ -253,8 +253,6 @@ void EndDialog(HWND hDlg, SHORT nResult) {
         zp::Sys().trace().Diag("EndDialog: 0x%04X is not a dialog", hDlg);
         return;
     }
-    st->ended = true;
-    st->result = nResult;
     if (st->run) {
         st->run->ended = true;
         st->run->result = nResult;

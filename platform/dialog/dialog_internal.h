@@ -30,8 +30,6 @@ struct DialogState : WindowExtra {
     FARPROC proc = nullptr;  // the module's dialog procedure, or
     NativeDlgProc native;    // one of the platform's
     HWND owner = 0;
-    bool ended = false;
-    SHORT result = 0;
     WORD defId = 0;           // what DM_GETDEFID answers; 0 when there is no default button
     HFONT font = 0;           // the dialog's font (WM_SETFONT / WM_GETFONT)
     HWND savedFocus = 0;      // the control that gets the focus back when the dialog is activated

@@ -51,7 +51,7 @@ void PaintNonClient(HWND hwnd, bool active) {
     const int caption = (style & WS_CAPTION) == WS_CAPTION ? top - f : 0;
     if (f <= 0 && caption <= 0) return;
 
-    HDC hdc = Sys().gdi().GetWindowDCInternal(hwnd);
+    HDC hdc = Sys().user().WindowDC(hwnd, /*clientArea=*/false, "GetWindowDC");
     if (!hdc) return;
     const COLORREF band = active ? kNavy : kWhite;
     if (f == 1) {

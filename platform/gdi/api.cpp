@@ -6,7 +6,6 @@
 
 using zp::Sys;
 
-HDC GetDC(HWND hWnd) { return Sys().gdi().ApiGetDC(hWnd); }
 SHORT ReleaseDC(HWND hWnd, HDC hDC) { return Sys().gdi().ApiReleaseDC(hWnd, hDC); }
 HDC CreateCompatibleDC(HDC hDC) { return Sys().gdi().ApiCreateCompatibleDC(hDC); }
 BOOL DeleteDC(HDC hDC) { return Sys().gdi().ApiDeleteDC(hDC); }

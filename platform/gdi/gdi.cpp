@@ -8,7 +8,6 @@
 
 #include "core/system.h"
 #include "gdi/gdi_internal.h"
-#include "user/user.h"
 
 namespace zp {
 
@@ -418,13 +417,6 @@ bool Gdi::SetDcClip(HDC hdc, std::vector<RECT> clipScreenRects) {
     return true;
 }
 
-bool Gdi::DcOrigin(HDC hdc, POINT* origin) const {
-    DeviceContext* dc = impl_->Dc(hdc, nullptr);
-    if (!dc) return false;
-    *origin = dc->type == DeviceContext::Type::Screen ? dc->origin : POINT{0, 0};
-    return true;
-}
-
 HBITMAP Gdi::CreateBitmap32(int width, int height, uint32_t fill, int bitsPerPixel) {
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
         sys_.trace().Diag("CreateBitmap: bad size %dx%d", width, height);
@@ -559,30 +551,6 @@ bool Gdi::RestoreBits(int id) {
 void Gdi::DiscardBits(int id) { impl_->saved.erase(id); }
 
 // ------------------------------------------------------------------ DCs and objects (API)
-
-HDC Gdi::ApiGetDC(HWND hwnd) {
-    if (hwnd == 0)
-        return CreateWindowDC(0, POINT{0, 0},
-                              {RECT{0, 0, static_cast<SHORT>(screen_->Width()),
-                                    static_cast<SHORT>(screen_->Height())}});
-    POINT origin{0, 0};
-    std::vector<RECT> clips;
-    if (!sys_.user().DcGeometry(hwnd, /*clientArea=*/true, &origin, &clips)) {
-        sys_.trace().Diag("GetDC: bad window %04X", hwnd);
-        return 0;
-    }
-    return CreateWindowDC(hwnd, origin, std::move(clips));
-}
-
-HDC Gdi::GetWindowDCInternal(HWND hwnd) {
-    POINT origin{0, 0};
-    std::vector<RECT> clips;
-    if (!sys_.user().DcGeometry(hwnd, /*clientArea=*/false, &origin, &clips)) {
-        sys_.trace().Diag("GetWindowDC: bad window %04X", hwnd);
-        return 0;
-    }
-    return CreateWindowDC(hwnd, origin, std::move(clips));
-}
 
 SHORT Gdi::ApiReleaseDC(HWND hwnd, HDC hdc) {
     DeviceContext* dc = impl_->Dc(hdc, "ReleaseDC");

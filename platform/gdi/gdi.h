@@ -102,17 +102,13 @@ public:
     // ------------------------------------------------------------ device contexts
     // A DC that draws on the screen for window `owner` (0 for the whole screen): device
     // (0,0) is originOnScreen, and drawing is clipped to clipScreenRects (screen coordinates).
-    // Used by GetDC and by BeginPaint; released by ReleaseDC(owner, hdc).
+    // Made for GetDC and BeginPaint by the window manager, which knows the window's geometry;
+    // released by ReleaseDC(owner, hdc).
     HDC CreateWindowDC(HWND owner, POINT originOnScreen, std::vector<RECT> clipScreenRects);
-    // A DC on the whole window, non-client area included (for the frame painter); 0 when the
-    // window is not known. Released with ReleaseDC.
-    HDC GetWindowDCInternal(HWND hwnd);
     // The window a screen DC draws for (0 for a memory DC, the screen or a bad handle).
     HWND DcWindow(HDC hdc) const;
     // Replaces the clip rectangles (screen coordinates) of a screen DC; false for other DCs.
     bool SetDcClip(HDC hdc, std::vector<RECT> clipScreenRects);
-    // The DC's device origin on the screen (0,0 for memory DCs); false for a bad handle.
-    bool DcOrigin(HDC hdc, POINT* origin) const;
 
     // ------------------------------------------------------------ bitmaps, icons, cursors
     // A bitmap from a packed DIB (BITMAPINFOHEADER + palette + bits) or a .bmp file image
@@ -160,7 +156,6 @@ public:
 
     // ------------------------------------------------------------ the API (win16.h section 9)
     // Each mirrors the legacy function of the same name; the free functions forward here.
-    HDC ApiGetDC(HWND hwnd);
     SHORT ApiReleaseDC(HWND hwnd, HDC hdc);
     HDC ApiCreateCompatibleDC(HDC hdc);
     BOOL ApiDeleteDC(HDC hdc);

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/backend.h"
+#include "core/backend.h"
 #include "host/config.h"
 #include "host/recorder.h"
 #include "host/script.h"

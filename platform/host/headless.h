@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/backend.h"
+#include "core/backend.h"
 #include "host/script.h"
 
 namespace zp {

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "host/backend.h"
+#include "core/backend.h"
 #include "host/config.h"
 #include "host/live_mixer.h"
 

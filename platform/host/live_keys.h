@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/backend.h"
+#include "core/backend.h"
 
 namespace zp {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/backend.h"
+#include "core/backend.h"
 
 namespace zp {
 

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-#include "host/backend.h"
+#include "core/backend.h"
 
 namespace zp {
 

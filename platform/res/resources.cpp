@@ -1,6 +1,5 @@
 // resources.cpp — validation of the compiled resource image, lookup, and resource handles.
 #include "res/resources.h"
-#include "sound/sound.h"
 
 #include <cstring>
 
@@ -227,8 +226,21 @@ BOOL Resources::Unlock(HGLOBAL h) {
 void Resources::NoteUnlocked(size_t index) {
     for (const auto& [h, other] : loaded_)
         if (other->index == index && other->locks > 0) return;
-    std::span<const uint8_t> bytes = Bytes(index);
-    sys_.sound().MemoryReleased(bytes.data(), bytes.size());
+    Released& r = released_[Bytes(index).data()];
+    ++r.count;
+    r.lastMs = sys_.Now();
+}
+
+uint64_t Resources::ReleaseCount(const uint8_t* start, uint32_t* lastMs) const {
+    auto it = released_.find(start);
+    if (lastMs) *lastMs = it == released_.end() ? 0 : it->second.lastMs;
+    return it == released_.end() ? 0 : it->second.count;
+}
+
+bool Resources::IsModule(HINSTANCE h, const char* call) const {
+    if (h != 0 && h == sys_.moduleInstance()) return true;
+    sys_.trace().Diag("%s: 0x%04X is not the module instance", call, h);
+    return false;
 }
 
 std::string Resources::NameOf(size_t index) const {

@@ -54,6 +54,14 @@ public:
     // True when p lies inside a resource that is currently locked (LockResource without the
     // matching GlobalUnlock); then *start and *size describe that resource's bytes.
     bool LockedBlockContaining(const void* p, const uint8_t** start, size_t* size) const;
+    // How often the resource whose bytes begin at start has lost its last lock (unlock or
+    // free), and when it last did; 0 and 0 for a resource never released. A player of the
+    // resource's bytes asks this to learn whether they went away under it.
+    uint64_t ReleaseCount(const uint8_t* start, uint32_t* lastMs = nullptr) const;
+
+    // Resources belong to the module instance: true for it, false with a diag naming the
+    // call for any other instance.
+    bool IsModule(HINSTANCE h, const char* call) const;
 
     // ---- the KERNEL calls; each fails with 0 / NULL and a diag on a bad handle.
     // The HRSRC of a resource, or 0 when absent (no diag: asking is not misuse).
@@ -109,7 +117,7 @@ private:
     bool ReadRef(uint32_t raw, Ref* out) const;
     static bool Matches(const Ref& ref, LPCSTR query);
     Loaded* LoadedFor(HGLOBAL h, const char* call) const;
-    // Tells the sound player when the last lock on a resource's bytes has gone.
+    // Counts a release when the last lock on a resource's bytes has gone.
     void NoteUnlocked(size_t index);
 
     System& sys_;
@@ -120,6 +128,11 @@ private:
     std::map<size_t, std::pair<HRSRC, std::unique_ptr<Info>>> infos_;
     std::map<HGLOBAL, std::unique_ptr<Loaded>> loaded_;
     std::map<size_t, HICON> icons_;
+    struct Released {
+        uint64_t count = 0;
+        uint32_t lastMs = 0;
+    };
+    std::map<const uint8_t*, Released> released_;  // by the first byte of the resource
 };
 
 }  // namespace zp

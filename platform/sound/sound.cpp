@@ -116,6 +116,7 @@ BOOL SoundPlayer::Play(LPCSTR name, UINT flags) {
         size_t avail = size - static_cast<size_t>(image - start);
         if (!PlayImage(image, avail, BlockName(start), flags)) return FALSE;
         source_ = start;
+        sourceReleases_ = sys_.res().ReleaseCount(start);
         return TRUE;
     }
     // A sound by name: a .wav file in the settings directory, nothing else.
@@ -145,7 +146,7 @@ BOOL SoundPlayer::Play(LPCSTR name, UINT flags) {
 BOOL SoundPlayer::PlayImage(const uint8_t* image, size_t size, const std::string& name,
                             UINT flags) {
     CheckSource();
-    if ((flags & SND_NOSTOP) && Playing()) {
+    if ((flags & SND_NOSTOP) && PlayingAt(sys_.Now())) {
         sys_.trace().Line("sound refused busy %s", name.c_str());
         return FALSE;
     }
@@ -193,7 +194,7 @@ BOOL SoundPlayer::PlayImage(const uint8_t* image, size_t size, const std::string
 
 void SoundPlayer::Stop() {
     CheckSource();
-    if (current_ && Playing()) {
+    if (current_ && PlayingAt(sys_.Now())) {
         sys_.trace().Line("sound stop %s", segments_.back().name.c_str());
         CutCurrent(true);
     } else {
@@ -203,12 +204,12 @@ void SoundPlayer::Stop() {
     }
 }
 
-void SoundPlayer::CutCurrent(bool stopping) {
-    if (current_ && Playing()) {
+void SoundPlayer::CutCurrent(bool stopping, std::optional<uint32_t> atMs) {
+    const uint32_t at = atMs.value_or(sys_.Now());
+    if (current_ && PlayingAt(at)) {
         Segment& s = segments_.back();
-        uint32_t now = sys_.Now();
-        if (!stopping) sys_.trace().Line("sound cut %s at %u", s.name.c_str(), now - s.startMs);
-        s.endMs = now;
+        if (!stopping) sys_.trace().Line("sound cut %s at %u", s.name.c_str(), at - s.startMs);
+        s.endMs = at;
         s.cut = true;
         if (sink_) sink_(nullptr);
     }
@@ -217,19 +218,14 @@ void SoundPlayer::CutCurrent(bool stopping) {
 }
 
 void SoundPlayer::CheckSource() {
-    if (!current_ || !source_ || !Playing()) return;
-    if (sys_.res().LockedBlockContaining(source_, nullptr, nullptr)) return;
-    sys_.trace().Diag("sound %s: its resource was unlocked while playing",
-                      segments_.back().name.c_str());
-    CutCurrent(true);
-}
-
-void SoundPlayer::MemoryReleased(const uint8_t* start, size_t size) {
-    if (!current_ || !source_ || !Playing()) return;
-    if (source_ < start || source_ >= start + size) return;
-    sys_.trace().Diag("sound %s: its resource was released while playing",
-                      segments_.back().name.c_str());
-    CutCurrent(true);
+    if (!current_ || !source_) return;
+    uint32_t releasedMs = 0;
+    if (sys_.res().ReleaseCount(source_, &releasedMs) == sourceReleases_) return;
+    // Released since the start (when released more than once, the last release counts).
+    if (PlayingAt(releasedMs))
+        sys_.trace().Diag("sound %s: its resource was released while playing",
+                          segments_.back().name.c_str());
+    CutCurrent(true, releasedMs);
 }
 
 std::string SoundPlayer::BlockName(const uint8_t* start) const {
@@ -241,13 +237,21 @@ std::string SoundPlayer::BlockName(const uint8_t* start) const {
     return "resource";
 }
 
-bool SoundPlayer::Playing() const {
+bool SoundPlayer::PlayingAt(uint32_t ms) const {
     if (!current_ || segments_.empty()) return false;
     const Segment& s = segments_.back();
-    return s.loop || sys_.Now() < s.endMs;
+    return s.loop || ms < s.endMs;
 }
 
-std::vector<SoundPlayer::Segment> SoundPlayer::Segments() const { return segments_; }
+bool SoundPlayer::Playing() {
+    CheckSource();
+    return PlayingAt(sys_.Now());
+}
+
+std::vector<SoundPlayer::Segment> SoundPlayer::Segments() {
+    CheckSource();
+    return segments_;
+}
 
 namespace {
 
@@ -283,7 +287,8 @@ std::vector<int16_t> SoundPlayer::Mix(uint32_t endMs) const {
     return out;
 }
 
-bool SoundPlayer::WriteWav(const std::string& path, uint32_t endMs) const {
+bool SoundPlayer::WriteWav(const std::string& path, uint32_t endMs) {
+    CheckSource();
     uint64_t n = static_cast<uint64_t>(endMs) * kMixRate / 1000;
     uint64_t dataBytes = n * 2;
     if (dataBytes > UINT32_MAX - 36) {

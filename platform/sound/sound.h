@@ -79,22 +79,18 @@ public:
     void Stop();
 
     // True while a sound is playing at the system's current time.
-    bool Playing() const;
+    bool Playing();
     // The time line so far, the current sound included.
-    std::vector<Segment> Segments() const;
+    std::vector<Segment> Segments();
 
     // Mixes what was heard from 0 to endMs into a mono, 16-bit, 22050 Hz WAV
     // file (nearest-sample resampling, channels averaged, silence between
     // sounds). False when the file cannot be written.
-    bool WriteWav(const std::string& path, uint32_t endMs) const;
+    bool WriteWav(const std::string& path, uint32_t endMs);
     // The same mix as samples, endMs * 22050 / 1000 of them.
     std::vector<int16_t> Mix(uint32_t endMs) const;
 
     void SetSink(Sink sink) { sink_ = std::move(sink); }
-
-    // The resources call this before a locked block goes away (unlock or
-    // free): playing from it is a module fault, so the sound stops (diag).
-    void MemoryReleased(const uint8_t* start, size_t size);
 
     // The player holds nothing the module must give back.
     void Hold(Holdings&) const {}
@@ -102,10 +98,13 @@ public:
     static constexpr uint32_t kMixRate = 22050;
 
 private:
-    // Ends the current segment at the current time if it still plays.
-    void CutCurrent(bool traceStop);
-    // Stops (diag) when the block the current sound came from is no longer locked.
+    // Ends the current segment at atMs (the current time when absent) if it still plays.
+    void CutCurrent(bool traceStop, std::optional<uint32_t> atMs = std::nullopt);
+    // Releasing the block a memory sound plays from is a module fault: when the resources
+    // say the block lost its last lock since the sound started, the sound is cut (diag) at
+    // the time of that release. Every public call asks first.
     void CheckSource();
+    bool PlayingAt(uint32_t ms) const;
     // The name under which the resource holding start is traced.
     std::string BlockName(const uint8_t* start) const;
 
@@ -113,6 +112,7 @@ private:
     std::vector<Segment> segments_;
     bool current_ = false;             // segments_.back() is the sound started last and not stopped
     const uint8_t* source_ = nullptr;  // the locked block it plays from (memory starts)
+    uint64_t sourceReleases_ = 0;      // the block's release count when the sound started
     std::vector<std::pair<const uint8_t*, std::shared_ptr<const std::vector<uint8_t>>>> copies_;
     Sink sink_;
 };

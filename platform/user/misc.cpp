@@ -1,4 +1,4 @@
-// misc.cpp — system metrics and colours, rectangles, system menus, registered messages, the
+// misc.cpp — system metrics, rectangles, system menus, registered messages, the
 // message beep and the entries of other modules (the pen extensions).
 #include <algorithm>
 
@@ -8,30 +8,6 @@
 namespace zp {
 namespace {
 
-// The default colours of the platform, by COLOR_ index, as COLORREF.
-constexpr COLORREF kSysColors[] = {
-    RGB(192, 192, 192),  // COLOR_SCROLLBAR
-    RGB(0, 128, 128),    // COLOR_BACKGROUND
-    RGB(0, 0, 128),      // COLOR_ACTIVECAPTION
-    RGB(255, 255, 255),  // COLOR_INACTIVECAPTION
-    RGB(255, 255, 255),  // COLOR_MENU
-    RGB(255, 255, 255),  // COLOR_WINDOW
-    RGB(0, 0, 0),        // COLOR_WINDOWFRAME
-    RGB(0, 0, 0),        // COLOR_MENUTEXT
-    RGB(0, 0, 0),        // COLOR_WINDOWTEXT
-    RGB(255, 255, 255),  // COLOR_CAPTIONTEXT
-    RGB(192, 192, 192),  // COLOR_ACTIVEBORDER
-    RGB(192, 192, 192),  // COLOR_INACTIVEBORDER
-    RGB(255, 255, 255),  // COLOR_APPWORKSPACE
-    RGB(0, 0, 128),      // COLOR_HIGHLIGHT
-    RGB(255, 255, 255),  // COLOR_HIGHLIGHTTEXT
-    RGB(192, 192, 192),  // COLOR_BTNFACE
-    RGB(128, 128, 128),  // COLOR_BTNSHADOW
-    RGB(128, 128, 128),  // COLOR_GRAYTEXT
-    RGB(0, 0, 0),        // COLOR_BTNTEXT
-    RGB(0, 0, 0),        // COLOR_INACTIVECAPTIONTEXT
-    RGB(255, 255, 255),  // COLOR_BTNHIGHLIGHT
-};
 
 // The system menu every window with WS_SYSMENU starts with; what the window cannot do is
 // greyed.
@@ -115,14 +91,6 @@ SHORT GetSystemMetrics(SHORT nIndex) {
         default:
             return 0;
     }
-}
-
-DWORD GetSysColor(SHORT nIndex) {
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= std::size(kSysColors)) {
-        US().sys.trace().Diag("GetSysColor: no colour %d", nIndex);
-        return 0;
-    }
-    return kSysColors[nIndex];
 }
 
 // ---------------------------------------------------------------- rectangles

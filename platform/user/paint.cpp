@@ -158,6 +158,23 @@ void UpdateWindow(HWND hWnd) {
     DispatchMessage(&m);
 }
 
+HDC User::WindowDC(HWND hwnd, bool clientArea, const char* call) {
+    Gdi& gdi = s_->sys.gdi();
+    if (hwnd == 0 && clientArea)
+        return gdi.CreateWindowDC(0, POINT{0, 0},
+                                  {RECT{0, 0, static_cast<SHORT>(gdi.Screen().Width()),
+                                        static_cast<SHORT>(gdi.Screen().Height())}});
+    POINT origin{0, 0};
+    std::vector<RECT> clips;
+    if (!DcGeometry(hwnd, clientArea, &origin, &clips)) {
+        s_->sys.trace().Diag("%s: bad window %04X", call, hwnd);
+        return 0;
+    }
+    return gdi.CreateWindowDC(hwnd, origin, std::move(clips));
+}
+
+HDC GetDC(HWND hWnd) { return Sys().user().WindowDC(hWnd, /*clientArea=*/true, "GetDC"); }
+
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     auto& s = US();
     Window* w = s.Get(hWnd, "BeginPaint");

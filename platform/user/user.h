@@ -5,7 +5,7 @@
 // the User object of the current System. This header is what the other subsystems use:
 //   - the dialog manager: system classes, a per-window data slot, the non-client painter,
 //     typed calls through procedure instances, pointer-carrying LPARAMs (FarPtr);
-//   - GDI: the visible geometry of a window for its device contexts (DcGeometry);
+//   - the dialog manager's frame painter: a DC on a whole window (WindowDC);
 //   - the host: input, the active window and where its controls are.
 //
 // Geometry is kept in screen coordinates. Non-client sizes follow the window's style:
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/backend.h"
+#include "core/backend.h"
 #include "win16.h"
 
 namespace zp {
@@ -136,7 +136,7 @@ public:
     // The class name a window was made with, as registered; empty for a bad window.
     std::string ClassName(HWND hwnd) const;
 
-    // ---- for GDI
+    // ---- device contexts
     // The visible parts of the window's client area (or whole window) in screen coordinates:
     // clipped to the screen and its parents' client areas, minus every visible top-level window
     // above it, minus its visible children when it has WS_CLIPCHILDREN. Empty when the window
@@ -144,6 +144,11 @@ public:
     // hwnd 0 is the whole screen.
     bool DcGeometry(HWND hwnd, bool clientArea, POINT* originOnScreen,
                     std::vector<RECT>* clipScreenRects) const;
+    // A screen DC for the window (GDI makes it; this layer knows where the window shows):
+    // on its client area (GetDC; hwnd 0 is the whole screen) or on the whole window, non-client
+    // area included (the frame painter). 0 with a diag naming `call` for a bad window.
+    // Released with ReleaseDC.
+    HDC WindowDC(HWND hwnd, bool clientArea, const char* call);
     // Installs what repaints the desktop where no window covers an uncovered area.
     void SetDesktopPainter(std::function<void(const RECT&)> painter);
 

@@ -20,7 +20,7 @@
 #include "core/system.h"
 #include "frame/skeleton.h"
 #include "gdi/gdi.h"
-#include "host/backend.h"
+#include "core/backend.h"
 #include "testdata/arrow/arrow_test_resources.h"
 #include "user/user.h"
 

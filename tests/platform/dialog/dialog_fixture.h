@@ -21,7 +21,7 @@
 #include "core/system.h"
 #include "dialog/dialogs.h"
 #include "gdi/gdi.h"
-#include "host/backend.h"
+#include "core/backend.h"
 #include "kernel/text.h"
 #include "rc_parser.h"
 #include "res/res_format.h"

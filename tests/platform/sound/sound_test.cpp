@@ -64,7 +64,7 @@ protected:
         return LockResource(h);
     }
 
-    const zp::SoundPlayer& player() { return sys().sound(); }
+    zp::SoundPlayer& player() { return sys().sound(); }
     std::vector<Segment> Segments() { return sys().sound().Segments(); }
     bool HasEvent(const std::string& prefix) {
         for (const auto& e : sys().trace().Events()) {
@@ -247,7 +247,7 @@ TEST_F(Sound, UnlockingWhilePlayingStopsTheSound) {
     ASSERT_TRUE(sndPlaySound(a, kPlay));
     sys().SetNow(20);
     GlobalUnlock(h);  // a module fault: the sound plays from this memory
-    sys().sound().MemoryReleased(reinterpret_cast<const uint8_t*>(a), 1);
+    sys().SetNow(25);  // the player learns of it at its next call, and cuts at the release
     EXPECT_FALSE(player().Playing());
     EXPECT_TRUE(HasEvent("diag sound"));
     auto segs = Segments();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/system.h"
-#include "host/backend.h"
+#include "core/backend.h"
 #include "support/fixture.h"
 #include "user/user.h"
 #include "win16.h"
