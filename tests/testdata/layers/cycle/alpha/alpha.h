@@ -1,0 +1,3 @@
+// alpha needs beta, which needs alpha back.
+#pragma once
+#include "beta/beta.h"

@@ -1,0 +1,3 @@
+// gamma stands above both and is not part of the cycle.
+#pragma once
+#include "alpha/alpha.h"
