@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# run.sh — builds the release program and runs the saver module.
+# run.sh — builds the release program (without tests) and runs the saver module.
 # Every argument goes to the module as its command line ("/s" runs the saver,
 # "/c" configures). Host options are ZANDREL_* environment variables (README).
 # Without a display the run is headless: it writes a recording (an animated
@@ -9,8 +9,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$here/tools/deps.sh"
 zandrel_ensure_packages
 cd "$here"
-cmake --preset release >/dev/null
-cmake --build --preset release --target zandrel
+# The run preset: release, without the tests and benchmarks (no GoogleTest needed).
+cmake --preset run >/dev/null
+cmake --build --preset run --target zandrel
 mkdir -p "$here/out"
 # On a desktop the saver opens a window (the live face); elsewhere it runs
 # headless and leaves a recording.
@@ -29,7 +30,7 @@ if [ "$mode" = headless ]; then
     export ZANDREL_SECONDS="${ZANDREL_SECONDS:-20}"
 fi
 set +e
-"$here/build/release/zandrel" "$@"
+"$here/build/run/zandrel" "$@"
 code=$?
 set -e
 echo "trace written to $ZANDREL_TRACE"

@@ -3,6 +3,6 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$here/tools/deps.sh"
-zandrel_ensure_packages
+zandrel_ensure_packages tests
 cd "$here"
 cmake --workflow --preset release
