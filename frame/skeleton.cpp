@@ -18,9 +18,9 @@ FARPROC fpMessageFilter;
 FARPROC _fnNextMsgFilterHookFunc;
 
 /* State of DEFSCREENSAVERPROC. There is only ever one saver window. */
-static BOOL bMouseBaselineSet;   /* a baseline cursor position has been recorded */
-static POINT ptMouseBaseline;    /* the baseline, in screen coordinates */
-static BOOL bClosing;            /* a close attempt runs, or succeeded */
+static BOOL bMouseBaselineSet; /* a baseline cursor position has been recorded */
+static POINT ptMouseBaseline;  /* the baseline, in screen coordinates */
+static BOOL bClosing;          /* a close attempt runs, or succeeded */
 
 static char szClassName[] = "WindowsScreenSaverClass";
 

@@ -225,11 +225,11 @@ BOOL CALLBACK DLGINVALIDPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
 
 /* ------------------------------------------------------------ the change-password dialog */
 
-static HWND hOldEdit, hNewEdit, hRetypeEdit;     /* IDC_OLDEDIT, IDC_NEWEDIT, IDC_RETYPEEDIT */
-static HWND hOldLabel, hNewLabel, hRetypeLabel;  /* IDC_OLDLABEL, IDC_NEWLABEL, IDC_RETYPELABEL */
+static HWND hOldEdit, hNewEdit, hRetypeEdit;    /* IDC_OLDEDIT, IDC_NEWEDIT, IDC_RETYPEEDIT */
+static HWND hOldLabel, hNewLabel, hRetypeLabel; /* IDC_OLDLABEL, IDC_NEWLABEL, IDC_RETYPELABEL */
 static HWND hOKButton;
-static char szStoredPW[PW_BUFSIZE];  /* read at opening; empty: set mode */
-static BOOL bHelpUsed;               /* the latest help request succeeded */
+static char szStoredPW[PW_BUFSIZE]; /* read at opening; empty: set mode */
+static BOOL bHelpUsed;              /* the latest help request succeeded */
 
 static void EnableNewFields(BOOL bEnable)
 {

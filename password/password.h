@@ -32,18 +32,18 @@ void ConvertString(LPSTR lpsz);
 BOOL fnGetPassword(HWND hWnd);
 
 /* Flags of the prompt and of its incorrect-password box. */
-extern BOOL bInvalidUp;     /* 1 while the incorrect-password box runs */
-extern BOOL bInvalidEnded;  /* set once a command has ended that box */
+extern BOOL bInvalidUp;    /* 1 while the incorrect-password box runs */
+extern BOOL bInvalidEnded; /* set once a command has ended that box */
 
 /* The password prompt (DLG_GETPASSWORD). Exported 5. */
-BOOL CALLBACK DLGGETPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
-    __asm__("DLGGETPASSWORD");
+BOOL CALLBACK DLGGETPASSWORD(HWND hDlg, UINT msg, WPARAM wParam,
+                             LPARAM lParam) __asm__("DLGGETPASSWORD");
 
 /* The incorrect-password box (DLG_INVALIDPASSWORD). Exported 6. */
-BOOL CALLBACK DLGINVALIDPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
-    __asm__("DLGINVALIDPASSWORD");
+BOOL CALLBACK DLGINVALIDPASSWORD(HWND hDlg, UINT msg, WPARAM wParam,
+                                 LPARAM lParam) __asm__("DLGINVALIDPASSWORD");
 
 /* The change-password dialog (DLG_CHANGEPASSWORD): sets, changes or clears the stored
  * password; ends with TRUE when it stored one. Exported 4. */
-BOOL CALLBACK DLGCHANGEPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
-    __asm__("DLGCHANGEPASSWORD");
+BOOL CALLBACK DLGCHANGEPASSWORD(HWND hDlg, UINT msg, WPARAM wParam,
+                                LPARAM lParam) __asm__("DLGCHANGEPASSWORD");

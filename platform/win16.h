@@ -63,6 +63,8 @@ typedef HANDLE HMENU;
 typedef HANDLE HRSRC;
 typedef HANDLE HGLOBAL;
 
+// The formatter reads "(l) & 0xFFFF" as a cast of a reference: these lines are laid out by hand.
+// clang-format off
 #define LOWORD(l) ((WORD)((DWORD)(l) & 0xFFFF))
 #define HIWORD(l) ((WORD)(((DWORD)(l) >> 16) & 0xFFFF))
 #define LOBYTE(w) ((BYTE)((w) & 0xFF))
@@ -73,6 +75,7 @@ typedef HANDLE HGLOBAL;
 #define GetRValue(c) ((BYTE)(c))
 #define GetGValue(c) ((BYTE)((c) >> 8))
 #define GetBValue(c) ((BYTE)((c) >> 16))
+// clang-format on
 
 // Integer resource names travel as pointers whose value is below 0x10000.
 #define MAKEINTRESOURCE(i) ((LPCSTR)(uintptr_t)(WORD)(i))
@@ -509,17 +512,17 @@ void FreeProcInstance(FARPROC lpProc);
 // case; a damaged resource is not found or not loaded (0 / NULL).
 HRSRC FindResource(HINSTANCE hInstance, LPCSTR lpName, LPCSTR lpType);
 HGLOBAL LoadResource(HINSTANCE hInstance, HRSRC hResInfo);
-LPSTR LockResource(HGLOBAL hResData);     // NULL on failure; counts a lock
-BOOL GlobalUnlock(HGLOBAL hMem);          // undoes one lock; FALSE when none left
-BOOL FreeResource(HGLOBAL hResData);      // FALSE on success, as the platform gave it
+LPSTR LockResource(HGLOBAL hResData);  // NULL on failure; counts a lock
+BOOL GlobalUnlock(HGLOBAL hMem);       // undoes one lock; FALSE when none left
+BOOL FreeResource(HGLOBAL hResData);   // FALSE on success, as the platform gave it
 DWORD SizeofResource(HINSTANCE hInstance, HRSRC hResInfo);
 // Copies at most nBufferMax - 1 characters and a zero; 0 when the text is absent.
 int LoadString(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int nBufferMax);
 
 // Private-profile (INI) files, in the platform's settings directory.
 UINT GetPrivateProfileInt(LPCSTR lpSection, LPCSTR lpKey, int nDefault, LPCSTR lpFile);
-int GetPrivateProfileString(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpDefault,
-                            LPSTR lpReturned, int nSize, LPCSTR lpFile);
+int GetPrivateProfileString(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpDefault, LPSTR lpReturned,
+                            int nSize, LPCSTR lpFile);
 BOOL WritePrivateProfileString(LPCSTR lpSection, LPCSTR lpKey, LPCSTR lpValue, LPCSTR lpFile);
 
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
@@ -739,9 +742,9 @@ BOOL DrawIcon(HDC hDC, SHORT x, SHORT y, HICON hIcon);
 #define VARIABLE_PITCH 2
 #define FF_SWISS 0x20
 // A font by face name; nHeight negative gives the character height in pixels.
-HFONT CreateFont(SHORT nHeight, SHORT nWidth, SHORT nEscapement, SHORT nOrientation,
-                 SHORT fnWeight, BYTE fbItalic, BYTE fbUnderline, BYTE fbStrikeOut,
-                 BYTE fbCharSet, BYTE fbOutputPrecision, BYTE fbClipPrecision, BYTE fbQuality,
+HFONT CreateFont(SHORT nHeight, SHORT nWidth, SHORT nEscapement, SHORT nOrientation, SHORT fnWeight,
+                 BYTE fbItalic, BYTE fbUnderline, BYTE fbStrikeOut, BYTE fbCharSet,
+                 BYTE fbOutputPrecision, BYTE fbClipPrecision, BYTE fbQuality,
                  BYTE fbPitchAndFamily, LPCSTR lpszFace);
 typedef struct tagTEXTMETRIC {
     SHORT tmHeight;

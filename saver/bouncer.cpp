@@ -197,7 +197,7 @@ static void FreeWave(HGLOBAL hres, LPSTR lp)
 
 LRESULT CALLBACK ScreenSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    static WORD wBottomCount;  /* ticks of the sound schedule */
+    static WORD wBottomCount; /* ticks of the sound schedule */
 
     switch (msg) {
     case WM_CREATE:

@@ -7,21 +7,21 @@
 #include "win16.h"
 
 /* Settings, read by GetIniSettings from the saver's section of control.ini. */
-extern SHORT xVelocInit;  /* pixels per tick; "xVelocity", default 3 */
-extern SHORT bSound;      /* the sounds play; "Sound", default 1 */
-extern SHORT bPassword;   /* protection on; "PWProtected", default 0 */
-extern WORD wElapse;      /* period of the animation timer: 50 ms */
-extern SHORT yPosInit;    /* height of the first pass: 0 */
+extern SHORT xVelocInit; /* pixels per tick; "xVelocity", default 3 */
+extern SHORT bSound;     /* the sounds play; "Sound", default 1 */
+extern SHORT bPassword;  /* protection on; "PWProtected", default 0 */
+extern WORD wElapse;     /* period of the animation timer: 50 ms */
+extern SHORT yPosInit;   /* height of the first pass: 0 */
 
 /* Fixed key names of the saver's section. */
 extern char szXVelocityName[10];
 extern char szSoundName[6];
 
 /* Animation state. */
-extern SHORT xPos, yPos;  /* client position of the picture's top-left corner */
-extern SHORT xDir;        /* 1: moving right, right-facing picture; 0: moving left */
-extern SHORT xPosInit;    /* where the picture re-enters at the left edge: -85 */
-extern WORD wTimer;       /* nonzero when the animation timer was created */
+extern SHORT xPos, yPos; /* client position of the picture's top-left corner */
+extern SHORT xDir;       /* 1: moving right, right-facing picture; 0: moving left */
+extern SHORT xPosInit;   /* where the picture re-enters at the left edge: -85 */
+extern WORD wTimer;      /* nonzero when the animation timer was created */
 
 /* What the saver window holds while it runs. */
 extern HBITMAP hbmImage, hbmImageL;

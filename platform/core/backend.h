@@ -20,10 +20,10 @@ class System;
 struct InputEvent {
     enum class Type : uint8_t { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp };
     Type type = Type::MouseMove;
-    int16_t x = 0, y = 0;   // pointer position (MouseMove, ButtonDown, ButtonUp)
-    uint8_t button = 0;     // 0 left, 1 right, 2 middle
-    uint16_t vk = 0;        // virtual key (KeyDown, KeyUp)
-    uint8_t ch = 0;         // the character the key makes with these modifiers, 0 for none
+    int16_t x = 0, y = 0;  // pointer position (MouseMove, ButtonDown, ButtonUp)
+    uint8_t button = 0;    // 0 left, 1 right, 2 middle
+    uint16_t vk = 0;       // virtual key (KeyDown, KeyUp)
+    uint8_t ch = 0;        // the character the key makes with these modifiers, 0 for none
     bool shift = false, ctrl = false, alt = false;
 };
 

@@ -12,19 +12,32 @@ constexpr size_t kHandleValues = 0x10000 - 0x0100;  // 0x0100 .. 0xFFFF
 
 const char* KindName(Kind k) {
     switch (k) {
-        case Kind::Window: return "window";
-        case Kind::Instance: return "instance";
-        case Kind::Module: return "module";
-        case Kind::DC: return "dc";
-        case Kind::Bitmap: return "bitmap";
-        case Kind::Brush: return "brush";
-        case Kind::Pen: return "pen";
-        case Kind::Font: return "font";
-        case Kind::Icon: return "icon";
-        case Kind::Cursor: return "cursor";
-        case Kind::Menu: return "menu";
-        case Kind::ResInfo: return "resinfo";
-        case Kind::ResData: return "resdata";
+        case Kind::Window:
+            return "window";
+        case Kind::Instance:
+            return "instance";
+        case Kind::Module:
+            return "module";
+        case Kind::DC:
+            return "dc";
+        case Kind::Bitmap:
+            return "bitmap";
+        case Kind::Brush:
+            return "brush";
+        case Kind::Pen:
+            return "pen";
+        case Kind::Font:
+            return "font";
+        case Kind::Icon:
+            return "icon";
+        case Kind::Cursor:
+            return "cursor";
+        case Kind::Menu:
+            return "menu";
+        case Kind::ResInfo:
+            return "resinfo";
+        case Kind::ResData:
+            return "resdata";
     }
     return "?";
 }

@@ -40,7 +40,9 @@ public:
     // The object for h when h is live and of that kind, else nullptr.
     void* Find(uint16_t h, Kind kind) const;
     template <class T>
-    T* Get(uint16_t h, Kind kind) const { return static_cast<T*>(Find(h, kind)); }
+    T* Get(uint16_t h, Kind kind) const {
+        return static_cast<T*>(Find(h, kind));
+    }
     bool IsKind(uint16_t h, Kind kind) const { return Find(h, kind) != nullptr; }
     // Number of live handles of a kind (for leak accounting).
     int Count(Kind kind) const;

@@ -48,14 +48,14 @@ struct Config {
 // Everything still held at a moment, for leak checks at module end.
 struct Holdings {
     int windows = 0;
-    int dcs = 0;          // DCs obtained and not released or deleted
-    int gdiObjects = 0;   // bitmaps, brushes, pens and fonts not deleted (stock excluded)
+    int dcs = 0;         // DCs obtained and not released or deleted
+    int gdiObjects = 0;  // bitmaps, brushes, pens and fonts not deleted (stock excluded)
     int resourceLocks = 0;
     int resourcesLoaded = 0;
     int timers = 0;
     int hooks = 0;
     int procInstances = 0;
-    int classes = 0;      // classes registered by the module (not the system's)
+    int classes = 0;  // classes registered by the module (not the system's)
     bool Empty() const {
         return windows == 0 && dcs == 0 && gdiObjects == 0 && resourceLocks == 0 &&
                resourcesLoaded == 0 && timers == 0 && hooks == 0 && procInstances == 0;

@@ -76,8 +76,8 @@ DWORD Gdi::ApiSetViewportOrg(HDC hdc, SHORT x, SHORT y) {
 // Sets one pair of extents (window or viewport) and gives the previous pair. Extents only
 // count in the scalable modes (MM_ISOTROPIC 7, MM_ANISOTROPIC); elsewhere the call is
 // ignored. A zero extent is refused.
-static DWORD SetExtents(System& sys, DeviceContext* dc, const char* call, int* ex, int* ey,
-                        SHORT x, SHORT y) {
+static DWORD SetExtents(System& sys, DeviceContext* dc, const char* call, int* ex, int* ey, SHORT x,
+                        SHORT y) {
     if (!dc) return 0;
     DWORD old = Pack(*ex, *ey);
     constexpr int kIsotropic = 7;
@@ -92,14 +92,14 @@ static DWORD SetExtents(System& sys, DeviceContext* dc, const char* call, int* e
 
 DWORD Gdi::ApiSetWindowExt(HDC hdc, SHORT x, SHORT y) {
     DeviceContext* dc = impl_->Dc(hdc, "SetWindowExt");
-    return SetExtents(sys_, dc, "SetWindowExt", dc ? &dc->wex : nullptr, dc ? &dc->wey : nullptr,
-                      x, y);
+    return SetExtents(sys_, dc, "SetWindowExt", dc ? &dc->wex : nullptr, dc ? &dc->wey : nullptr, x,
+                      y);
 }
 
 DWORD Gdi::ApiSetViewportExt(HDC hdc, SHORT x, SHORT y) {
     DeviceContext* dc = impl_->Dc(hdc, "SetViewportExt");
-    return SetExtents(sys_, dc, "SetViewportExt", dc ? &dc->vex : nullptr,
-                      dc ? &dc->vey : nullptr, x, y);
+    return SetExtents(sys_, dc, "SetViewportExt", dc ? &dc->vex : nullptr, dc ? &dc->vey : nullptr,
+                      x, y);
 }
 
 BOOL Gdi::ApiLPtoDP(HDC hdc, LPPOINT pts, SHORT n) {

@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/system.h"
 #include "core/backend.h"
+#include "core/system.h"
 #include "user/user.h"
 #include "win16.h"
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "arrow/cparrow.h"
+#include "core/backend.h"
 #include "core/system.h"
 #include "frame/skeleton.h"
 #include "gdi/gdi.h"
-#include "core/backend.h"
 #include "testdata/arrow/arrow_test_resources.h"
 #include "user/user.h"
 

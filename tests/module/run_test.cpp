@@ -4,8 +4,8 @@
 
 #include <cctype>
 #include <memory>
-#include <string>
 #include <sstream>
+#include <string>
 
 #include "core/system.h"
 #include "host/faces.h"

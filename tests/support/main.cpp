@@ -151,8 +151,7 @@ int RunEachInAChild(const std::string& self, const std::vector<std::string>& arg
             std::cout << "[       OK ] " << it->name << "\n";
         } else {
             std::cout << Slurp(it->log);
-            if (WIFSIGNALED(status))
-                std::cout << "(ended by signal " << WTERMSIG(status) << ")\n";
+            if (WIFSIGNALED(status)) std::cout << "(ended by signal " << WTERMSIG(status) << ")\n";
             std::cout << "[  FAILED  ] " << it->name << "\n";
             failed.push_back(it->name);
         }

@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/backend.h"
 #include "core/system.h"
 #include "dialog/dialogs.h"
 #include "gdi/gdi.h"
-#include "core/backend.h"
 #include "kernel/text.h"
 #include "rc_parser.h"
 #include "res/res_format.h"

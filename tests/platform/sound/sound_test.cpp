@@ -246,7 +246,7 @@ TEST_F(Sound, UnlockingWhilePlayingStopsTheSound) {
     LPSTR a = Lock("Sound", &h);
     ASSERT_TRUE(sndPlaySound(a, kPlay));
     sys().SetNow(20);
-    GlobalUnlock(h);  // a module fault: the sound plays from this memory
+    GlobalUnlock(h);   // a module fault: the sound plays from this memory
     sys().SetNow(25);  // the player learns of it at its next call, and cuts at the release
     EXPECT_FALSE(player().Playing());
     EXPECT_TRUE(HasEvent("diag sound"));

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/system.h"
 #include "core/backend.h"
+#include "core/system.h"
 #include "support/fixture.h"
 #include "user/user.h"
 #include "win16.h"
