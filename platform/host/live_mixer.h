@@ -35,8 +35,8 @@ public:
 private:
     uint32_t rate_;
     std::shared_ptr<const std::vector<uint8_t>> samples_;  // null: nothing plays
-    PcmSamples pcm_;    // samples_'s frames
-    uint64_t pos_ = 0;  // output samples since the start
+    PcmSamples pcm_;                                       // samples_'s frames
+    uint64_t pos_ = 0;                                     // output samples since the start
 };
 
 }  // namespace zp

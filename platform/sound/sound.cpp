@@ -282,8 +282,7 @@ std::vector<int16_t> SoundPlayer::Mix(uint32_t endMs) const {
     std::vector<int32_t> acc(n, 0);
     for (const auto& s : segments_) MixSegment(s, 0, n, acc);
     std::vector<int16_t> out(n);
-    for (uint64_t i = 0; i < n; ++i)
-        out[i] = ClampSample(acc[i]);
+    for (uint64_t i = 0; i < n; ++i) out[i] = ClampSample(acc[i]);
     return out;
 }
 

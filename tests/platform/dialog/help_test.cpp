@@ -92,7 +92,8 @@ protected:
         ClientToScreen(viewer, &o);
         std::vector<uint32_t> px;
         for (int y = 0; y < r.bottom; ++y)
-            for (int x = 0; x < r.right; ++x) px.push_back(sys().gdi().ScreenPixel(o.x + x, o.y + y));
+            for (int x = 0; x < r.right; ++x)
+                px.push_back(sys().gdi().ScreenPixel(o.x + x, o.y + y));
         return px;
     }
 };

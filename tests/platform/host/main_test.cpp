@@ -101,8 +101,8 @@ TEST(HostMain, CommandLineIsTheArgumentsJoinedBySingleBlanks) {
 // A run whose recording, sound or trace cannot be written (here a full disk, /dev/full under
 // the name the setting asks for) runs to its end, says so, and exits with 2 instead of 0.
 TEST(HostMain, UnwritableRecordingSoundOrTraceEndsTheRunWithExitCode2) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("zandrel-main-full-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("zandrel-main-full-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     struct Case {
         const char* variable;

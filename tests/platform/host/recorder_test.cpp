@@ -1,12 +1,12 @@
 // recorder_test.cpp — PNG files in and out, the recording palette, and the
 // animated GIF's frames, delays and changed rectangles (read back with giflib).
-#include "host/gif_recorder.h"
-
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+
+#include "host/gif_recorder.h"
 
 namespace {
 
