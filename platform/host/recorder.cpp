@@ -1,7 +1,6 @@
 // recorder.cpp — the recordings of a run and the check of the trace file.
 #include "host/recorder.h"
 
-
 #include "core/system.h"
 #include "gdi/gdi.h"
 #include "kernel/text.h"

@@ -8,7 +8,6 @@
 namespace zp {
 namespace {
 
-
 // The system menu every window with WS_SYSMENU starts with; what the window cannot do is
 // greyed.
 std::unique_ptr<Menu> DefaultSystemMenu(const Window& w) {
