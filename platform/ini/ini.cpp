@@ -2,15 +2,20 @@
 // edits and the atomic rewrite of a settings file.
 #include "ini/ini.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
+#include "core/file_read.h"
 #include "core/system.h"
 
 namespace zp {
@@ -43,33 +48,14 @@ std::string Printable(std::string_view s) { return Trace::Printable(s); }
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// Reads a whole file. Missing: no such file; Failed: something stands there
-// that cannot be read as a file.
+// Reads a whole settings file. Missing: no such file; Failed: something stands there
+// that cannot be read as a file (a folder, a FIFO, a device, a file over the size limit).
 ReadResult ReadAll(const std::string& path, std::string* bytes, std::string* why) {
-    bytes->clear();
-    std::error_code ec;
-    auto st = fs::status(path, ec);
-    if (ec || st.type() == fs::file_type::not_found) {
-        if (st.type() == fs::file_type::not_found) return ReadResult::Missing;
-        *why = ec.message();
-        return ReadResult::Failed;
-    }
-    if (st.type() != fs::file_type::regular) {
-        *why = "not a regular file";
-        return ReadResult::Failed;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *why = std::strerror(errno);
-        return ReadResult::Failed;
-    }
-    char buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->append(buf, n);
-    bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) {
-        *why = "read error";
+    FileRead r = ReadRegularFile(path, kMaxSettingsBytes);
+    *bytes = std::move(r.bytes);
+    if (r.status == FileRead::Status::Missing) return ReadResult::Missing;
+    if (!r.ok()) {
+        *why = r.why;
         return ReadResult::Failed;
     }
     return ReadResult::Ok;
@@ -88,27 +74,118 @@ bool WriteFully(int fd, const std::string& bytes) {
     return true;
 }
 
-// Writes bytes to a temporary file beside path, flushes it to disk and renames
+// The name of a hidden file that belongs to file: "." + its name + suffix.
+std::string SideName(const fs::path& file, std::string_view suffix) {
+    std::string name(1, '.');
+    name += file.filename().string();
+    name += suffix;
+    return name;
+}
+
+// The file a write replaces: path itself or, when path is a symbolic link, the link's
+// final target, so that the link stays a link and every file sharing the target sees the
+// edit. False (with why) for a loop of links.
+bool WriteTarget(const fs::path& path, fs::path* target, std::string* why) {
+    fs::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = p;
+            return true;
+        }
+        std::error_code ec;
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec) {
+            *why = "cannot follow the link " + p.string() + ": " + ec.message();
+            return false;
+        }
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    *why = "too many levels of symbolic links at " + path.string();
+    return false;
+}
+
+// The advisory lock every writer of one settings file takes around its read, edit and
+// rename: "." + the file's name + ".lock" beside the file. The lock file stays (removing
+// it would let two writers lock two different files); the lock goes with the descriptor.
+class WriteLock {
+public:
+    WriteLock() = default;
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    ~WriteLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // Waits up to kWait for the lock; false (with why) when it cannot be had.
+    bool Take(const fs::path& file, std::string* why) {
+        fs::path lockPath = file.parent_path() / SideName(file, ".lock");
+        fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                     0600);
+        if (fd_ < 0) {
+            *why = "cannot open the lock file " + lockPath.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
+                *why =
+                    std::string("cannot lock ") + lockPath.string() + ": " + std::strerror(errno);
+                return false;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                *why = lockPath.string() + " stayed locked by another writer";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+private:
+    static constexpr std::chrono::seconds kWait{10};
+    int fd_ = -1;
+};
+
+// Removes the temporaries of earlier writes to file that ended before their rename (a
+// killed process): "." + name + "." + six letters or digits, regular files of this user.
+// Called under the write lock, when no other writer has a temporary open.
+void RemoveStaleTemporaries(const fs::path& file) {
+    const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const std::string prefix = SideName(file, ".");
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+        bool sixAlnum = true;
+        for (char c : name.substr(prefix.size())) {
+            sixAlnum = sixAlnum &&
+                       ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+        }
+        struct stat st {};
+        if (sixAlnum && ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+            ::unlinkat(::dirfd(d), e->d_name, 0);
+        }
+    }
+    ::closedir(d);
+}
+
+// Writes bytes to a temporary file beside path (mode 0600 while it is written), flushes
+// it to disk, gives it the mode of the file it replaces (0600 for a new file) and renames
 // it over path. On failure nothing is left behind and path is untouched.
 bool WriteAtomically(const fs::path& path, const std::string& bytes, std::string* why) {
     fs::path dir = path.parent_path();
-    std::error_code ec;
-    if (!dir.empty() && !fs::exists(dir, ec)) {
-        fs::create_directories(dir, ec);
-        if (ec) {
-            *why = "cannot create " + dir.string() + ": " + ec.message();
-            return false;
-        }
-    }
-    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
+    std::string tmpl = (dir / SideName(path, ".XXXXXX")).string();
+    int fd = ::mkstemp(tmpl.data());  // 0600
     if (fd < 0) {
         *why = std::string("cannot create a temporary file: ") + std::strerror(errno);
         return false;
     }
     struct stat st {};
-    mode_t mode = (::stat(path.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteFully(fd, bytes) && ::fsync(fd) == 0;
+    mode_t mode = (::stat(path.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0600;
+    bool ok = WriteFully(fd, bytes) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
     if (!ok) *why = std::string("cannot write the temporary file: ") + std::strerror(errno);
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -123,7 +200,7 @@ bool WriteAtomically(const fs::path& path, const std::string& bytes, std::string
         return false;
     }
     // Make the rename itself durable.
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
@@ -135,7 +212,6 @@ IniLine Classify(std::string text, std::string eol) {
     IniLine l;
     l.text = std::move(text);
     l.eol = std::move(eol);
-    l.readable = l.text.size() <= kIniMaxLine;
     std::string_view t = l.text;
     size_t lead = 0;
     while (lead < t.size() && IsBlank(t[lead])) ++lead;
@@ -161,23 +237,43 @@ IniLine Classify(std::string text, std::string eol) {
     return l;
 }
 
-// The value of a key line as a reader sees it.
-std::string ValueOf(const IniLine& l) {
-    std::string_view v = std::string_view(l.text).substr(l.valueAt);
+// What a reader makes of the text after '=': up to a NUL, without blanks around it and
+// one matching pair of quotes.
+std::string_view ReadBack(std::string_view v) {
     if (size_t nul = v.find('\0'); nul != std::string_view::npos) v = v.substr(0, nul);
     v = Trim(v);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         v = v.substr(1, v.size() - 2);
     }
-    return std::string(v);
+    return v;
+}
+
+// The value of a key line as a reader sees it.
+std::string ValueOf(const IniLine& l) {
+    return std::string(ReadBack(std::string_view(l.text).substr(l.valueAt)));
+}
+
+// The text written after '=' for a value: the value itself, or, when a reader would not
+// give it back exactly (blanks at its ends, a matching pair of quotes around it), the value
+// in one more pair of double quotes, which every reader of the file strips again.
+std::string StoredForm(std::string_view value) {
+    std::string stored(value);
+    if (ReadBack(value) == value) return stored;
+    stored.insert(stored.begin(), '"');
+    stored.push_back('"');
+    return stored;
+}
+
+// True for the key whose value the trace never shows.
+bool SecretKey(std::string_view section, std::string_view key) {
+    (void)section;
+    return SameName(key, "Password");
 }
 
 // Index of the first section header with that name, or npos.
 size_t FindSection(const std::vector<IniLine>& lines, std::string_view name) {
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].type == IniLine::Type::Section && lines[i].readable &&
-            SameName(lines[i].name, name))
-            return i;
+        if (lines[i].type == IniLine::Type::Section && SameName(lines[i].name, name)) return i;
     }
     return std::string::npos;
 }
@@ -195,9 +291,7 @@ const IniLine* FindKey(const std::vector<IniLine>& lines, std::string_view secti
     if (h == std::string::npos) return nullptr;
     size_t end = SectionEnd(lines, h);
     for (size_t i = h + 1; i < end; ++i) {
-        if (lines[i].type == IniLine::Type::Key && lines[i].readable &&
-            SameName(lines[i].name, key))
-            return &lines[i];
+        if (lines[i].type == IniLine::Type::Key && SameName(lines[i].name, key)) return &lines[i];
     }
     return nullptr;
 }
@@ -262,13 +356,9 @@ std::vector<IniLine> ParseIni(const std::string& bytes) {
             lines.push_back(Classify(bytes.substr(pos), ""));
             break;
         }
-        size_t end = nl;
-        std::string eol = "\n";
-        if (end > pos && bytes[end - 1] == '\r') {
-            --end;
-            eol = "\r\n";
-        }
-        lines.push_back(Classify(bytes.substr(pos, end - pos), eol));
+        const bool crlf = nl > pos && bytes[nl - 1] == '\r';
+        const size_t end = crlf ? nl - 1 : nl;
+        lines.push_back(Classify(bytes.substr(pos, end - pos), crlf ? "\r\n" : "\n"));
         pos = nl + 1;
     }
     return lines;
@@ -346,7 +436,7 @@ int Ini::GetString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int nSize,
     if (!section) {
         std::vector<std::string> names;
         for (const auto& l : lines) {
-            if (l.type == IniLine::Type::Section && l.readable) names.push_back(l.name);
+            if (l.type == IniLine::Type::Section) names.push_back(l.name);
         }
         return CopyList(names, out, nSize);
     }
@@ -356,8 +446,7 @@ int Ini::GetString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int nSize,
         if (h != std::string::npos) {
             size_t end = SectionEnd(lines, h);
             for (size_t i = h + 1; i < end; ++i) {
-                if (lines[i].type == IniLine::Type::Key && lines[i].readable)
-                    names.push_back(lines[i].name);
+                if (lines[i].type == IniLine::Type::Key) names.push_back(lines[i].name);
             }
         }
         return CopyList(names, out, nSize);
@@ -404,38 +493,81 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
         trace.Line("ini delete [%s]", Printable(sec).c_str());
     } else if (!value) {
         trace.Line("ini delete [%s] %s", Printable(sec).c_str(), Printable(k).c_str());
+    } else if (SecretKey(sec, k)) {
+        trace.Line("ini write [%s] %s (%zu chars)", Printable(sec).c_str(), Printable(k).c_str(),
+                   std::strlen(value));
     } else {
         trace.Line("ini write [%s] %s=%s", Printable(sec).c_str(), Printable(k).c_str(),
                    Printable(value).c_str());
     }
+    const std::string stored = value ? StoredForm(value) : std::string();
 
-    std::string bytes, why;
-    ReadResult r = ReadAll(*path, &bytes, &why);
-    if (r == ReadResult::Failed) {
-        trace.Line("ini write failed %s: %s", path->c_str(), why.c_str());
+    std::string why;
+    auto failed = [&](const std::string& where) {
+        trace.Line("ini write failed %s: %s", where.c_str(), why.c_str());
         return FALSE;
+    };
+    fs::path target;
+    if (!WriteTarget(*path, &target, &why)) return failed(*path);
+    const bool erasing = !key || !value;
+    struct stat tst {};
+    if (erasing && ::stat(target.c_str(), &tst) != 0 && errno == ENOENT)
+        return TRUE;  // nothing to delete
+    fs::path dir = target.parent_path();
+    std::error_code ec;
+    if (!dir.empty() && !fs::is_directory(dir, ec)) {
+        fs::create_directories(dir, ec);
+        if (ec) {
+            why = "cannot create " + dir.string() + ": " + ec.message();
+            return failed(target.string());
+        }
     }
-    if (r == ReadResult::Missing && (!key || !value)) return TRUE;  // nothing to delete
+
+    // From the read to the rename no other writer of the file runs, so no edit is lost;
+    // temporaries still lying there belong to writers that died.
+    WriteLock lock;
+    if (!lock.Take(target, &why)) return failed(target.string());
+    RemoveStaleTemporaries(target);
+
+    std::string bytes;
+    ReadResult r = ReadAll(target.string(), &bytes, &why);
+    if (r == ReadResult::Failed) return failed(target.string());
+    if (r == ReadResult::Missing && erasing) return TRUE;  // nothing to delete
 
     std::vector<IniLine> lines = ParseIni(bytes);
     const std::string eol = IniLineEnding(bytes);
-    const bool noFinalNewline = !lines.empty() && lines.back().eol.empty();
+    // A file without a final newline keeps it missing, unless its last line is deleted:
+    // then the lines before it keep their line endings as they are.
+    bool noFinalNewline = !lines.empty() && lines.back().eol.empty();
+    auto eraseLines = [&](size_t from, size_t to) {
+        if (to == lines.size()) noFinalNewline = false;
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(from),
+                    lines.begin() + static_cast<ptrdiff_t>(to));
+    };
+    auto tooLong = [&](const std::string& line) {
+        if (line.size() <= kIniMaxLine) return false;
+        trace.Diag("WritePrivateProfileString: the line of [%s] %s would be longer than %zu bytes",
+                   Printable(sec).c_str(), Printable(k).c_str(), kIniMaxLine);
+        return true;
+    };
 
     size_t h = FindSection(lines, sec);
     if (!key) {
         // Every section of that name goes, header and lines up to the next section.
         while (h != std::string::npos) {
-            lines.erase(lines.begin() + static_cast<ptrdiff_t>(h),
-                        lines.begin() + static_cast<ptrdiff_t>(SectionEnd(lines, h)));
+            eraseLines(h, SectionEnd(lines, h));
             h = FindSection(lines, sec);
         }
     } else if (h == std::string::npos) {
         if (value) {
+            std::string header = "[" + std::string(sec) + "]";
+            std::string line = std::string(k) + "=" + stored;
+            if (tooLong(header) || tooLong(line)) return FALSE;
             if (!lines.empty() && lines.back().type != IniLine::Type::Blank) {
                 lines.push_back(Classify("", eol));
             }
-            lines.push_back(Classify("[" + std::string(sec) + "]", eol));
-            lines.push_back(Classify(std::string(k) + "=" + value, eol));
+            lines.push_back(Classify(std::move(header), eol));
+            lines.push_back(Classify(std::move(line), eol));
         }
     } else {
         size_t end = SectionEnd(lines, h);
@@ -445,7 +577,7 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
             IniLine& l = lines[i];
             if (l.type == IniLine::Type::Key && SameName(l.name, k)) {
                 if (!value) {
-                    lines.erase(lines.begin() + static_cast<ptrdiff_t>(i));
+                    eraseLines(i, i + 1);
                     --end;
                     continue;
                 }
@@ -453,7 +585,9 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
                     // Keep the key as spelled and the spacing after '='.
                     size_t v = l.valueAt;
                     while (v < l.text.size() && IsBlank(l.text[v])) ++v;
-                    l = Classify(l.text.substr(0, v) + value, l.eol);
+                    std::string line = l.text.substr(0, v) + stored;
+                    if (tooLong(line)) return FALSE;
+                    l = Classify(std::move(line), l.eol);
                     done = true;
                 }
             }
@@ -461,8 +595,10 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
             ++i;
         }
         if (value && !done) {
+            std::string line = std::string(k) + "=" + stored;
+            if (tooLong(line)) return FALSE;
             lines.insert(lines.begin() + static_cast<ptrdiff_t>(lastKey + 1),
-                         Classify(std::string(k) + "=" + value, eol));
+                         Classify(std::move(line), eol));
         }
     }
 
@@ -475,10 +611,7 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
 
     std::string out = Serialize(lines);
     if (r == ReadResult::Ok && out == bytes) return TRUE;
-    if (!WriteAtomically(*path, out, &why)) {
-        trace.Line("ini write failed %s: %s", path->c_str(), why.c_str());
-        return FALSE;
-    }
+    if (!WriteAtomically(target, out, &why)) return failed(target.string());
     return TRUE;
 }
 

@@ -9,6 +9,18 @@
 // flushed to disk and renamed over the original, so a failure leaves the
 // original as it was.
 //
+// Safety of an edit:
+// - Writers of one file serialise on an advisory lock (flock on the file
+//   ".NAME.lock" beside it) from the read to the rename, so two processes that
+//   edit the same file at once both keep their edit.
+// - The temporary (".NAME.XXXXXX") is mode 0600 while it is written; it then
+//   takes the mode of the file it replaces, or 0600 for a file that is new.
+//   Temporaries left by a writer that died are removed by the next write,
+//   under the lock.
+// - When the file is a symbolic link, the edit goes to the link's final
+//   target (temporary beside the target, renamed over it): the link stays.
+// - The trace shows the value of no key named "Password", only its length.
+//
 // File rules: sections open with "[name]" (leading blanks allowed), key lines
 // are "key=value", lines whose first non-blank is ';' are comments. Section
 // and key names match without regard to (ASCII) case, ignoring blanks around
@@ -58,9 +70,14 @@ public:
     // WritePrivateProfileString: sets key=value, creating the file, section or
     // key as needed (a new key after the section's last key line, a new
     // section at the end of the file); a NULL value deletes the key, a NULL key
-    // deletes the section. TRUE on success (also when there was nothing to
-    // delete); FALSE, with the file untouched, when the name is refused, the
-    // text would break the file's structure, or the write fails.
+    // deletes the section. A value that a read would not give back exactly
+    // (blanks at either end, or a matching pair of quotes around it, as in a
+    // stored password 'WorT') is written in one more pair of double quotes, so
+    // it reads back as given. Deleting keeps every byte outside what it deletes,
+    // the line endings before it included. TRUE on success (also when there was
+    // nothing to delete); FALSE, with the file untouched, when the name is
+    // refused, the text would break the file's structure, the line would be
+    // longer than kIniMaxLine, or the write fails.
     BOOL Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 
     // The full path of a file in the settings directory, or nothing when the
@@ -83,14 +100,13 @@ struct IniLine {
     std::string text;
     std::string eol;
     Type type = Type::Other;
-    std::string name;      // section name or key name, blanks trimmed
-    size_t valueAt = 0;    // Key: offset of the value text in text (just after '=')
-    bool readable = true;  // false for a line too long to be read (kIniMaxLine)
+    std::string name;    // section name or key name, blanks trimmed
+    size_t valueAt = 0;  // Key: offset of the value text in text (just after '=')
 };
 
-// The longest line, in bytes without its line ending, that a read looks at. A longer line
-// is kept as it stands on every write, but its key is never found (the read gives the
-// default) and, when it is a section header, its section is never found.
+// The longest line, in bytes without its line ending, that a write makes. A longer line
+// already in a file is read like any other (its value cut to the caller's buffer, as for
+// a short one) and kept as it stands by writes that do not replace it.
 inline constexpr size_t kIniMaxLine = 1024;
 
 // Splits file bytes into classified lines; joining text + eol of every line

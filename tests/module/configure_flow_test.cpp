@@ -101,7 +101,7 @@ TEST_F(ConfigureFlow, SetAcceptChangeAndClear) {
               1)
         << TraceText();
     EXPECT_EQ(Count("dialog end 2000 1"), 1);
-    EXPECT_EQ(Count("ini write [ScreenSaver] Password="), 1);
+    EXPECT_EQ(Count("ini write [ScreenSaver] Password (0 chars)"), 1);
     EXPECT_EQ(Count("dialog end 2003 0"), 1);  // cancelled: the saver's keys stay as they were
     const std::string afterClear = ReadIni();
     EXPECT_NE(afterClear.find("[ScreenSaver]\r\nPassword=\r\n"), std::string::npos) << afterClear;
@@ -111,6 +111,42 @@ TEST_F(ConfigureFlow, SetAcceptChangeAndClear) {
     Run("/s", "wait 200\nkey space\nwait 100\nkey enter\n");
     EXPECT_EQ(result.exitCode, 0) << TraceText();
     EXPECT_EQ(Count("dialog end 2001 1"), 1);
+}
+
+// A password whose stored form a reader would change (quotes around it) is written so that
+// it reads back whole: set in the dialog, it unlocks the saver and is the right old password.
+// "znpmps" is stored as 'WorT'; the other is a two-letter password stored as "".
+TEST_F(ConfigureFlow, PasswordWhoseStoredFormIsQuotedStillUnlocks) {
+    std::string pairOfQuotes;
+    for (char a = '!'; a <= '~' && pairOfQuotes.empty(); ++a)
+        for (char b = '!'; b <= '~' && pairOfQuotes.empty(); ++b) {
+            const char typed[] = {a, b, 0};
+            if (Stored(typed) == "\"\"") pairOfQuotes = typed;
+        }
+    ASSERT_FALSE(pairOfQuotes.empty()) << "no two-letter password is stored as a pair of quotes";
+    ASSERT_TRUE(Stored("znpmps") == "'WorT'") << "the scrambling changed";
+    // "!" and "#" are typed with Shift like any other symbol; a blank would be typed too.
+    for (const std::string& password : {std::string("znpmps"), pairOfQuotes}) {
+        const std::string stored = Stored(password.c_str());
+        WriteIni(kSharedIni);
+        Run("/c", "wait 200\nclick-item 108\nwait 100\nclick-item 109\nwait 200\ntype " + password +
+                      "\nkey tab\ntype " + password + "\nkey enter\nwait 200\nkey enter\n");
+        ASSERT_EQ(Count("dialog end 2000 1"), 1) << "the password was not set";
+        EXPECT_TRUE(ReadIni().find("\r\nPassword=\"" + stored + "\"\r\n") != std::string::npos)
+            << "the stored form is not in one more pair of quotes";
+
+        Run("/s", "wait 200\nkey space\nwait 100\ntype " + password + "\nkey enter\n");
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(Count("dialog open 2002"), 0) << "the right password was refused";
+        EXPECT_EQ(Count("dialog end 2001 1"), 1);
+
+        // The change-password dialog takes it as the right old password.
+        Run("/c", "wait 200\nkey alt+s\nwait 200\ntype " + password +
+                      "\nkey enter\nwait 200\nkey escape\n");
+        EXPECT_EQ(Count("messagebox \"Change Password\""), 0) << "the old password was refused";
+        EXPECT_EQ(Count("dialog end 2000 1"), 1);
+        EXPECT_EQ(TraceText().find(stored), std::string::npos) << "the stored form in the trace";
+    }
 }
 
 }  // namespace

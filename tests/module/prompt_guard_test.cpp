@@ -109,5 +109,17 @@ TEST_F(PromptGuard, StoredValueIsCutToTwentyCharacters) {
     EXPECT_EQ(Count("dialog end 2001 1"), 1);
 }
 
+// A stored password on a line too long for the old reader counted as no password, so the
+// empty one unlocked. Its first 20 characters are compared now: the empty one is wrong.
+TEST_F(PromptGuard, OverLongPasswordLineDoesNotLetTheEmptyPasswordIn) {
+    WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=x(m9|" +
+             std::string(2000, 'Q') + "\n");
+    options.seconds = 1;
+    Run("/s", "wait 200\nkey space\nwait 100\nkey enter\nwait 100\nkey enter\nwait 200\n");
+    EXPECT_EQ(Count("dialog open 2002"), 1) << TraceText();
+    EXPECT_EQ(Count("dialog end 2001 1"), 0);
+    EXPECT_EQ(result.exitCode, 3) << "the saver stays until the host stops it";
+}
+
 }  // namespace
 }  // namespace ztest

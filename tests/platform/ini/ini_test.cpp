@@ -2,9 +2,14 @@
 // deletions, atomic replacement and refused file names.
 #include "ini/ini.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -51,6 +56,9 @@ std::vector<std::string> DirEntries(const fs::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// What a settings directory holds after writes: the file and the writers' lock file.
+const std::vector<std::string> kFileAndLock = {".control.ini.lock", "control.ini"};
 
 class Ini : public ztest::PlatformTest {
 protected:
@@ -184,26 +192,70 @@ TEST_F(Ini, DamagedAndBinaryFilesStillRead) {
     EXPECT_EQ(Get("Bin2", "k"), "ok");
 }
 
-// A line longer than a read looks at gives the default; the lines around it still count,
-// writes keep it as it stands, and writing its own key replaces it.
-TEST_F(Ini, OverLongLineGivesTheDefault) {
+// A line longer than kIniMaxLine is read like any other: its value cut to the buffer, its
+// section found; writes keep it as it stands, and writing its own key replaces it.
+TEST_F(Ini, OverLongLineIsReadLikeAnyOther) {
     std::string big(100 * 1024, 'v');
-    std::string longHeader = "[" + std::string(2000, 'S') + "]";
-    const std::string before = "[A]\nbig=" + big + "\nafter=1\nnum=" + std::string(5000, '7') +
-                               "\n" + longHeader + "\nk=9\n[B]\nk=2\n";
+    std::string longName(2000, 'S');
+    const std::string before = "[A]\nbig=" + big + "\nafter=1\nnum=" + std::string(5000, '0') +
+                               "42\n[" + longName + "]\nk=9\n[B]\nk=2\n";
     Spit(dir() / "control.ini", before);
-    EXPECT_EQ(Get("A", "big", "DEF", static_cast<int>(big.size()) + 1), "DEF");
-    EXPECT_EQ(GetPrivateProfileInt("A", "num", 3, "control.ini"), 3u);
+    EXPECT_TRUE(Get("A", "big", "DEF", static_cast<int>(big.size()) + 1) == big);
+    EXPECT_EQ(Get("A", "big", "DEF", 21), std::string(20, 'v')) << "cut to the buffer";
+    EXPECT_EQ(GetPrivateProfileInt("A", "num", 3, "control.ini"), 42u);
     EXPECT_EQ(GetPrivateProfileInt("A", "after", 0, "control.ini"), 1u);
     EXPECT_EQ(GetPrivateProfileInt("B", "k", 0, "control.ini"), 2u);
-    EXPECT_EQ(GetPrivateProfileInt(std::string(2000, 'S').c_str(), "k", 0, "control.ini"), 0u);
+    EXPECT_EQ(GetPrivateProfileInt(longName.c_str(), "k", 0, "control.ini"), 9u);
 
     ASSERT_TRUE(WritePrivateProfileString("B", "k", "5", "control.ini"));
     std::string after = Slurp(dir() / "control.ini");
-    EXPECT_EQ(after.substr(0, before.size() - 4), before.substr(0, before.size() - 4));
+    EXPECT_TRUE(after.substr(0, before.size() - 4) == before.substr(0, before.size() - 4));
     ASSERT_TRUE(WritePrivateProfileString("A", "big", "small", "control.ini"));
     EXPECT_EQ(Get("A", "big"), "small");
     EXPECT_EQ(Slurp(dir() / "control.ini").find(big), std::string::npos);
+}
+
+// The protection bypass: a password line too long to be read counted as no password, so
+// an empty one unlocked. It now reads as its first characters.
+TEST_F(Ini, OverLongPasswordLineIsNotAnAbsentPassword) {
+    const std::string stored = "x(m9|" + std::string(2000, 'Q');
+    Spit(dir() / "control.ini",
+         "[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" + stored + "\n");
+    char buf[21];
+    int n = GetPrivateProfileString("ScreenSaver", "Password", "", buf, sizeof buf, "control.ini");
+    EXPECT_EQ(n, 20);
+    EXPECT_TRUE(std::string(buf) == stored.substr(0, 20)) << "the first 20 stored characters";
+    EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "PWProtected", 0, "control.ini"), 1u);
+}
+
+TEST_F(Ini, WriteOfAnOverLongLineIsRefused) {
+    std::string before = Install("shared.ini");
+    const std::string fits(zp::kIniMaxLine - 2, 'a');  // "k=" + value is the limit exactly
+    EXPECT_TRUE(WritePrivateProfileString("Fresh", "k", fits.c_str(), "control.ini"));
+    EXPECT_TRUE(Get("Fresh", "k", "DEF", 2000) == fits);
+    before = File();
+    const std::string over = fits + "a";
+    const struct {
+        const char* what;
+        const char* section;
+        const char* key;
+    } cases[] = {
+        {"a new key", "Fresh", "k2"},
+        {"a replaced key", "Fresh", "k"},
+        {"a key in a new section", "Fresh2", "k"},
+        {"a replaced key keeping its spacing", "ScreenSaver.Zandrel", "xVelocity"},
+    };
+    for (const auto& c : cases) {
+        sys().trace().Clear();
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, over.c_str(), "control.ini"))
+            << c.what;
+        EXPECT_TRUE(File() == before) << c.what << ": the file is untouched";
+        EXPECT_TRUE(HasDiag()) << c.what;
+    }
+    EXPECT_FALSE(WritePrivateProfileString(std::string(zp::kIniMaxLine, 'S').c_str(), "k", "1",
+                                           "control.ini"))
+        << "a section header over the limit";
+    EXPECT_TRUE(File() == before);
 }
 
 TEST_F(Ini, MissingOrUnreadableFileGivesDefaults) {
@@ -226,7 +278,7 @@ TEST_F(Ini, FileNamesMatchWithoutCase) {
     EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 1u);
     EXPECT_TRUE(WritePrivateProfileString("S", "k", "2", "control.ini"));
     EXPECT_EQ(Slurp(dir() / "CONTROL.INI"), "[S]\nk=2\n");
-    EXPECT_EQ(DirEntries(dir()), std::vector<std::string>{"CONTROL.INI"});
+    EXPECT_EQ(DirEntries(dir()), (std::vector<std::string>{".CONTROL.INI.lock", "CONTROL.INI"}));
 }
 
 // ------------------------------------------------------------------ writing
@@ -325,8 +377,8 @@ TEST_F(Ini, NullValueDeletesTheKey) {
 
     before = Install("shared_crlf.ini");
     EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Marquee", "Text", nullptr, "control.ini"));
-    EXPECT_EQ(File(), Replaced(before, "\r\nText  =  \"  Hello  \"", ""))
-        << "the last line goes and the file keeps no final newline";
+    EXPECT_EQ(File(), Replaced(before, "Text  =  \"  Hello  \"", ""))
+        << "the last line goes; the line ending before it stays";
 }
 
 TEST_F(Ini, NullKeyDeletesTheSection) {
@@ -337,12 +389,36 @@ TEST_F(Ini, NullKeyDeletesTheSection) {
     EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "xVelocity", 0, "control.ini"), 3u);
 }
 
+// Deleting what ends a file without a final newline keeps every byte before it.
+TEST_F(Ini, DeletingTheLastEntryKeepsTheBytesBeforeIt) {
+    const struct {
+        const char* what;
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* after;
+    } cases[] = {
+        {"last section", "[A]\nx=1\n[B]\ny=2", "B", nullptr, "[A]\nx=1\n"},
+        {"last section after a blank line", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2", "B", nullptr,
+         "[A]\r\nx=1\r\n\r\n"},
+        {"last key", "[A]\nx=1\ny=2", "A", "y", "[A]\nx=1\n"},
+        {"a section in the middle", "[A]\nx=1\n[B]\ny=2\n[C]\nz=3", "B", nullptr,
+         "[A]\nx=1\n[C]\nz=3"},
+        {"the only section", "[B]\ny=2", "B", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        Spit(dir() / "control.ini", c.before);
+        EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, nullptr, "control.ini")) << c.what;
+        EXPECT_EQ(File(), c.after) << c.what;
+    }
+}
+
 TEST_F(Ini, EditsAreTraced) {
     Install("shared.ini");
     WritePrivateProfileString("ScreenSaver", "Password", "Q{z", "control.ini");
     WritePrivateProfileString("ScreenSaver.Zandrel", "Sound", nullptr, "control.ini");
     WritePrivateProfileString("ScreenSaver.Marquee", nullptr, nullptr, "control.ini");
-    std::vector<std::string> expected = {"ini write [ScreenSaver] Password=Q{z",
+    std::vector<std::string> expected = {"ini write [ScreenSaver] Password (3 chars)",
                                          "ini delete [ScreenSaver.Zandrel] Sound",
                                          "ini delete [ScreenSaver.Marquee]"};
     EXPECT_EQ(sys().trace().Events(), expected);
@@ -387,7 +463,7 @@ TEST_F(Ini, PathLikeFileNamesAreRefused) {
 TEST_F(Ini, SuccessfulWriteLeavesNoTemporaryFile) {
     Install("shared.ini");
     EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Zandrel", "Sound", "0", "control.ini"));
-    EXPECT_EQ(DirEntries(dir()), std::vector<std::string>{"control.ini"});
+    EXPECT_EQ(DirEntries(dir()), kFileAndLock);
 }
 
 TEST_F(Ini, FailedWriteLeavesTheOriginal) {
@@ -409,7 +485,7 @@ TEST_F(Ini, FailedWriteLeavesTheOriginal) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().rfind("ini write failed", 0), 0u) << events.back();
     EXPECT_EQ(File(), before);
-    EXPECT_EQ(DirEntries(dir()), std::vector<std::string>{"control.ini"}) << "no temporary left";
+    EXPECT_EQ(DirEntries(dir()), kFileAndLock) << "no temporary left";
 }
 
 TEST_F(Ini, UnwritableSettingsDirectoryFails) {
@@ -431,7 +507,179 @@ TEST_F(Ini, FileThatCannotBeReadIsNotReplaced) {
     Spit(dir() / "control.ini" / "inside", "x");
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", "control.ini"));
     EXPECT_TRUE(fs::is_directory(dir() / "control.ini"));
-    EXPECT_EQ(DirEntries(dir()), std::vector<std::string>{"control.ini"});
+    EXPECT_EQ(DirEntries(dir()), kFileAndLock);
+}
+
+// ------------------------------------------------------------------ values that need quotes
+
+// A value that a read would change (blanks at its ends, a matching pair of quotes around it)
+// is written in one more pair of double quotes and reads back exactly; others as they are.
+TEST_F(Ini, ValueThatWouldNotReadBackIsQuoted) {
+    const struct {
+        const char* what;
+        const char* value;
+        const char* line;  // as written
+    } cases[] = {
+        {"single quotes around", "'WorT'", "k=\"'WorT'\""},
+        {"two double quotes", "\"\"", "k=\"\"\"\""},
+        {"double quotes around", "\"x\"", "k=\"\"x\"\""},
+        {"a leading blank", " lead", "k=\" lead\""},
+        {"a trailing tab", "trail\t", "k=\"trail\t\""},
+        {"a lone quote", "'", "k='"},
+        {"an unmatched quote", "\"abc", "k=\"abc"},
+        {"different quotes", "'abc\"", "k='abc\""},
+        {"inner quotes", "a \"b\" c", "k=a \"b\" c"},
+        {"empty", "", "k="},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir() / "control.ini");
+        ASSERT_TRUE(WritePrivateProfileString("S", "k", c.value, "control.ini")) << c.what;
+        EXPECT_EQ(File(), std::string("[S]\r\n") + c.line + "\r\n") << c.what;
+        EXPECT_EQ(Get("S", "k"), c.value) << c.what;
+        // The same through a replaced line.
+        ASSERT_TRUE(WritePrivateProfileString("S", "k", "old", "control.ini"));
+        ASSERT_TRUE(WritePrivateProfileString("S", "k", c.value, "control.ini"));
+        EXPECT_EQ(Get("S", "k"), c.value) << c.what << " (replaced)";
+    }
+}
+
+// A password already stored with quotes around it reads as it always read.
+TEST_F(Ini, StoredQuotedPasswordReadsAsBefore) {
+    Spit(dir() / "control.ini", "[ScreenSaver]\nPassword='WorT'\n");
+    EXPECT_TRUE(Get("ScreenSaver", "Password") == "WorT");
+}
+
+// ------------------------------------------------------------------ file safety
+
+struct stat StatOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st;
+}
+
+TEST_F(Ini, CreatedFileIsPrivateAndAnExistingOneKeepsItsMode) {
+    mode_t old = ::umask(0);  // the mode must not depend on the umask
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "Q{z", "control.ini"));
+    EXPECT_EQ(StatOf(dir() / "control.ini").st_mode & 07777, 0600u);
+    EXPECT_EQ(StatOf(dir() / ".control.ini.lock").st_mode & 07777, 0600u);
+    ASSERT_EQ(::chmod((dir() / "control.ini").c_str(), 0640), 0);
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "Q{y", "control.ini"));
+    EXPECT_EQ(StatOf(dir() / "control.ini").st_mode & 07777, 0640u);
+    ::umask(old);
+}
+
+// A writer killed while writing leaves its temporary: mode 0600, and the next write removes
+// it (and only the temporaries of that file).
+TEST_F(Ini, KilledWriterLeavesAPrivateTemporaryThatTheNextWriteRemoves) {
+    std::string before = Install("shared.ini");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Any file written beyond this size kills the writer (SIGXFSZ) in the middle.
+        struct rlimit small {};
+        small.rlim_cur = small.rlim_max = before.size() / 2;
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        WritePrivateProfileString("ScreenSaver.Zandrel", "Sound", "0", "control.ini");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_EQ(File(), before);
+    std::vector<std::string> left;
+    for (const auto& n : DirEntries(dir()))
+        if (n.rfind(".control.ini.", 0) == 0 && n != ".control.ini.lock") left.push_back(n);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(StatOf(dir() / left[0]).st_mode & 07777, 0600u);
+
+    Spit(dir() / ".other.ini.abc123", "x");     // another file's temporary
+    Spit(dir() / ".control.ini.notmine", "x");  // not a temporary's name
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Zandrel", "Sound", "0", "control.ini"));
+    EXPECT_EQ(DirEntries(dir()),
+              (std::vector<std::string>{".control.ini.lock", ".control.ini.notmine",
+                                        ".other.ini.abc123", "control.ini"}));
+}
+
+// A symbolic link keeps pointing at the shared file, which gets the edit.
+TEST_F(Ini, SymlinkedFileIsEditedThroughTheLink) {
+    fs::create_directories(dir() / "shared" / "real");
+    Spit(dir() / "shared" / "real" / "settings.ini", "[S]\nk=1\n");
+    fs::create_symlink("real/settings.ini", dir() / "shared" / "hop.ini");    // relative
+    fs::create_symlink(dir() / "shared" / "hop.ini", dir() / "control.ini");  // a chain
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "2", "control.ini"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir() / "control.ini")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir() / "shared" / "hop.ini")));
+    EXPECT_EQ(Slurp(dir() / "shared" / "real" / "settings.ini"), "[S]\nk=2\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 2u);
+    EXPECT_EQ(DirEntries(dir() / "shared" / "real"),
+              (std::vector<std::string>{".settings.ini.lock", "settings.ini"}));
+    EXPECT_EQ(DirEntries(dir()), (std::vector<std::string>{"control.ini", "shared"}));
+
+    // A link to a file not there yet creates it; a loop of links fails.
+    fs::remove(dir() / "shared" / "real" / "settings.ini");
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "3", "control.ini"));
+    EXPECT_EQ(Slurp(dir() / "shared" / "real" / "settings.ini"), "[S]\r\nk=3\r\n");
+    fs::remove(dir() / "control.ini");
+    fs::create_symlink("control.ini", dir() / "control.ini");
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "4", "control.ini"));
+}
+
+// Two processes writing different keys of one file at once both keep every write.
+TEST_F(Ini, ConcurrentWritersLoseNothing) {
+    Install("shared.ini");
+    constexpr int kWrites = 60;
+    auto keyOf = [](int writer, int i) {
+        std::string key(1, static_cast<char>('a' + writer));
+        key += std::to_string(i);
+        return key;
+    };
+    pid_t kids[2];
+    for (int w = 0; w < 2; ++w) {
+        kids[w] = ::fork();
+        ASSERT_GE(kids[w], 0);
+        if (kids[w] == 0) {
+            bool ok = true;
+            for (int i = 0; i < kWrites; ++i)
+                ok = WritePrivateProfileString("Race", keyOf(w, i).c_str(), "1", "control.ini") &&
+                     ok;
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t k : kids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(k, &status, 0), k);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+    }
+    int missing = 0;
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < kWrites; ++i)
+            missing += GetPrivateProfileInt("Race", keyOf(w, i).c_str(), 0, "control.ini") != 1;
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "xVelocity", 0, "control.ini"), 3u);
+    EXPECT_EQ(DirEntries(dir()), kFileAndLock);
+}
+
+// While another process holds the lock, a write waits for it.
+TEST_F(Ini, WriteWaitsForTheLock) {
+    Install("shared.ini");
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "0", "control.ini"));  // makes the lock file
+    int fd = ::open((dir() / ".control.ini.lock").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fd);  // the lock stays with the parent's descriptor
+        ::_exit(WritePrivateProfileString("S", "k", "1", "control.ini") ? 0 : 1);
+    }
+    ::usleep(300 * 1000);
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 9, "control.ini"), 0u) << "written under the lock";
+    ::close(fd);  // releases it
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 9, "control.ini"), 1u);
 }
 
 }  // namespace
