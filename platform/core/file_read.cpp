@@ -34,17 +34,16 @@ FileRead ReadRegularFile(const std::string& path, size_t limit) {
     Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (f.fd < 0) {
         const int e = errno;
-        if (e == ENOENT || e == ENOTDIR) return fail(FileRead::Status::Missing, "does not exist");
+        if (e == ENOENT || e == ENOTDIR) return fail(FileRead::Status::Missing, "no such file");
         return fail(FileRead::Status::Failed, std::strerror(e));
     }
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) return fail(FileRead::Status::Failed, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) {
-        return fail(FileRead::Status::NotRegular, S_ISDIR(st.st_mode)
-                                                      ? "is a folder, not a regular file"
-                                                      : "is not a regular file");
+        return fail(FileRead::Status::NotRegular,
+                    S_ISDIR(st.st_mode) ? "a folder, not a regular file" : "not a regular file");
     }
-    const std::string tooLarge = "is larger than " + std::to_string(limit) + " bytes";
+    const std::string tooLarge = "larger than " + std::to_string(limit) + " bytes";
     if (static_cast<unsigned long long>(st.st_size) > limit)
         return fail(FileRead::Status::TooLarge, tooLarge);
     r.bytes.reserve(static_cast<size_t>(st.st_size));

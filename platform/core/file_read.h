@@ -20,7 +20,7 @@ struct FileRead {
     enum class Status { Ok, Missing, NotRegular, TooLarge, Failed };
     Status status = Status::Failed;
     std::string bytes;  // Ok: the whole file
-    std::string why;    // otherwise: what is wrong, for a message ("is not a regular file")
+    std::string why;    // otherwise: what is wrong, for a message ("not a regular file")
     bool ok() const { return status == Status::Ok; }
 };
 

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/file_read.h"
 #include "core/system.h"
 #include "gdi/gdi.h"
 #include "media/pixel_grid.h"
@@ -294,7 +295,9 @@ void PrepareDesktop(System& sys, std::ostream& err) {
         std::vector<uint32_t> png;
         int pw = 0, ph = 0;
         std::string why;
-        if (ReadPng(path, png, pw, ph, &why)) {
+        FileRead file = ReadRegularFile(path, kMaxPictureBytes);
+        if (!file.ok()) why = path + ": " + file.why;
+        if (file.ok() && DecodePng(file.bytes.data(), file.bytes.size(), path, png, pw, ph, &why)) {
             desktop->assign(static_cast<size_t>(w) * h, kDesktopColour);
             for (int y = 0; y < std::min(h, ph); ++y)
                 std::copy_n(png.begin() + static_cast<long>(y) * pw, std::min(w, pw),

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/file_read.h"
 #include "core/system.h"
 #include "host/config.h"
 #include "host/desktop.h"
@@ -63,15 +64,15 @@ int main(int argc, char** argv) {
 
     std::vector<zp::ScriptEvent> events;
     if (!opts.scriptPath.empty()) {
-        std::ifstream f(opts.scriptPath, std::ios::binary);
-        std::ostringstream text;
-        text << f.rdbuf();
-        if (!f) {
-            std::cerr << "zandrel: script " << opts.scriptPath << ": cannot read it\n";
+        zp::FileRead text = zp::ReadRegularFile(opts.scriptPath, zp::kMaxScriptBytes);
+        if (!text.ok()) {
+            std::cerr << "zandrel: script " << opts.scriptPath << ": cannot read it"
+                      << (text.status == zp::FileRead::Status::Missing ? "" : ": " + text.why)
+                      << "\n";
             return 2;
         }
         zp::ScriptResult script =
-            zp::ParseScript(text.str(), config.screenWidth, config.screenHeight);
+            zp::ParseScript(text.bytes, config.screenWidth, config.screenHeight);
         if (!script.ok) {
             std::cerr << "zandrel: script " << opts.scriptPath << ":" << script.errorLine << ": "
                       << script.error << "\n";

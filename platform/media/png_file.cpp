@@ -37,15 +37,16 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     return true;
 }
 
-bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height,
-             std::string* error) {
+namespace {
+
+// The rest of a read whose header libpng has taken (begun is its answer).
+bool FinishRead(png_image& img, bool begun, const std::string& name, std::vector<uint32_t>& pixels,
+                int& width, int& height, std::string* error) {
     auto fail = [&](const std::string& m) {
-        if (error) *error = path + ": " + m;
+        if (error) *error = name + ": " + m;
         return false;
     };
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) {
+    if (!begun) {
         std::string m = img.message;
         png_image_free(&img);
         return fail(m.empty() ? "cannot read" : m);
@@ -69,6 +70,24 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width,
         pixels[i] = static_cast<uint32_t>(rgb[i * 3]) << 16 |
                     static_cast<uint32_t>(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
     return true;
+}
+
+}  // namespace
+
+bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height,
+             std::string* error) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    bool begun = png_image_begin_read_from_file(&img, path.c_str()) != 0;
+    return FinishRead(img, begun, path, pixels, width, height, error);
+}
+
+bool DecodePng(const void* data, size_t size, const std::string& name,
+               std::vector<uint32_t>& pixels, int& width, int& height, std::string* error) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    bool begun = png_image_begin_read_from_memory(&img, data, size) != 0;
+    return FinishRead(img, begun, name, pixels, width, height, error);
 }
 
 }  // namespace zp

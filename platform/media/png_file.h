@@ -18,4 +18,9 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
 bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height,
              std::string* error);
 
+// The same for a PNG already in memory (the host reads its files with its own reader);
+// name goes in front of a message.
+bool DecodePng(const void* data, size_t size, const std::string& name,
+               std::vector<uint32_t>& pixels, int& width, int& height, std::string* error);
+
 }  // namespace zp

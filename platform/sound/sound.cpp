@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "core/bytes.h"
+#include "core/file_read.h"
 #include "core/system.h"
 #include "ini/ini.h"
 #include "media/pcm.h"
@@ -133,14 +134,13 @@ BOOL SoundPlayer::Play(LPCSTR name, UINT flags) {
         sys_.trace().Line("sound refused no such sound %s", file.c_str());
         return FALSE;
     }
-    std::ifstream in(*path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        sys_.trace().Line("sound refused unreadable %s", file.c_str());
+    FileRead wav = ReadRegularFile(*path, kMaxSoundBytes);
+    if (!wav.ok()) {
+        sys_.trace().Line("sound refused unreadable %s: %s", file.c_str(), wav.why.c_str());
         return FALSE;
     }
-    return PlayImage(bytes.data(), bytes.size(), file, flags);
+    return PlayImage(reinterpret_cast<const uint8_t*>(wav.bytes.data()), wav.bytes.size(), file,
+                     flags);
 }
 
 BOOL SoundPlayer::PlayImage(const uint8_t* image, size_t size, const std::string& name,

@@ -1,6 +1,7 @@
 // main_test.cpp — the program itself: settings and scripts refused before the
 // run, and the command line made from the arguments.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "media/png_file.h"
 
 namespace {
 
@@ -136,6 +140,60 @@ TEST(HostMain, UnwritableRecordingSoundOrTraceEndsTheRunWithExitCode2) {
                             "/s");
     EXPECT_EQ(ok.code, 0) << ok.err;
     EXPECT_EQ(ok.err, "");
+    std::filesystem::remove_all(dir);
+}
+
+// A script that is not a regular file, or too large, is refused before the run: a FIFO no
+// longer blocks, /dev/zero is not read without end, a folder is not taken for no script.
+TEST(HostMain, ScriptThatIsNotARegularFileIsRefused) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("zandrel-main-fifo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string fifo = (dir / "fifo").string(), big = (dir / "big.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(big) << "wait 1\n";
+    std::filesystem::resize_file(big, (4u << 20) + 1);
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {dir.string(), "a folder, not a regular file"},
+        {big, "larger than 4194304 bytes"},
+    };
+    for (const auto& c : cases) {
+        // timeout: a program that hangs on the file fails the case instead of the suite.
+        Outcome o = RunProgram("ZANDREL_SCRIPT='" + c.path + "' timeout 20", "/s");
+        EXPECT_EQ(o.code, 2) << c.path;
+        EXPECT_EQ(o.err, "zandrel: script " + c.path + ": cannot read it: " + c.why + "\n");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A desktop picture that is not a regular file gives its message and the drawn desktop.
+TEST(HostMain, DesktopThatIsNotARegularFileGivesTheDrawnDesktop) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("zandrel-main-desk-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string fifo = (dir / "fifo.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir.string()}) {
+        const std::string shot = (dir / "end.png").string();
+        Outcome o = RunProgram("ZANDREL_SECONDS=0 ZANDREL_SETTINGS_DIR='" + dir.string() +
+                                   "' ZANDREL_DESKTOP='" + path + "' ZANDREL_RECORD='" + shot +
+                                   "' timeout 20",
+                               "/c");
+        EXPECT_EQ(o.code, 1) << path;
+        EXPECT_EQ(o.err.rfind("zandrel: desktop picture " + path + ": ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find("not a regular file; drawing the default desktop\n"),
+                  std::string::npos)
+            << o.err;
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(zp::ReadPng(shot, px, w, h, nullptr)) << path;
+        EXPECT_EQ(px[0], 0x008080u) << "the drawn desktop's teal at the corner";
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -266,6 +266,14 @@ TEST_F(Ini, MissingOrUnreadableFileGivesDefaults) {
     EXPECT_EQ(Get("S", "k"), "DEF");
 }
 
+// A FIFO where the file should be is neither waited on nor replaced.
+TEST_F(Ini, FifoIsNotReadNorReplaced) {
+    ASSERT_EQ(::mkfifo((dir() / "control.ini").c_str(), 0600), 0);
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 5, "control.ini"), 5u);
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", "control.ini"));
+    EXPECT_TRUE(fs::is_fifo(dir() / "control.ini"));
+}
+
 TEST_F(Ini, EveryCallReadsTheFileAfresh) {
     Spit(dir() / "control.ini", "[S]\nk=1\n");
     EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 1u);
