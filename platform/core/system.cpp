@@ -2,6 +2,8 @@
 // built, torn down and counted in host/assembly.cpp.
 #include "core/system.h"
 
+#include <time.h>
+
 #include <cassert>
 #include <sstream>
 
@@ -30,6 +32,13 @@ void System::Attach() {
 
 void System::Detach() { g_current = nullptr; }
 
+int64_t System::WallSeconds() const {
+    if (config_.startTime >= 0) return config_.startTime + now_ / 1000;
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+}
+
 void System::SetBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
 
 std::string Holdings::Describe() const {
@@ -42,3 +51,19 @@ std::string Holdings::Describe() const {
 }
 
 }  // namespace zp
+
+// The C runtime's clock. The old C runtime read the time from the system it ran on; so
+// does the module's here: its time() is the running system's wall clock (the real time
+// when no system runs). Defined in the program, it takes the place of the C library's.
+extern "C" time_t time(time_t* out) noexcept {
+    time_t t;
+    if (zp::HasSys()) {
+        t = static_cast<time_t>(zp::Sys().WallSeconds());
+    } else {
+        struct timespec ts {};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        t = ts.tv_sec;
+    }
+    if (out) *out = t;
+    return t;
+}

@@ -43,6 +43,8 @@ struct Config {
     bool previousInstance = false;  // pretend another instance of the module runs
     std::string helpDir;            // where help files are found
     bool helpAvailable = true;      // whether a help viewer can start
+    // The wall clock at the start, in seconds since the epoch; -1: the real time.
+    int64_t startTime = -1;
 };
 
 // Everything still held at a moment, for leak checks at module end.
@@ -83,6 +85,10 @@ public:
     // Milliseconds since the start on the system's clock (virtual in headless runs).
     uint32_t Now() const { return now_; }
     void SetNow(uint32_t ms) { now_ = ms; }
+    // The wall clock in seconds since the epoch, which the module's C runtime reads
+    // (time()): Config::startTime plus the seconds on the system's clock when a start
+    // time is fixed (so a run repeats exactly), else the real time.
+    int64_t WallSeconds() const;
 
     Resources& res() { return *res_; }
     Ini& ini() { return *ini_; }

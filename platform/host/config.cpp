@@ -21,7 +21,7 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 
 // A whole decimal number in [lo, hi]; no sign, no blanks, no trailing text.
 bool ParseNumber(const std::string& s, long lo, long hi, long& out) {
-    if (s.empty() || s.size() > 9) return false;
+    if (s.empty() || s.size() > 18) return false;
     if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && out >= lo && out <= hi;
@@ -29,9 +29,9 @@ bool ParseNumber(const std::string& s, long lo, long hi, long& out) {
 
 const std::set<std::string>& KnownVariables() {
     static const std::set<std::string> known = {
-        "ZANDREL_BACKEND", "ZANDREL_SCREEN",    "ZANDREL_SETTINGS_DIR", "ZANDREL_DESKTOP",
-        "ZANDREL_RECORD",  "ZANDREL_AUDIO",     "ZANDREL_SCRIPT",       "ZANDREL_TRACE",
-        "ZANDREL_SECONDS", "ZANDREL_FULLSCREEN"};
+        "ZANDREL_BACKEND", "ZANDREL_SCREEN",     "ZANDREL_SETTINGS_DIR", "ZANDREL_DESKTOP",
+        "ZANDREL_RECORD",  "ZANDREL_AUDIO",      "ZANDREL_SCRIPT",       "ZANDREL_TRACE",
+        "ZANDREL_SECONDS", "ZANDREL_FULLSCREEN", "ZANDREL_TIME"};
     return known;
 }
 
@@ -132,6 +132,15 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
                         std::to_string(kMaxSeconds));
         o.seconds = static_cast<uint32_t>(s);
         o.secondsGiven = true;
+    }
+
+    std::string time = get("ZANDREL_TIME");
+    if (!time.empty()) {
+        long t = 0;
+        if (!ParseNumber(time, 0, kMaxTime, t))
+            return fail("ZANDREL_TIME=" + time + ": expected seconds since 1970 from 0 to " +
+                        std::to_string(kMaxTime));
+        c.startTime = t;
     }
 
     if (o.backend == BackendKind::Live && !o.scriptPath.empty()) {

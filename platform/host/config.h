@@ -39,6 +39,8 @@ struct HostOptions {
 inline constexpr int kMinScreenSide = 160;
 inline constexpr int kMaxScreenSide = 4096;
 inline constexpr uint32_t kMaxSeconds = 86400;
+// ZANDREL_TIME: the largest start time, the last second of a 32-bit unsigned clock.
+inline constexpr long kMaxTime = 4294967295;
 
 using Environment = std::map<std::string, std::string>;
 

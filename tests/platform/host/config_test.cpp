@@ -18,6 +18,7 @@ TEST(HostConfig, DefaultsWithoutSettings) {
     EXPECT_EQ(r.setup.options.seconds, 10u);
     EXPECT_EQ(r.setup.options.recordPath, "");
     EXPECT_EQ(r.setup.options.backend, zp::BackendKind::Headless);
+    EXPECT_EQ(r.setup.config.startTime, -1) << "the real time";
     EXPECT_EQ(r.warnings, "");
 }
 
@@ -54,8 +55,10 @@ TEST(HostConfig, AcceptedValues) {
                                {"ZANDREL_AUDIO", "/r/run.wav"},
                                {"ZANDREL_TRACE", "/r/trace.txt"},
                                {"ZANDREL_SCRIPT", "/r/input.txt"},
-                               {"ZANDREL_SECONDS", "0"}});
+                               {"ZANDREL_SECONDS", "0"},
+                               {"ZANDREL_TIME", "0"}});
     ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.setup.config.startTime, 0);
     EXPECT_EQ(r.setup.config.screenWidth, 800);
     EXPECT_EQ(r.setup.config.screenHeight, 600);
     EXPECT_EQ(r.setup.config.desktopPng, "/d/desk.png");
@@ -67,8 +70,10 @@ TEST(HostConfig, AcceptedValues) {
 
     auto edges = ParseEnvironment({{"ZANDREL_SCREEN", "160x4096"},
                                    {"ZANDREL_SECONDS", "86400"},
+                                   {"ZANDREL_TIME", "4294967295"},
                                    {"ZANDREL_RECORD", "shot.png"}});
     ASSERT_TRUE(edges.ok) << edges.error;
+    EXPECT_EQ(edges.setup.config.startTime, 4294967295);
     EXPECT_EQ(edges.setup.config.screenWidth, 160);
     EXPECT_EQ(edges.setup.config.screenHeight, 4096);
     EXPECT_EQ(edges.setup.options.seconds, 86400u);
@@ -78,6 +83,7 @@ TEST(HostConfig, RefusedValuesSayWhy) {
     const std::string screenMsg =
         ": expected WIDTHxHEIGHT, each 160 to 4096 pixels (as in 640x480)";
     const std::string secondsMsg = ": expected whole seconds from 0 to 86400";
+    const std::string timeMsg = ": expected seconds since 1970 from 0 to 4294967295";
     struct Case {
         const char* name;
         const char* value;
@@ -98,6 +104,9 @@ TEST(HostConfig, RefusedValuesSayWhy) {
         {"ZANDREL_SECONDS", "-1", "ZANDREL_SECONDS=-1" + secondsMsg},
         {"ZANDREL_SECONDS", "1.5", "ZANDREL_SECONDS=1.5" + secondsMsg},
         {"ZANDREL_SECONDS", "ten", "ZANDREL_SECONDS=ten" + secondsMsg},
+        {"ZANDREL_TIME", "4294967296", "ZANDREL_TIME=4294967296" + timeMsg},
+        {"ZANDREL_TIME", "-5", "ZANDREL_TIME=-5" + timeMsg},
+        {"ZANDREL_TIME", "now", "ZANDREL_TIME=now" + timeMsg},
         {"ZANDREL_RECORD", "run.bmp", "ZANDREL_RECORD=run.bmp: must name a .gif or a .png file"},
         {"ZANDREL_RECORD", ".gif", "ZANDREL_RECORD=.gif: must name a .gif or a .png file"},
         {"ZANDREL_AUDIO", "run.mp3", "ZANDREL_AUDIO=run.mp3: must name a .wav file"},

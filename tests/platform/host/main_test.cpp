@@ -197,4 +197,31 @@ TEST(HostMain, DesktopThatIsNotARegularFileGivesTheDrawnDesktop) {
     std::filesystem::remove_all(dir);
 }
 
+// The module seeds its random heights with the time: with ZANDREL_TIME two runs are the
+// same to the byte, trace and recording, however far apart they run.
+TEST(HostMain, SameZandrelTimeGivesTheSameRun) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("zandrel-main-time-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto run = [&](const std::string& time, int n) {
+        const std::string base = (dir / std::to_string(n)).string();
+        Outcome o = RunProgram("ZANDREL_SECONDS=40 ZANDREL_SCREEN=320x240 ZANDREL_SETTINGS_DIR='" +
+                                   dir.string() + "' ZANDREL_TIME=" + time + " ZANDREL_TRACE='" +
+                                   base + ".txt' ZANDREL_RECORD='" + base + ".gif'",
+                               "/s");
+        EXPECT_EQ(o.code, 0) << o.err;
+        return std::make_pair(Slurp(base + ".txt"), Slurp(base + ".gif"));
+    };
+    auto first = run("1700000000", 1);
+    ::sleep(1);  // a second later the real clock would seed differently
+    auto second = run("1700000000", 2);
+    ASSERT_FALSE(first.first.empty());
+    EXPECT_TRUE(first.first == second.first) << "the traces differ";
+    EXPECT_TRUE(first.second == second.second) << "the recordings differ";
+    // Another time gives other heights (the seeds 1700000000 and 1700000001 differ).
+    auto other = run("1700000001", 3);
+    EXPECT_FALSE(first.second == other.second) << "the time does not reach the seed";
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
