@@ -154,6 +154,17 @@ private:
         }
         return Take().text;
     }
+    // A text of a dialog template, whose stored form has a 16-bit length.
+    std::string TemplateText(const char* what) {
+        const Token& at = Peek();
+        std::string text = Text(what);
+        if (text.size() > kMaxTemplateText) TooLong(at, what);
+        return text;
+    }
+    [[noreturn]] void TooLong(const Token& at, const std::string& what) {
+        Fail(at, what + " longer than " + std::to_string(kMaxTemplateText) + " bytes");
+    }
+    static constexpr size_t kMaxTemplateText = 0xFFFF;
     void LoadOptions() {
         while (Peek().type == Type::Ident && IsLoadOption(Upper(Peek().text))) Take();
     }
@@ -388,7 +399,7 @@ private:
                 style = Style(0);
             } else if (IsWord(opt, "CAPTION")) {
                 Take();
-                d.caption = Text("a caption");
+                d.caption = TemplateText("a caption");
                 caption = true;
             } else if (IsWord(opt, "FONT")) {
                 Take();
@@ -397,7 +408,7 @@ private:
                 if (points <= 0 || points > 1000) Fail(pt, "bad font size");
                 d.fontPoints = static_cast<int16_t>(points);
                 Comma();
-                d.fontFace = Text("a font name");
+                d.fontFace = TemplateText("a font name");
                 if (d.fontFace.empty()) Fail(pt, "empty font name");
                 font = true;
             } else if (IsWord(opt, "BEGIN") || IsPunct(opt, "{")) {
@@ -442,7 +453,7 @@ private:
         zp::DialogItemTemplate it{};
         const uint32_t base = WS_CHILD | WS_VISIBLE;
         if (k == "CONTROL") {
-            it.text = Text("the control's text");
+            it.text = TemplateText("the control's text");
             Comma();
             it.id = Id();
             Comma();
@@ -458,6 +469,7 @@ private:
                                    ? lower
                                    : cls.text;
                 if (it.className.empty()) Fail(cls, "empty class name");
+                if (it.className.size() > kMaxTemplateText) TooLong(cls, "a class name");
             } else {
                 Fail(cls, "expected a class name before " + Describe(cls));
             }
@@ -468,7 +480,7 @@ private:
             return it;
         }
         if (k == "ICON") {
-            it.text = Text("the icon's name");
+            it.text = TemplateText("the icon's name");
             Comma();
             it.id = Id();
             Comma();
@@ -484,7 +496,7 @@ private:
         for (const ControlKind& c : kControls) {
             if (k != c.keyword) continue;
             if (c.hasText) {
-                it.text = Text("the control's text");
+                it.text = TemplateText("the control's text");
                 Comma();
             }
             it.id = Id();

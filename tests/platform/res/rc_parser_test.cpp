@@ -269,6 +269,20 @@ TEST(RcParser, ErrorsNameFileAndLine) {
         {"unbalanced #endif", "#endif\n", "t.rc:1: #endif without #ifdef"},
         {"type without file", "X WAVE\n", "t.rc:1: expected a file name in quotes"},
         {"name alone", "X\n", "t.rc:1: expected a resource type after the name"},
+        {"caption too long",
+         "1 DIALOG 0,0,9,9\nCAPTION \"" + std::string(65536, 'c') + "\"\nBEGIN END",
+         "t.rc:2: a caption longer than 65535 bytes"},
+        {"control text too long",
+         "1 DIALOG 0,0,9,9\nBEGIN\n\n LTEXT \"" + std::string(70000, 't') +
+             "\", 1, 2, 3, 4, 5\nEND",
+         "t.rc:4: the control's text longer than 65535 bytes"},
+        {"font name too long",
+         "1 DIALOG 0,0,9,9\nFONT 8, \"" + std::string(65536, 'f') + "\"\nBEGIN END",
+         "t.rc:2: a font name longer than 65535 bytes"},
+        {"class name too long",
+         "1 DIALOG 0,0,9,9\nBEGIN\n CONTROL \"\", 1, \"" + std::string(65536, 'k') +
+             "\", 0, 1, 2, 3, 4\nEND",
+         "t.rc:3: a class name longer than 65535 bytes"},
     };
     for (const Case& c : cases) {
         auto r = Compile(c.script, {{"a.wav", "RIFF"}});
@@ -305,6 +319,21 @@ TEST(Zrc, WritesSourceWithTheNamedFunction) {
     std::string src = *zrc::DirectoryReader({})(out.string());
     EXPECT_NE(src.find("const zp::ResourceImage& ControlsResources()"), std::string::npos);
     std::filesystem::remove(out);
+}
+
+// The longest text a template can hold compiles and reads back whole.
+TEST(RcParser, LongestTemplateTextRoundTrips) {
+    const std::string caption(65535, 'c'), text(65535, 't');
+    auto r = Compile("1 DIALOG 0,0,9,9\nCAPTION \"" + caption + "\"\nBEGIN\n LTEXT \"" + text +
+                     "\", 1, 2, 3, 4, 5\nEND\n");
+    ASSERT_TRUE(r.ok) << r.error.Text();
+    const zrc::Resource* dlg = FindRes(r, zrc::ResRef::Id(zp::kTypeDialog), zrc::ResRef::Id(1));
+    ASSERT_NE(dlg, nullptr);
+    auto d = zp::ParseDialog(dlg->data);
+    ASSERT_TRUE(d.has_value()) << "the loader refuses the template";
+    EXPECT_TRUE(d->caption == caption);
+    ASSERT_EQ(d->items.size(), 1u);
+    EXPECT_TRUE(d->items[0].text == text);
 }
 
 }  // namespace
