@@ -78,6 +78,16 @@ void ConvertString(LPSTR lpsz)
     Encrypt(lpsz);
 }
 
+/* Overwrites a buffer that held a password or its stored form. The stores go through a
+ * volatile pointer, so no compiler drops them as dead. */
+void WipePassword(LPSTR lpsz, SHORT cb)
+{
+    volatile char *p = lpsz;
+
+    while (cb-- > 0)
+        *p++ = 0;
+}
+
 /* ------------------------------------------------------------ the password gate and prompt */
 
 BOOL bInvalidUp;
@@ -130,9 +140,13 @@ static BOOL CheckPassword(HWND hDlg)
     GetPrivateProfileString(szScreenSaver, szPassword, "", szStored, sizeof(szStored), szIniFile);
     ConvertString(szTyped);
     if (!lstrcmpi(szStored, szTyped)) {
+        WipePassword(szTyped, sizeof(szTyped));
+        WipePassword(szStored, sizeof(szStored));
         EndDialog(hDlg, TRUE);
         return TRUE;
     }
+    WipePassword(szTyped, sizeof(szTyped));
+    WipePassword(szStored, sizeof(szStored));
 
     bInvalidUp = 1;
     lpfnInvalid = MakeProcInstance(DLGINVALIDPASSWORD, hMainInstance);
@@ -285,11 +299,19 @@ static BOOL InitChangePassword(HWND hDlg)
     return FALSE;
 }
 
+static void WipeFields(LPSTR szOld, LPSTR szNew, LPSTR szRetype)
+{
+    WipePassword(szOld, PW_BUFSIZE);
+    WipePassword(szNew, PW_BUFSIZE);
+    WipePassword(szRetype, PW_BUFSIZE);
+}
+
 static BOOL ChangePasswordOK(HWND hDlg)
 {
     char szOld[PW_BUFSIZE];
     char szNew[PW_BUFSIZE];
     char szRetype[PW_BUFSIZE];
+    BOOL bSaved;
 
     GetDlgItemText(hDlg, IDC_OLDEDIT, szOld, sizeof(szOld));
     ConvertString(szOld);
@@ -297,6 +319,7 @@ static BOOL ChangePasswordOK(HWND hDlg)
     GetDlgItemText(hDlg, IDC_RETYPEEDIT, szRetype, sizeof(szRetype));
 
     if (szStoredPW[0] && lstrcmpi(szOld, szStoredPW)) {
+        WipeFields(szOld, szNew, szRetype);
         MessageBox(hDlg, szBadOldPW, szChangePW, MB_ICONSTOP);
         SetDlgItemText(hDlg, IDC_NEWEDIT, "");
         SetDlgItemText(hDlg, IDC_RETYPEEDIT, "");
@@ -307,6 +330,7 @@ static BOOL ChangePasswordOK(HWND hDlg)
 
     /* Compared as typed, before scrambling, without regard to case. */
     if (lstrcmpi(szNew, szRetype)) {
+        WipeFields(szOld, szNew, szRetype);
         MessageBox(hDlg, szDifferentPW, szChangePW, MB_ICONSTOP);
         SetDlgItemText(hDlg, IDC_NEWEDIT, "");
         SetDlgItemText(hDlg, IDC_RETYPEEDIT, "");
@@ -316,8 +340,11 @@ static BOOL ChangePasswordOK(HWND hDlg)
 
     EndDialog(hDlg, TRUE);
     ConvertString(szNew);
+    WipePassword(szStoredPW, sizeof(szStoredPW));
+    bSaved = WritePrivateProfileString(szScreenSaver, szPassword, szNew, szIniFile);
+    WipeFields(szOld, szNew, szRetype);
     /* The dialog ends all the same, but the user learns that nothing was kept. */
-    if (!WritePrivateProfileString(szScreenSaver, szPassword, szNew, szIniFile))
+    if (!bSaved)
         MessageBox(hDlg, szNoSavePassword, szChangePW, MB_ICONSTOP);
     QuitHelp(hDlg);
     return TRUE;
@@ -344,6 +371,7 @@ BOOL CALLBACK DLGCHANGEPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPara
     case IDC_OLDEDIT:
         GetDlgItemText(hDlg, IDC_OLDEDIT, szField, sizeof(szField));
         EnableNewFields(szField[0] ? TRUE : FALSE);
+        WipePassword(szField, sizeof(szField));
         return FALSE;
 
     case IDC_NEWEDIT:
@@ -354,12 +382,14 @@ BOOL CALLBACK DLGCHANGEPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPara
             SendMessage(hDlg, DM_SETDEFID, szField[0] ? IDOK : IDCANCEL, 0L);
             EnableWindow(hOKButton, szField[0] ? TRUE : FALSE);
         }
+        WipePassword(szField, sizeof(szField));
         return FALSE;
 
     case IDOK:
         return ChangePasswordOK(hDlg);
 
     case IDCANCEL:
+        WipePassword(szStoredPW, sizeof(szStoredPW));
         EndDialog(hDlg, FALSE);
         QuitHelp(hDlg);
         return FALSE;

@@ -27,6 +27,10 @@ void Encrypt(LPSTR lpsz);
 /* Upper-cases a typed password in place and scrambles it: its stored form. */
 void ConvertString(LPSTR lpsz);
 
+/* Overwrites cb bytes of a buffer that held a typed password or a stored form, in a way
+ * no compiler removes; every such buffer is wiped once it has served. */
+void WipePassword(LPSTR lpsz, SHORT cb);
+
 /* The password gate: TRUE when the saver may end. Answers at once when
  * protection is off; otherwise runs the prompt (DLG_GETPASSWORD) owned by hWnd. */
 BOOL fnGetPassword(HWND hWnd);

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/secret.h"
 #include "core/system.h"
 #include "dialog/dialogs.h"
 #include "user/user.h"
@@ -74,8 +76,11 @@ struct ControlState : WindowExtra {
     bool pushed = false;    // drawn pressed: mouse held inside, or Space held
     bool tracking = false;  // a mouse press is being followed (capture held)
     bool spaceDown = false;
-    // edit: the text of a password field lives only here, never in the window text
-    std::string text;
+    // edit: the text of a password field lives only here, never in the window text, and
+    // leaves no copy in memory; while the field is a password field the process makes no
+    // core dump
+    SecretText text;
+    std::unique_ptr<NoCoreDumps> noCoreDumps;
     size_t caret = 0, anchor = 0;  // the selection is [min, max) of the two
     size_t limit = 65535;
     char passwordChar = 0;  // 0: shown as typed

@@ -4,7 +4,9 @@
 // EN_UPDATE before the field is redrawn and EN_CHANGE after, for typing and for WM_SETTEXT.
 //
 // The text lives only in the control's state: the window manager's copy of the window text
-// stays empty, so a password field's text is nowhere else and is never traced.
+// stays empty, so a password field's text is nowhere else and is never traced. It is kept
+// in a SecretText, which wipes every byte it lets go of, and while a password field exists
+// the process makes no core dump.
 #include <algorithm>
 #include <string>
 
@@ -23,7 +25,8 @@ size_t SelMin(const ControlState& st) { return std::min(st.caret, st.anchor); }
 size_t SelMax(const ControlState& st) { return std::max(st.caret, st.anchor); }
 
 std::string Shown(const ControlState& st) {
-    return st.passwordChar ? std::string(st.text.size(), st.passwordChar) : st.text;
+    return st.passwordChar ? std::string(st.text.size(), st.passwordChar)
+                           : std::string(st.text.view());
 }
 
 int Width(HDC hdc, const std::string& s, size_t from, size_t to) {
@@ -98,7 +101,7 @@ void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 bool DeleteSelection(ControlState& st) {
     size_t a = SelMin(st), b = SelMax(st);
     if (a == b) return false;
-    st.text.erase(a, b - a);
+    st.text.Erase(a, b - a);
     st.caret = st.anchor = a;
     return true;
 }
@@ -113,7 +116,7 @@ void TypeChar(HWND hwnd, ControlState& st, char ch) {
         return;
     }
     DeleteSelection(st);
-    st.text.insert(st.caret, 1, ch);
+    st.text.Insert(st.caret, ch);
     st.anchor = ++st.caret;
     Changed(hwnd);
 }
@@ -121,7 +124,7 @@ void TypeChar(HWND hwnd, ControlState& st, char ch) {
 void Backspace(HWND hwnd, ControlState& st) {
     if (!DeleteSelection(st)) {
         if (st.caret == 0) return;
-        st.text.erase(st.caret - 1, 1);
+        st.text.Erase(st.caret - 1, 1);
         st.anchor = --st.caret;
     }
     Changed(hwnd);
@@ -130,7 +133,7 @@ void Backspace(HWND hwnd, ControlState& st) {
 void DeleteForward(HWND hwnd, ControlState& st) {
     if (!DeleteSelection(st)) {
         if (st.caret >= st.text.size()) return;
-        st.text.erase(st.caret, 1);
+        st.text.Erase(st.caret, 1);
     }
     Changed(hwnd);
 }
@@ -164,7 +167,7 @@ size_t HitTest(HWND hwnd, ControlState& st, int x) {
 }
 
 void SetTextDirect(HWND hwnd, ControlState& st, const char* text) {
-    st.text = text ? text : "";
+    st.text.Assign(text ? text : "");
     st.caret = st.anchor = 0;
     st.scroll = 0;
     Changed(hwnd);
@@ -177,7 +180,10 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (!st) {
         if (msg == WM_NCDESTROY || !IsWindow(hwnd)) return DefWindowProc(hwnd, msg, wp, lp);
         st = &NewControl(hwnd, ControlState::Type::Edit);
-        if (StyleOf(hwnd) & ES_PASSWORD) st->passwordChar = '*';
+        if (StyleOf(hwnd) & ES_PASSWORD) {
+            st->passwordChar = '*';
+            st->noCoreDumps = std::make_unique<NoCoreDumps>();
+        }
     }
     switch (msg) {
         case WM_CREATE: {
@@ -186,7 +192,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (!initial.empty()) {
                 FarPtr empty("");
                 DefWindowProc(hwnd, WM_SETTEXT, 0, empty.lParam());
-                st->text = initial;
+                st->text.Assign(initial);
             }
             return 0;
         }
@@ -207,7 +213,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             SetTextDirect(hwnd, *st, TextParam(lp));
             return TRUE;
         case WM_GETTEXT:
-            return CopyTextOut(st->text, wp, lp);
+            return CopyTextOut(st->text.view(), wp, lp);
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(st->text.size());
         case WM_ENABLE:
@@ -284,6 +290,10 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case EM_SETPASSWORDCHAR:
             st->passwordChar = static_cast<char>(wp);
+            if (!wp)
+                st->noCoreDumps.reset();
+            else if (!st->noCoreDumps)
+                st->noCoreDumps = std::make_unique<NoCoreDumps>();
             SetWindowStyleBits(hwnd,
                                wp ? (StyleOf(hwnd) | ES_PASSWORD) : (StyleOf(hwnd) & ~ES_PASSWORD));
             Redraw(hwnd);

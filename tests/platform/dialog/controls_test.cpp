@@ -1,6 +1,11 @@
 // controls_test.cpp — the built-in controls in a running dialog, driven by typing and clicks:
 // edit fields (typing, caret keys, limit, notifications, masking), buttons and check boxes,
 // icon statics, the dialog item calls for numbers, and the drawn look.
+#include <sys/prctl.h>
+
+#include <algorithm>
+
+#include "dialog/dialog_internal.h"
 #include "platform/dialog/dialog_fixture.h"
 
 namespace dlgtest {
@@ -111,6 +116,40 @@ TEST_F(ControlsTest, PasswordFieldShowsStarsAndKeepsItsTextToItself) {
     EXPECT_EQ(differing, 0);
     EXPECT_GT(ink, 0) << "the stars were drawn";
     EXPECT_FALSE(TraceHas("Pw9"));
+}
+
+// A password field's storage keeps nothing it let go of (backspaced, replaced), and while
+// the field exists the process makes no core dump.
+TEST_F(ControlsTest, PasswordFieldWipesWhatItLetsGoAndStopsCoreDumps) {
+    ASSERT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
+    const std::string typed(40, 'Q');  // longer than the first buffer: it grows once
+    Press(VK_TAB, '\t');
+    Type(typed);
+    for (int i = 0; i < 10; ++i) Press(VK_BACK, 0x08);
+    int dumpable = -1;
+    size_t length = 0, leftAfterBackspace = 99, leftAfterClear = 99;
+    auto leftovers = [](const zp::SecretText& t) {
+        std::string_view all = t.Storage();
+        return static_cast<size_t>(std::count_if(all.begin() + static_cast<long>(t.size()),
+                                                 all.end(), [](char c) { return c != 0; }));
+    };
+    Probe([&] {
+        HWND field = GetDlgItem(GetActiveWindow(), kSecretEdit);
+        const zp::ControlState* st = zp::ControlOf(field);
+        ASSERT_NE(st, nullptr);
+        dumpable = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        length = st->text.size();
+        leftAfterBackspace = leftovers(st->text);
+        SetWindowText(field, "");
+        leftAfterClear = leftovers(st->text);
+    });
+    Press(VK_ESCAPE, 0x1B);
+    EXPECT_EQ(Run(kMain), IDCANCEL);
+    EXPECT_EQ(dumpable, 0) << "core dumps stay on while the password field exists";
+    EXPECT_EQ(length, 30u);
+    EXPECT_EQ(leftAfterBackspace, 0u);
+    EXPECT_EQ(leftAfterClear, 0u);
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1) << "not given back after the field";
 }
 
 TEST_F(ControlsTest, AutoCheckBoxTogglesOnEachClickAndNotifies) {
