@@ -265,10 +265,7 @@ std::string StoredForm(std::string_view value) {
 }
 
 // True for the key whose value the trace never shows.
-bool SecretKey(std::string_view section, std::string_view key) {
-    (void)section;
-    return SameName(key, "Password");
-}
+bool SecretKey(std::string_view key) { return SameName(key, "Password"); }
 
 // Index of the first section header with that name, or npos.
 size_t FindSection(const std::vector<IniLine>& lines, std::string_view name) {
@@ -493,7 +490,7 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
         trace.Line("ini delete [%s]", Printable(sec).c_str());
     } else if (!value) {
         trace.Line("ini delete [%s] %s", Printable(sec).c_str(), Printable(k).c_str());
-    } else if (SecretKey(sec, k)) {
+    } else if (SecretKey(k)) {
         trace.Line("ini write [%s] %s (%zu chars)", Printable(sec).c_str(), Printable(k).c_str(),
                    std::strlen(value));
     } else {
