@@ -47,7 +47,10 @@ struct CompileResult {
     CompileError error;               // when !ok
 };
 
-// Compiles a script. Files named in it (and #include files) come from reader.
+// Compiles a script. Files named in it (and #include files) come from reader. A text that
+// the image cannot hold is an error at its line, never cut or wrapped: a string-table text
+// over 255 characters, a dialog's caption or font name, or a control's text or class name
+// over 65535 bytes.
 CompileResult CompileScript(std::string_view text, const std::string& fileName,
                             const FileReader& reader);
 
