@@ -17,6 +17,7 @@
 
 #include "core/file_read.h"
 #include "core/system.h"
+#include "kernel/text.h"
 
 namespace zp {
 
@@ -32,17 +33,8 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 0x20);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 0x20);
-        if (x != y) return false;
-    }
-    return true;
-}
+// Sections, keys and file names match without case, by the same ANSI table as lstrcmpi.
+bool SameName(std::string_view a, std::string_view b) { return AnsiEqualNoCase(a, b); }
 
 std::string Printable(std::string_view s) { return Trace::Printable(s); }
 

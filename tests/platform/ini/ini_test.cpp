@@ -102,6 +102,7 @@ TEST_F(Ini, ReadStringCases) {
         {"blanks around key and value go", "Blanks", "lead", "value with blanks"},
         {"tabs count as blanks", "Blanks", "tabs", "tabbed"},
         {"section and key without case", "CASE", "mixedkey", "Found"},
+        {"accented letters fold as lstrcmpi folds them", "case", "\xE4RGER", "Accented"},
         {"blanks inside the brackets go", "Spaced Section", "x", "1"},
         {"an empty value is empty, not the default", "Numbers", "empty", ""},
         {"the first of duplicate keys", "Dup", "k", "first"},
