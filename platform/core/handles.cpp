@@ -42,37 +42,38 @@ const char* KindName(Kind k) {
     return "?";
 }
 
+HandleTable::HandleTable() { entries_.reserve(kHandleValues); }
+
 uint16_t HandleTable::Add(Kind kind, void* obj) {
     assert(obj != nullptr);
-    if (entries_.size() >= kHandleValues) return 0;
+    if (live_ >= kHandleValues) return 0;
     for (;;) {
         uint16_t h = next_;
-        next_ = next_ == 0xFFFF ? 0x0100 : static_cast<uint16_t>(next_ + 1);
-        if (entries_.find(h) == entries_.end()) {
-            entries_.emplace(h, Entry{kind, obj});
-            return h;
-        }
+        next_ = next_ == 0xFFFF ? kFirst : static_cast<uint16_t>(next_ + 1);
+        const size_t i = static_cast<size_t>(h) - kFirst;
+        if (i >= entries_.size()) entries_.resize(i + 1);
+        Entry& e = entries_[i];
+        if (e.obj) continue;
+        e = Entry{obj, kind};
+        ++counts_[static_cast<size_t>(kind)];
+        ++live_;
+        return h;
     }
 }
 
-void HandleTable::Remove(uint16_t h) { entries_.erase(h); }
-
-void* HandleTable::Find(uint16_t h, Kind kind) const {
-    auto it = entries_.find(h);
-    if (it == entries_.end() || it->second.kind != kind) return nullptr;
-    return it->second.obj;
-}
-
-int HandleTable::Count(Kind kind) const {
-    int n = 0;
-    for (const auto& [h, e] : entries_)
-        if (e.kind == kind) ++n;
-    return n;
+void HandleTable::Remove(uint16_t h) {
+    const size_t i = static_cast<size_t>(h) - kFirst;
+    if (h < kFirst || i >= entries_.size() || !entries_[i].obj) return;
+    --counts_[static_cast<size_t>(entries_[i].kind)];
+    --live_;
+    entries_[i] = Entry{};
 }
 
 void HandleTable::Clear() {
     entries_.clear();
-    next_ = 0x0100;
+    counts_ = {};
+    live_ = 0;
+    next_ = kFirst;
 }
 
 }  // namespace zp

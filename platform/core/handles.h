@@ -6,8 +6,10 @@
 // fail as the old platform failed (0 or FALSE) instead of touching freed state.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 namespace zp {
 
@@ -31,30 +33,54 @@ const char* KindName(Kind k);
 
 class HandleTable {
 public:
+    HandleTable();
     // Registers obj under a fresh handle. Values start at 0x0100 and are not
     // reused until the 16-bit space wraps, so a stale handle stays stale.
     // 0 when every value is in use: the caller fails as the platform did when
     // its heaps were full, and must not keep obj.
     uint16_t Add(Kind kind, void* obj);
     void Remove(uint16_t h);
-    // The object for h when h is live and of that kind, else nullptr.
-    void* Find(uint16_t h, Kind kind) const;
+    // The object for h when h is live and of that kind, else nullptr. One indexed read:
+    // the table is a flat array by handle value, so a lookup costs the same whatever
+    // the number of live handles.
+    void* Find(uint16_t h, Kind kind) const {
+        const Entry* e = Slot(h);
+        return e && e->obj && e->kind == kind ? e->obj : nullptr;
+    }
     template <class T>
     T* Get(uint16_t h, Kind kind) const {
         return static_cast<T*>(Find(h, kind));
     }
     bool IsKind(uint16_t h, Kind kind) const { return Find(h, kind) != nullptr; }
+    // The kind of a live handle; false when h is not live. For callers that accept one of
+    // several kinds (a GDI object of any kind) without asking kind by kind.
+    bool KindOf(uint16_t h, Kind* kind, void** obj) const {
+        const Entry* e = Slot(h);
+        if (!e || !e->obj) return false;
+        *kind = e->kind;
+        *obj = e->obj;
+        return true;
+    }
     // Number of live handles of a kind (for leak accounting).
-    int Count(Kind kind) const;
+    int Count(Kind kind) const { return counts_[static_cast<size_t>(kind)]; }
     void Clear();
 
 private:
+    static constexpr uint16_t kFirst = 0x0100;
     struct Entry {
-        Kind kind;
-        void* obj;
+        void* obj = nullptr;  // nullptr: the value is free
+        Kind kind = Kind::Window;
     };
-    std::unordered_map<uint16_t, Entry> entries_;
-    uint16_t next_ = 0x0100;
+    const Entry* Slot(uint16_t h) const {
+        const size_t i = static_cast<size_t>(h) - kFirst;
+        return h >= kFirst && i < entries_.size() ? &entries_[i] : nullptr;
+    }
+    // Indexed by value - kFirst. Room for every value is reserved at once (address space
+    // only); entries are made as values are first handed out, so adding never reallocates.
+    std::vector<Entry> entries_;
+    std::array<int, static_cast<size_t>(Kind::ResData) + 1> counts_{};
+    size_t live_ = 0;
+    uint16_t next_ = kFirst;
 };
 
 }  // namespace zp

@@ -163,7 +163,7 @@ SHORT Gdi::ApiFillRect(HDC hdc, const RECT* rc, HBRUSH br) {
         return impl_->Get<BrushObject>(br, Kind::Brush) ? 1 : 0;
     DRect d = MapRect(*dc, *rc);
     if (d.Empty()) return 1;
-    impl_->CanvasFor(*dc)->FillRect(d.l, d.t, d.r, d.b, rgb);
+    impl_->CanvasFor(*dc).FillRect(d.l, d.t, d.r, d.b, rgb);
     return 1;
 }
 
@@ -176,10 +176,10 @@ SHORT Gdi::ApiFrameRect(HDC hdc, const RECT* rc, HBRUSH br) {
     DRect d = MapRect(*dc, *rc);
     if (d.Empty()) return 1;
     auto c = impl_->CanvasFor(*dc);
-    c->FillRect(d.l, d.t, d.r, d.t + 1, rgb);
-    c->FillRect(d.l, d.b - 1, d.r, d.b, rgb);
-    c->FillRect(d.l, d.t, d.l + 1, d.b, rgb);
-    c->FillRect(d.r - 1, d.t, d.r, d.b, rgb);
+    c.FillRect(d.l, d.t, d.r, d.t + 1, rgb);
+    c.FillRect(d.l, d.b - 1, d.r, d.b, rgb);
+    c.FillRect(d.l, d.t, d.l + 1, d.b, rgb);
+    c.FillRect(d.r - 1, d.t, d.r, d.b, rgb);
     return 1;
 }
 
@@ -188,7 +188,7 @@ void Gdi::ApiInvertRect(HDC hdc, const RECT* rc) {
     if (!dc || !rc) return;
     DRect d = MapRect(*dc, *rc);
     if (d.Empty()) return;
-    impl_->CanvasFor(*dc)->InvertRect(d.l, d.t, d.r, d.b);
+    impl_->CanvasFor(*dc).InvertRect(d.l, d.t, d.r, d.b);
 }
 
 // ------------------------------------------------------------------ block transfer
@@ -222,10 +222,10 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
     if (rop == SRCCOPY) {
         auto sc = impl_->CanvasFor(*s);
         auto dc = impl_->CanvasFor(*d);
-        const Surface& ss = sc->surface();
-        if (&ss != &dc->surface() && ss.Mono() == dc->surface().Mono()) {
-            dc->CopyFrom(ss, MapX(*s, xs) + sc->OffsetX(), MapY(*s, ys) + sc->OffsetY(), dx0, dy0,
-                         dw, dh);
+        const Surface& ss = sc.surface();
+        if (&ss != &dc.surface() && ss.Mono() == dc.surface().Mono()) {
+            dc.CopyFrom(ss, MapX(*s, xs) + sc.OffsetX(), MapY(*s, ys) + sc.OffsetY(), dx0, dy0,
+                        dw, dh);
             return TRUE;
         }
     }
@@ -237,7 +237,7 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
     {
         auto dcv = impl_->CanvasFor(*d);
         int bl = dx0 + dw, bt = dy0 + dh, br = dx0, bb = dy0;
-        for (const RECT& c : dcv->DeviceClips()) {
+        for (const RECT& c : dcv.DeviceClips()) {
             bl = std::min<int>(bl, c.left), bt = std::min<int>(bt, c.top);
             br = std::max<int>(br, c.right), bb = std::max<int>(bb, c.bottom);
         }
@@ -256,10 +256,10 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
     uint32_t srcBk = 0;
     if (s) {
         auto sc = impl_->CanvasFor(*s);
-        const Surface& ss = sc->surface();
+        const Surface& ss = sc.surface();
         srcMono = ss.Mono();
         srcBk = PixelFromColorRef(s->bkColor);
-        int sx0 = MapX(*s, xs) + sc->OffsetX() + cutX, sy0 = MapY(*s, ys) + sc->OffsetY() + cutY;
+        int sx0 = MapX(*s, xs) + sc.OffsetX() + cutX, sy0 = MapY(*s, ys) + sc.OffsetY() + cutY;
         srcPx.resize(static_cast<size_t>(dw) * dh);
         srcOk.resize(static_cast<size_t>(dw) * dh);
         for (int j = 0; j < dh; ++j)
@@ -274,12 +274,12 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
     if (rop == PATCOPY && !hasPattern) return TRUE;
 
     auto dc = impl_->CanvasFor(*d);
-    bool dstMono = dc->surface().Mono();
+    bool dstMono = dc.surface().Mono();
     uint32_t dstText = PixelFromColorRef(d->textColor), dstBk = PixelFromColorRef(d->bkColor);
     for (int j = 0; j < dh; ++j) {
         for (int i = 0; i < dw; ++i) {
             int px = dx0 + i, py = dy0 + j;
-            if (!dc->Visible(px, py)) continue;
+            if (!dc.Visible(px, py)) continue;
             size_t k = static_cast<size_t>(j) * dw + i;
             uint32_t sv = 0;
             if (s) {
@@ -292,7 +292,7 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
                 else if (!srcMono && dstMono)
                     sv = sv == srcBk ? 0xFFFFFF : 0;
             }
-            uint32_t dv = dc->Get(px, py), out;
+            uint32_t dv = dc.Get(px, py), out;
             switch (rop) {
                 case SRCCOPY:
                     out = sv;
@@ -322,7 +322,7 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
                     out = 0xFFFFFF;
                     break;  // WHITENESS
             }
-            dc->Put(px, py, out & 0xFFFFFF);
+            dc.Put(px, py, out & 0xFFFFFF);
         }
     }
     return TRUE;
@@ -347,7 +347,8 @@ BOOL Gdi::ApiLineTo(HDC hdc, SHORT x, SHORT y) {
     dc->curX = x, dc->curY = y;
     if (pen && pen->style != PS_NULL) {
         int phase = 0;
-        RasterLine(*impl_->CanvasFor(*dc), p0, p1, *pen, std::max(1, MapLength(*dc, pen->width)),
+        auto c = impl_->CanvasFor(*dc);
+        RasterLine(c, p0, p1, *pen, std::max(1, MapLength(*dc, pen->width)),
                    PixelFromColorRef(dc->bkColor), dc->bkMode == OPAQUE, &phase);
     }
     return TRUE;
@@ -365,14 +366,14 @@ BOOL Gdi::ApiPolygon(HDC hdc, const POINT* pts, SHORT n) {
     for (int i = 0; i < n; ++i) dp.push_back(DPoint{MapX(*dc, pts[i].x), MapY(*dc, pts[i].y)});
     auto c = impl_->CanvasFor(*dc);
     uint32_t rgb;
-    if (impl_->BrushColor(dc->brush, &rgb, nullptr)) RasterPolygonFill(*c, dp, dc->fillMode, rgb);
+    if (impl_->BrushColor(dc->brush, &rgb, nullptr)) RasterPolygonFill(c, dp, dc->fillMode, rgb);
     auto* pen = impl_->Get<PenObject>(dc->pen, Kind::Pen);
     if (pen && pen->style != PS_NULL) {
         // The outline closes the figure; every edge leaves out its end point, which is the
         // start of the next edge, so each vertex is drawn once.
         int width = std::max(1, MapLength(*dc, pen->width)), phase = 0;
         for (size_t i = 0; i < dp.size(); ++i)
-            RasterLine(*c, dp[i], dp[(i + 1) % dp.size()], *pen, width,
+            RasterLine(c, dp[i], dp[(i + 1) % dp.size()], *pen, width,
                        PixelFromColorRef(dc->bkColor), dc->bkMode == OPAQUE, &phase);
     }
     return TRUE;
@@ -389,16 +390,16 @@ BOOL Gdi::ApiRectangle(HDC hdc, SHORT l, SHORT t, SHORT r, SHORT b) {
     // The interior stops one pixel short of the right and bottom; the outline runs on the
     // pixels left..right-1 and top..bottom-1. Without a pen the figure is one pixel smaller.
     uint32_t rgb;
-    if (impl_->BrushColor(dc->brush, &rgb, nullptr)) c->FillRect(dl, dt, dr - 1, db - 1, rgb);
+    if (impl_->BrushColor(dc->brush, &rgb, nullptr)) c.FillRect(dl, dt, dr - 1, db - 1, rgb);
     auto* pen = impl_->Get<PenObject>(dc->pen, Kind::Pen);
     if (pen && pen->style != PS_NULL) {
         int width = std::max(1, MapLength(*dc, pen->width)), phase = 0;
         DPoint corners[4] = {{dl, dt}, {dr - 1, dt}, {dr - 1, db - 1}, {dl, db - 1}};
         if (dr - dl == 1 || db - dt == 1) {
-            c->FillRect(dl, dt, dr, db, pen->rgb);  // a one-pixel-thin rectangle is all outline
+            c.FillRect(dl, dt, dr, db, pen->rgb);  // a one-pixel-thin rectangle is all outline
         } else {
             for (int i = 0; i < 4; ++i)
-                RasterLine(*c, corners[i], corners[(i + 1) % 4], *pen, width,
+                RasterLine(c, corners[i], corners[(i + 1) % 4], *pen, width,
                            PixelFromColorRef(dc->bkColor), dc->bkMode == OPAQUE, &phase);
         }
     }
@@ -410,9 +411,9 @@ COLORREF Gdi::ApiSetPixel(HDC hdc, SHORT x, SHORT y, COLORREF c) {
     if (!dc) return kClrInvalid;
     auto cv = impl_->CanvasFor(*dc);
     int dx = MapX(*dc, x), dy = MapY(*dc, y);
-    if (!cv->Visible(dx, dy)) return kClrInvalid;
-    cv->Put(dx, dy, PixelFromColorRef(c & 0xFFFFFF));
-    return ColorRefFromPixel(cv->Get(dx, dy));
+    if (!cv.Visible(dx, dy)) return kClrInvalid;
+    cv.Put(dx, dy, PixelFromColorRef(c & 0xFFFFFF));
+    return ColorRefFromPixel(cv.Get(dx, dy));
 }
 
 COLORREF Gdi::ApiGetPixel(HDC hdc, SHORT x, SHORT y) {
@@ -420,8 +421,8 @@ COLORREF Gdi::ApiGetPixel(HDC hdc, SHORT x, SHORT y) {
     if (!dc) return kClrInvalid;
     auto cv = impl_->CanvasFor(*dc);
     int dx = MapX(*dc, x), dy = MapY(*dc, y);
-    if (!cv->Visible(dx, dy)) return kClrInvalid;
-    return ColorRefFromPixel(cv->Get(dx, dy));
+    if (!cv.Visible(dx, dy)) return kClrInvalid;
+    return ColorRefFromPixel(cv.Get(dx, dy));
 }
 
 BOOL Gdi::ApiDrawIcon(HDC hdc, SHORT x, SHORT y, HICON hicon) {
@@ -433,7 +434,8 @@ BOOL Gdi::ApiDrawIcon(HDC hdc, SHORT x, SHORT y, HICON hicon) {
         sys_.trace().Diag("DrawIcon: bad icon %04X", hicon);
         return FALSE;
     }
-    ApplyIcon(*impl_->CanvasFor(*dc), *icon, MapX(*dc, x), MapY(*dc, y));
+    auto c = impl_->CanvasFor(*dc);
+    ApplyIcon(c, *icon, MapX(*dc, x), MapY(*dc, y));
     return TRUE;
 }
 

@@ -90,7 +90,7 @@ int MapLength(const DeviceContext& dc, int len) {
 
 // ------------------------------------------------------------------ Canvas
 
-Canvas::Canvas(Surface& s, Framebuffer* fb, int ox, int oy, std::vector<RECT> clips)
+Canvas::Canvas(Surface& s, Framebuffer* fb, int ox, int oy, std::span<const RECT> clips)
     : surface_(s), fb_(fb), ox_(ox), oy_(oy) {
     for (const RECT& r : clips) {
         int l = std::max<int>(r.left, 0), t = std::max<int>(r.top, 0);
@@ -182,7 +182,7 @@ void Canvas::InvertRect(int l, int t, int r, int b) {
 }
 
 void Canvas::Restrict(int l, int t, int r, int b) {
-    std::vector<RECT> out;
+    ClipRects out;
     for (const RECT& c : clips_) {
         int x0 = std::max<int>(l + ox_, c.left), x1 = std::min<int>(r + ox_, c.right);
         int y0 = std::max<int>(t + oy_, c.top), y1 = std::min<int>(b + oy_, c.bottom);
@@ -193,8 +193,8 @@ void Canvas::Restrict(int l, int t, int r, int b) {
     clips_ = std::move(out);
 }
 
-std::vector<RECT> Canvas::DeviceClips() const {
-    std::vector<RECT> out;
+ClipRects Canvas::DeviceClips() const {
+    ClipRects out;
     for (const RECT& c : clips_)
         out.push_back(RECT{static_cast<SHORT>(c.left - ox_), static_cast<SHORT>(c.top - oy_),
                            static_cast<SHORT>(c.right - ox_), static_cast<SHORT>(c.bottom - oy_)});
@@ -261,7 +261,8 @@ Gdi::Impl::Impl(System& s, Gdi& g) : sys(s), gdi(g) {
 }
 
 Gdi::Impl::~Impl() {
-    for (auto& [h, dc] : dcs) sys.handles().Remove(h);
+    for (auto& dc : dcStore)
+        if (dc->handle) sys.handles().Remove(dc->handle);
     for (auto& [h, obj] : objects) sys.handles().Remove(h);
 }
 
@@ -283,9 +284,12 @@ void Gdi::Impl::Free(uint16_t h) {
 void* Gdi::Impl::Find(uint16_t h, Kind k) const { return sys.handles().Find(h, k); }
 
 GdiObject* Gdi::Impl::Any(HGDIOBJ h) const {
-    for (Kind k : {Kind::Bitmap, Kind::Brush, Kind::Pen, Kind::Font})
-        if (void* p = Find(h, k)) return static_cast<GdiObject*>(p);
-    return nullptr;
+    Kind k;
+    void* p;
+    if (!sys.handles().KindOf(h, &k, &p)) return nullptr;
+    if (k != Kind::Bitmap && k != Kind::Brush && k != Kind::Pen && k != Kind::Font)
+        return nullptr;
+    return static_cast<GdiObject*>(p);
 }
 
 DeviceContext* Gdi::Impl::Dc(HDC h, const char* api) const {
@@ -294,31 +298,45 @@ DeviceContext* Gdi::Impl::Dc(HDC h, const char* api) const {
     return dc;
 }
 
-HDC Gdi::Impl::NewDc(std::unique_ptr<DeviceContext> dc) {
+DeviceContext* Gdi::Impl::NewDc(DeviceContext::Type type) {
+    if (spareDcs.empty()) {
+        dcStore.push_back(std::make_unique<DeviceContext>());
+        spareDcs.push_back(dcStore.back().get());
+    }
+    DeviceContext* dc = spareDcs.back();
+    uint16_t h = sys.handles().Add(Kind::DC, dc);
+    if (!h) {
+        sys.trace().Diag("no free handle for a dc");
+        return nullptr;
+    }
+    spareDcs.pop_back();
+    ++liveDcs;
+    // A fresh state; the clip list keeps its storage for the next user.
+    std::vector<RECT> clips = std::move(dc->clips);
+    clips.clear();
+    *dc = DeviceContext{};
+    dc->clips = std::move(clips);
+    dc->handle = h;
+    dc->type = type;
     dc->pen = stock[BLACK_PEN];
     dc->brush = stock[WHITE_BRUSH];
     dc->font = stock[kSystemFont];
-    uint16_t h = sys.handles().Add(Kind::DC, dc.get());
-    if (!h) {
-        sys.trace().Diag("no free handle for a dc");
-        return 0;
-    }
-    dcs.emplace(h, std::move(dc));
-    return h;
+    return dc;
 }
 
 void Gdi::Impl::DropDc(HDC h) {
-    auto it = dcs.find(h);
-    if (it == dcs.end()) return;
-    DeviceContext& dc = *it->second;
-    for (HGDIOBJ o : {dc.pen, dc.brush, dc.font, dc.bitmap}) {
+    DeviceContext* dc = Dc(h, nullptr);
+    if (!dc) return;
+    for (HGDIOBJ o : {dc->pen, dc->brush, dc->font, dc->bitmap}) {
         if (GdiObject* obj = Any(o)) {
             if (obj->selections > 0) --obj->selections;
             if (obj->kind == Kind::Bitmap) static_cast<BitmapObject*>(obj)->selectedInto = 0;
         }
     }
     sys.handles().Remove(h);
-    dcs.erase(it);
+    dc->handle = 0;
+    --liveDcs;
+    spareDcs.push_back(dc);
 }
 
 void Gdi::Impl::SelectInto(DeviceContext&, HGDIOBJ* slot, HGDIOBJ obj) {
@@ -328,16 +346,14 @@ void Gdi::Impl::SelectInto(DeviceContext&, HGDIOBJ* slot, HGDIOBJ obj) {
     *slot = obj;
 }
 
-std::unique_ptr<Canvas> Gdi::Impl::CanvasFor(DeviceContext& dc) {
+Canvas Gdi::Impl::CanvasFor(DeviceContext& dc) {
     if (dc.type == DeviceContext::Type::Screen)
-        return std::make_unique<Canvas>(gdi.Screen().surface(), &gdi.Screen(), dc.origin.x,
-                                        dc.origin.y, dc.clips);
+        return Canvas(gdi.Screen().surface(), &gdi.Screen(), dc.origin.x, dc.origin.y, dc.clips);
     auto* bm = Get<BitmapObject>(dc.bitmap, Kind::Bitmap);
     assert(bm && "a memory DC always holds a bitmap");
     Surface& s = bm->surface;
-    return std::make_unique<Canvas>(s, nullptr, 0, 0,
-                                    std::vector<RECT>{RECT{0, 0, static_cast<SHORT>(s.Width()),
-                                                           static_cast<SHORT>(s.Height())}});
+    const RECT whole{0, 0, static_cast<SHORT>(s.Width()), static_cast<SHORT>(s.Height())};
+    return Canvas(s, nullptr, 0, 0, std::span<const RECT>(&whole, 1));
 }
 
 bool Gdi::Impl::TargetMono(const DeviceContext& dc) const {
@@ -382,7 +398,7 @@ Gdi::Gdi(System& sys)
 Gdi::~Gdi() = default;
 
 void Gdi::Hold(Holdings& h) const {
-    h.dcs += static_cast<int>(impl_->dcs.size());
+    h.dcs += impl_->liveDcs;
     for (const auto& [handle, obj] : impl_->objects) {
         if (obj->stock) continue;
         if (obj->kind == Kind::Bitmap || obj->kind == Kind::Brush || obj->kind == Kind::Pen ||
@@ -397,12 +413,12 @@ uint32_t Gdi::ScreenPixel(int x, int y) const {
 }
 
 HDC Gdi::CreateWindowDC(HWND owner, POINT originOnScreen, std::vector<RECT> clipScreenRects) {
-    auto dc = std::make_unique<DeviceContext>();
-    dc->type = DeviceContext::Type::Screen;
+    DeviceContext* dc = impl_->NewDc(DeviceContext::Type::Screen);
+    if (!dc) return 0;
     dc->owner = owner;
     dc->origin = originOnScreen;
     dc->clips = std::move(clipScreenRects);
-    return impl_->NewDc(std::move(dc));
+    return dc->handle;
 }
 
 HWND Gdi::DcWindow(HDC hdc) const {
@@ -511,8 +527,8 @@ bool Gdi::DrawIconOnSurface(Surface& target, int x, int y, HANDLE iconOrCursor) 
     auto* icon = impl_->Get<IconObject>(iconOrCursor, Kind::Icon);
     if (!icon) icon = impl_->Get<IconObject>(iconOrCursor, Kind::Cursor);
     if (!icon) return false;
-    Canvas c(target, nullptr, 0, 0,
-             {RECT{0, 0, static_cast<SHORT>(target.Width()), static_cast<SHORT>(target.Height())}});
+    const RECT whole{0, 0, static_cast<SHORT>(target.Width()), static_cast<SHORT>(target.Height())};
+    Canvas c(target, nullptr, 0, 0, std::span<const RECT>(&whole, 1));
     ApplyIcon(c, *icon, x, y);
     return true;
 }
@@ -528,8 +544,13 @@ int Gdi::SaveBits(const RECT& r) {
     if (b < t) b = t;
     s.rect = RECT{static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(rr),
                   static_cast<SHORT>(b)};
+    // Row by row into storage of the exact size.
+    const size_t w = static_cast<size_t>(rr - l);
+    s.pixels.resize(w * static_cast<size_t>(b - t));
+    const uint32_t* from = screen_->Pixels();
     for (int y = t; y < b; ++y)
-        for (int x = l; x < rr; ++x) s.pixels.push_back(screen_->Pixel(x, y));
+        std::memcpy(s.pixels.data() + static_cast<size_t>(y - t) * w,
+                    from + static_cast<size_t>(y) * screen_->Width() + l, w * sizeof(uint32_t));
     int id = impl_->nextSaveId++;
     impl_->saved.emplace(id, std::move(s));
     return id;
@@ -539,10 +560,13 @@ bool Gdi::RestoreBits(int id) {
     auto it = impl_->saved.find(id);
     if (it == impl_->saved.end()) return false;
     const SavedBits& s = it->second;
-    size_t i = 0;
+    // The saved pixels came from this screen, so they are stored values already.
+    const size_t w = static_cast<size_t>(s.rect.right - s.rect.left);
+    uint32_t* to = screen_->surface().MutablePixels();
     for (int y = s.rect.top; y < s.rect.bottom; ++y)
-        for (int x = s.rect.left; x < s.rect.right; ++x)
-            screen_->surface().Put(x, y, s.pixels[i++]);
+        std::memcpy(to + static_cast<size_t>(y) * screen_->Width() + s.rect.left,
+                    s.pixels.data() + static_cast<size_t>(y - s.rect.top) * w,
+                    w * sizeof(uint32_t));
     screen_->MarkDirty(s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
     impl_->saved.erase(it);
     return true;
@@ -565,13 +589,11 @@ SHORT Gdi::ApiReleaseDC(HWND hwnd, HDC hdc) {
 
 HDC Gdi::ApiCreateCompatibleDC(HDC hdc) {
     if (hdc != 0 && !impl_->Dc(hdc, "CreateCompatibleDC")) return 0;
-    auto dc = std::make_unique<DeviceContext>();
-    dc->type = DeviceContext::Type::Memory;
-    HDC h = impl_->NewDc(std::move(dc));
-    if (!h) return 0;
+    DeviceContext* dc = impl_->NewDc(DeviceContext::Type::Memory);
+    if (!dc) return 0;
     // A fresh memory DC holds the shared 1×1 monochrome bitmap.
-    impl_->dcs[h]->bitmap = impl_->stockBitmap;
-    return h;
+    dc->bitmap = impl_->stockBitmap;
+    return dc->handle;
 }
 
 BOOL Gdi::ApiDeleteDC(HDC hdc) {

@@ -2,8 +2,11 @@
 // shared by the files of platform/gdi and by nothing else.
 #pragma once
 
+#include <array>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -120,6 +123,7 @@ struct IconObject : GdiObject {
 
 struct DeviceContext {
     enum class Type { Screen, Memory };
+    HDC handle = 0;  // 0 while the record waits in the spare list
     Type type = Type::Screen;
     HWND owner = 0;           // screen DCs: the window (0: the whole screen)
     POINT origin{0, 0};       // screen DCs: device (0,0) on the screen
@@ -151,13 +155,49 @@ inline int MapY(const DeviceContext& dc, int ly) {
 // A logical length along x (for pen widths): |len × vex / wex|.
 int MapLength(const DeviceContext& dc, int len);
 
+// A short list of rectangles kept in place: a canvas on a window that nothing covers has
+// one, and making, copying or narrowing it then allocates nothing. Longer lists go to the
+// heap.
+class ClipRects {
+public:
+    ClipRects() = default;
+    explicit ClipRects(std::span<const RECT> rects) {
+        for (const RECT& r : rects) push_back(r);
+    }
+    void push_back(const RECT& r) {
+        if (n_ < kInPlace) {
+            inPlace_[n_++] = r;
+            return;
+        }
+        if (n_ == kInPlace) more_.assign(inPlace_.begin(), inPlace_.end());
+        more_.push_back(r);
+        ++n_;
+    }
+    void clear() {
+        n_ = 0;
+        more_.clear();
+    }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    const RECT* begin() const { return n_ <= kInPlace ? inPlace_.data() : more_.data(); }
+    const RECT* end() const { return begin() + n_; }
+
+private:
+    static constexpr size_t kInPlace = 4;
+    std::array<RECT, kInPlace> inPlace_{};
+    size_t n_ = 0;
+    std::vector<RECT> more_;
+};
+
 // The pixels one drawing operation may touch: a surface, the offset of device (0,0) on it
 // and the visible rectangles in surface coordinates. Writes outside them are dropped.
 // When the surface is the screen, the changed area is reported to the framebuffer when the
 // canvas goes away.
 class Canvas {
 public:
-    Canvas(Surface& s, Framebuffer* fb, int ox, int oy, std::vector<RECT> clips);
+    Canvas(Surface& s, Framebuffer* fb, int ox, int oy, std::span<const RECT> clips);
+    Canvas(Surface& s, Framebuffer* fb, int ox, int oy, std::initializer_list<RECT> clips)
+        : Canvas(s, fb, ox, oy, std::span<const RECT>(clips.begin(), clips.size())) {}
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -178,7 +218,7 @@ public:
     // Narrows the visible area to [l,r)×[t,b) (device).
     void Restrict(int l, int t, int r, int b);
     // The visible rectangles in device coordinates.
-    std::vector<RECT> DeviceClips() const;
+    ClipRects DeviceClips() const;
     Surface& surface() { return surface_; }
     int OffsetX() const { return ox_; }
     int OffsetY() const { return oy_; }
@@ -189,7 +229,7 @@ private:
     Surface& surface_;
     Framebuffer* fb_;
     int ox_, oy_;
-    std::vector<RECT> clips_;
+    ClipRects clips_;
     int bl_ = 0, bt_ = 0, br_ = 0, bb_ = 0;  // bounds of what was written, surface coordinates
     bool wrote_ = false;
 };
@@ -221,7 +261,11 @@ struct Gdi::Impl {
     System& sys;
     Gdi& gdi;
     std::unordered_map<uint16_t, std::unique_ptr<GdiObject>> objects;
-    std::unordered_map<uint16_t, std::unique_ptr<DeviceContext>> dcs;
+    // Every DC record ever made; released ones wait in spareDcs and are handed out again
+    // (under a fresh handle), so a GetDC/ReleaseDC pair a tick allocates nothing.
+    std::vector<std::unique_ptr<DeviceContext>> dcStore;
+    std::vector<DeviceContext*> spareDcs;
+    int liveDcs = 0;
     HGDIOBJ stock[17] = {};
     HBITMAP stockBitmap = 0;  // the 1×1 monochrome bitmap of a fresh memory DC
     std::map<WORD, HANDLE> systemIcons, systemCursors;
@@ -238,11 +282,13 @@ struct Gdi::Impl {
     }
     void* Find(uint16_t h, Kind k) const;
     DeviceContext* Dc(HDC h, const char* api) const;
-    HDC NewDc(std::unique_ptr<DeviceContext> dc);
+    // A DC record in its initial state (type set, stock pen, brush and font selected) under
+    // a new handle; nullptr (and a diag) when the handle table is full.
+    DeviceContext* NewDc(DeviceContext::Type type);
     void SelectInto(DeviceContext& dc, HGDIOBJ* slot, HGDIOBJ obj);
     void DropDc(HDC h);
     // A canvas for the DC's current target (screen or selected bitmap).
-    std::unique_ptr<Canvas> CanvasFor(DeviceContext& dc);
+    Canvas CanvasFor(DeviceContext& dc);
     // The colour of a brush or a system-colour brush value (1..21); false for the hollow
     // brush or a bad handle (bad handles add a diag for `api`).
     bool BrushColor(HBRUSH br, uint32_t* rgb, const char* api) const;

@@ -331,9 +331,9 @@ BOOL Gdi::ApiTextOut(HDC hdc, SHORT x, SHORT y, LPCSTR s, SHORT n) {
     auto c = impl_->CanvasFor(*dc);
     if (dc->bkMode == OPAQUE) {
         int w = TextWidth(impl_->fonts, f, text);
-        c->FillRect(dx, dy, dx + w, dy + f.height, PixelFromColorRef(dc->bkColor));
+        c.FillRect(dx, dy, dx + w, dy + f.height, PixelFromColorRef(dc->bkColor));
     }
-    RasterText(*c, impl_->fonts, f, font, dx, dy, text, PixelFromColorRef(dc->textColor), {});
+    RasterText(c, impl_->fonts, f, font, dx, dy, text, PixelFromColorRef(dc->textColor), {});
     return TRUE;
 }
 
@@ -470,7 +470,7 @@ SHORT Gdi::ApiDrawText(HDC hdc, LPCSTR s, SHORT n, LPRECT rc, UINT format) {
     else if (single && (format & DT_BOTTOM))
         y = bottom - lineHeight;
     auto c = impl_->CanvasFor(*dc);
-    if (!(format & DT_NOCLIP)) c->Restrict(left, top, right, bottom);
+    if (!(format & DT_NOCLIP)) c.Restrict(left, top, right, bottom);
     uint32_t ink = PixelFromColorRef(dc->textColor), bk = PixelFromColorRef(dc->bkColor);
     for (const TextLine& l : lines) {
         int w = TextWidth(lib, f, l.text);
@@ -479,8 +479,8 @@ SHORT Gdi::ApiDrawText(HDC hdc, LPCSTR s, SHORT n, LPRECT rc, UINT format) {
             x = left + (right - left - w) / 2;
         else if (format & DT_RIGHT)
             x = right - w;
-        if (dc->bkMode == OPAQUE) c->FillRect(x, y, x + w, y + lineHeight, bk);
-        RasterText(*c, lib, f, font, x, y, l.text, ink, l.underline);
+        if (dc->bkMode == OPAQUE) c.FillRect(x, y, x + w, y + lineHeight, bk);
+        RasterText(c, lib, f, font, x, y, l.text, ink, l.underline);
         y += lineHeight;
     }
     return static_cast<SHORT>(total);
