@@ -1,19 +1,35 @@
-// zandrel_bench.cpp — the cost of the saver's animation step and of an hour of running.
+// zandrel_bench.cpp — what the saver costs, each figure beside its baseline in one run.
 //
-// BM_MoveImage_*: one MoveImage step on a full-screen saver window of that size;
-// BM_memcpy_*: copying the bytes one step moves (the 150 x 68 picture and the swath,
-// 4 bytes a pixel), the floor a step cannot beat; BM_SaverHour: 72000 ticks of the saver
-// with sound on, on the headless virtual clock. After the runs, the step is compared with
-// its copy (target: at most 3 times) and the hour with one second of real time.
+// Sections: allocation counting, the step (one MoveImage against a memcpy of its bytes, with
+// the heap allocations and handle registrations a step makes), runs of the module in child
+// processes (an hour plain, with a PNG, with a GIF; the GIF's peak memory at two lengths;
+// bytes per screen pixel), start-up of the program against /bin/true, the summary.
+//
+// `zandrel_bench` runs everything at full length; `zandrel_bench --short` runs shorter
+// recordings and fewer repetitions (for CI) and fails (exit 1) only when a ratio goes past
+// twice its target, a margin the machine's noise does not reach. Runs of the module go to
+// child processes of this program (`--child ...`), since the module's data segment is fresh
+// only at process start, as it was on the old platform.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/system.h"
@@ -21,6 +37,30 @@
 #include "host/run.h"
 #include "resources/zandrel_resources.h"
 #include "saver/bouncer.h"
+
+extern char** environ;
+
+// ------------------------------------------------------------------ allocation counting
+// Every heap allocation of this program goes through here, so a stretch of code can be
+// asked how many it made.
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// The replacements below pair malloc with free; GCC cannot see that they replace the pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -42,6 +82,12 @@ zp::Config ScreenConfig(int w, int h) {
     return c;
 }
 
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// ------------------------------------------------------------------ the step
+
 // A saver window on a fresh system, as run mode creates it, without the message loop.
 struct SaverWindow {
     std::unique_ptr<zp::System> sys;
@@ -56,7 +102,24 @@ struct SaverWindow {
     }
 };
 
-void MoveImageOn(benchmark::State& state, int w, int h) {
+// What a step makes besides its pixels, counted over many steps.
+struct StepCounts {
+    double allocations = -1, registrations = -1;
+};
+std::map<std::string, StepCounts> g_stepCounts;
+
+// Handle values are handed out in order, so the distance between two fresh values is the
+// number of registrations between them (plus the first of the two).
+int RegistrationsDuring(const std::function<void()>& fn) {
+    HBRUSH a = CreateSolidBrush(0);
+    fn();
+    HBRUSH b = CreateSolidBrush(0);
+    DeleteObject(a);
+    DeleteObject(b);
+    return static_cast<int>(static_cast<uint16_t>(b - a)) - 1;
+}
+
+void MoveImageOn(benchmark::State& state, int w, int h, const char* name) {
     SaverWindow saver(w, h);
     if (!hMainWindow) {
         state.SkipWithError("the saver window could not be created");
@@ -64,6 +127,17 @@ void MoveImageOn(benchmark::State& state, int w, int h) {
     }
     for (auto _ : state) MoveImage(hMainWindow);
     state.SetItemsProcessed(state.iterations());
+
+    constexpr int kCounted = 1000;
+    StepCounts c;
+    const long before = g_allocations.load();
+    for (int i = 0; i < kCounted; ++i) MoveImage(hMainWindow);
+    c.allocations = double(g_allocations.load() - before) / kCounted;
+    int regs = RegistrationsDuring([&] {
+        for (int i = 0; i < kCounted; ++i) MoveImage(hMainWindow);
+    });
+    c.registrations = double(regs) / kCounted;
+    g_stepCounts[name] = c;
 }
 
 // The bytes one step moves at the default speed: the picture and a swath 3 columns wide.
@@ -79,36 +153,17 @@ void MemcpyStep(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kStepBytes));
 }
 
-void BM_MoveImage_640x480(benchmark::State& state) { MoveImageOn(state, 640, 480); }
-void BM_MoveImage_1920x1080(benchmark::State& state) { MoveImageOn(state, 1920, 1080); }
-// The copy does not depend on the screen size; both baselines pair with their step.
+// Each step runs right after its baseline, so that both see the same state of the machine.
 void BM_memcpy_640x480(benchmark::State& state) { MemcpyStep(state); }
+void BM_MoveImage_640x480(benchmark::State& state) { MoveImageOn(state, 640, 480, "640x480"); }
 void BM_memcpy_1920x1080(benchmark::State& state) { MemcpyStep(state); }
-
-// An hour: the host presses Escape 3600 virtual seconds after the start, that is after
-// 72000 ticks of 50 ms, and the saver ends without a password.
-void BM_SaverHour(benchmark::State& state) {
-    for (auto _ : state) {
-        zp::HostOptions opts;
-        opts.seconds = 3600;
-        zp::RunResult r =
-            zp::RunHeadless(WINMAIN, ZandrelResources(), ScreenConfig(640, 480), "/s", "", opts);
-        if (r.exitCode != 0) {
-            state.SkipWithError(("the saver ended with " + std::to_string(r.exitCode)).c_str());
-            return;
-        }
-        state.counters["virtual_s"] = double(r.endMs) / 1000.0;
-    }
+void BM_MoveImage_1920x1080(benchmark::State& state) {
+    MoveImageOn(state, 1920, 1080, "1920x1080");
 }
-
-// The hour comes first and runs once: the module's data segment is not made anew between
-// runs in one process, and a saver window that has once seen the cursor far from its baseline
-// (the windows of the step benchmarks lose the activation when they go) stays closing.
-BENCHMARK(BM_SaverHour)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MoveImage_640x480);
-BENCHMARK(BM_MoveImage_1920x1080);
 BENCHMARK(BM_memcpy_640x480);
+BENCHMARK(BM_MoveImage_640x480);
 BENCHMARK(BM_memcpy_1920x1080);
+BENCHMARK(BM_MoveImage_1920x1080);
 
 // Keeps each benchmark's real time per iteration, in nanoseconds, for the summary.
 class Collector : public benchmark::ConsoleReporter {
@@ -124,30 +179,241 @@ public:
     }
 };
 
+// ------------------------------------------------------------------ runs in child processes
+
+// The child: one headless run of the saver, then "<seconds of the run> <peak RSS in KiB>" on
+// stdout. The time is that of the run alone (system, desktop, module, recording written),
+// without the process start-up, which the start-up figure measures.
+int ChildRun(int w, int h, uint32_t seconds, const std::string& record) {
+    zp::HostOptions opts;
+    opts.seconds = seconds;
+    opts.recordPath = record;
+    auto t0 = std::chrono::steady_clock::now();
+    zp::RunResult r =
+        zp::RunHeadless(WINMAIN, ZandrelResources(), ScreenConfig(w, h), "/s", "", opts);
+    double s = Seconds(t0);
+    if (r.exitCode != 0) {
+        std::fprintf(stderr, "the saver ended with %d: %s\n", r.exitCode, r.errors.c_str());
+        return 1;
+    }
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("%.6f %ld\n", s, ru.ru_maxrss);
+    return 0;
+}
+
+struct ChildResult {
+    bool ok = false;
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+ChildResult RunChild(int w, int h, uint32_t seconds, const std::string& record) {
+    static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string cmd = "'" + self + "' --child " + std::to_string(w) + " " + std::to_string(h) +
+                      " " + std::to_string(seconds) + " '" + record + "'";
+    ChildResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    r.ok = std::fscanf(p, "%lf %ld", &r.seconds, &r.peakKiB) == 2;
+    r.ok = pclose(p) == 0 && r.ok;
+    return r;
+}
+
+// The wall time of one run of a program, and its peak RSS in KiB.
+struct ProgramRun {
+    bool ok = false;
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+ProgramRun Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<char*> a, e;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    ProgramRun r;
+    pid_t pid = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) == 0) {
+        int status = 0;
+        rusage ru{};
+        if (wait4(pid, &status, 0, &ru) == pid) {
+            r.seconds = Seconds(t0);
+            r.peakKiB = ru.ru_maxrss;
+            r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    return r;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::vector<std::string> SaverEnv(const std::string& screen, uint32_t seconds) {
+    return {"ZANDREL_BACKEND=headless", "ZANDREL_SETTINGS_DIR=" + SettingsDir(),
+            "ZANDREL_SCREEN=" + screen, "ZANDREL_SECONDS=" + std::to_string(seconds),
+            "HOME=" + SettingsDir()};
+}
+
+// ------------------------------------------------------------------ the summary
+
+struct Summary {
+    bool shortMode = false;
+    int failures = 0;  // ratios past twice their target (short mode fails on them)
+    // One figure against its target; `limit` is the largest value that meets it.
+    void Check(const char* what, double value, double limit, const char* unit,
+               const char* baseline) {
+        const char* verdict = value <= limit ? "met" : value <= 2 * limit ? "NOT met" : "FAILED";
+        if (value > 2 * limit) ++failures;
+        std::printf("%-44s %9.3f %-3s %s (target <= %g): %s\n", what, value, unit, baseline, limit,
+                    verdict);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (argc == 6 && std::strcmp(argv[1], "--child") == 0)
+        return ChildRun(std::atoi(argv[2]), std::atoi(argv[3]),
+                        static_cast<uint32_t>(std::atoi(argv[4])), argv[5]);
+    Summary sum;
+    std::vector<char*> args(argv, argv + argc);
+    std::string minTime = "--benchmark_min_time=0.2";
+    for (auto it = args.begin(); it != args.end();) {
+        if (std::strcmp(*it, "--short") == 0) {
+            sum.shortMode = true;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (sum.shortMode) args.insert(args.begin() + 1, minTime.data());
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
+    std::printf("\n== the step (one MoveImage tick) ==\n");
     for (const char* size : {"640x480", "1920x1080"}) {
         auto step = collector.ns.find(std::string("BM_MoveImage_") + size);
         auto copy = collector.ns.find(std::string("BM_memcpy_") + size);
         if (step == collector.ns.end() || copy == collector.ns.end() || copy->second <= 0) continue;
-        double ratio = step->second / copy->second;
-        std::printf("MoveImage %s: %.0f ns a step, %.1f x its memcpy baseline (target <= 3x): %s\n",
-                    size, step->second, ratio, ratio <= 3.0 ? "met" : "NOT met");
+        char what[64], base[64];
+        std::snprintf(what, sizeof what, "step %s: %.0f ns, x its memcpy", size, step->second);
+        std::snprintf(base, sizeof base, "(memcpy of its %zu bytes: %.0f ns)", kStepBytes,
+                      copy->second);
+        sum.Check(what, step->second / copy->second, 2.0, "x", base);
+        const StepCounts& c = g_stepCounts[size];
+        std::printf("%-44s %9.3f     (target 0)\n", "  heap allocations a step", c.allocations);
+        std::printf("%-44s %9.3f     (GetDC and CreateCompatibleDC give fresh handles)\n",
+                    "  handle registrations a step", c.registrations);
     }
-    auto hour = collector.ns.find("BM_SaverHour/iterations:1");
-    if (hour != collector.ns.end()) {
-        double s = hour->second / 1e9;
-        std::printf("Saver hour (72000 ticks, sound on): %.3f s of real time (target < 1 s): %s\n",
-                    s, s < 1.0 ? "met" : "NOT met");
+
+    // Hours: short mode records 10 minutes (the ratios hold per tick), the long mode an hour.
+    const uint32_t span = sum.shortMode ? 600 : 3600;
+    const char* spanName = sum.shortMode ? "10 virtual minutes" : "an hour";
+    std::printf("\n== %s of saver (%u ticks), run in a child process ==\n", spanName, span * 20);
+    const std::string dir = SettingsDir();
+    auto hour = [&](int w, int h, const char* ext) {
+        std::string rec = ext[0] ? dir + "/rec." + ext : "";
+        ChildResult r = RunChild(w, h, span, rec);
+        if (!rec.empty()) std::filesystem::remove(rec);
+        if (!r.ok) {
+            std::printf("a run at %dx%d %s failed\n", w, h, ext);
+            ++sum.failures;
+        }
+        return r;
+    };
+    ChildResult plain640 = hour(640, 480, ""), plain1080 = hour(1920, 1080, "");
+    if (plain640.ok) {
+        char what[64];
+        std::snprintf(what, sizeof what, "%s plain at 640x480, s", spanName);
+        sum.Check(what, plain640.seconds, 0.2 * span / 3600, "s", "(real time)");
     }
+    for (auto [w, h, plain] : {std::tuple{640, 480, plain640}, std::tuple{1920, 1080, plain1080}}) {
+        ChildResult png = hour(w, h, "png");
+        if (!png.ok || !plain.ok) continue;
+        char what[64], base[64];
+        std::snprintf(what, sizeof what, "with a PNG at %dx%d: %.3f s, x plain", w, h, png.seconds);
+        std::snprintf(base, sizeof base, "(plain: %.3f s)", plain.seconds);
+        sum.Check(what, png.seconds / plain.seconds, 1.2, "x", base);
+    }
+    ChildResult gif = hour(1920, 1080, "gif");
+    if (gif.ok && plain1080.ok) {
+        char what[64], base[64];
+        std::snprintf(what, sizeof what, "with a GIF at 1920x1080: %.3f s, x plain", gif.seconds);
+        std::snprintf(base, sizeof base, "(plain: %.3f s)", plain1080.seconds);
+        sum.Check(what, gif.seconds / plain1080.seconds, 1.5, "x", base);
+    }
+
+    std::printf("\n== peak memory ==\n");
+    {
+        const uint32_t longer = sum.shortMode ? 600 : 3600;
+        std::string rec = dir + "/rss.gif";
+        ChildResult one = RunChild(640, 480, 60, rec), many = RunChild(640, 480, longer, rec);
+        std::filesystem::remove(rec);
+        if (one.ok && many.ok) {
+            char what[80], base[64];
+            std::snprintf(what, sizeof what, "GIF peak RSS, %u min: %ld KiB, x 1 min", longer / 60,
+                          many.peakKiB);
+            std::snprintf(base, sizeof base, "(1 min at 640x480: %ld KiB)", one.peakKiB);
+            sum.Check(what, double(many.peakKiB) / double(one.peakKiB), 1.1, "x", base);
+        } else {
+            ++sum.failures;
+        }
+    }
+    ProgramRun big = Spawn({ZANDREL_BINARY, "/s"}, SaverEnv("4096x4096", 1));
+    if (big.ok) {
+        char base[64];
+        std::snprintf(base, sizeof base, "(the screen itself: 4; peak %ld KiB)", big.peakKiB);
+        sum.Check("bytes per screen pixel (4096x4096, /s)", big.peakKiB * 1024.0 / (4096.0 * 4096),
+                  8, "B", base);
+    } else {
+        std::printf("the run at 4096x4096 failed\n");
+        ++sum.failures;
+    }
+
+    std::printf("\n== start-up ==\n");
+    {
+        const int reps = sum.shortMode ? 15 : 41;
+        std::vector<double> tz, tt;
+        bool ok = true;
+        for (int i = 0; i < reps; ++i) {
+            ProgramRun z = Spawn({ZANDREL_BINARY, "/s"}, SaverEnv("640x480", 0));
+            ProgramRun t = Spawn({"/bin/true"}, {});
+            ok = ok && z.ok && t.ok;
+            tz.push_back(z.seconds * 1000);
+            tt.push_back(t.seconds * 1000);
+        }
+        if (ok) {
+            double z = Median(tz), t = Median(tt);
+            char base[64];
+            std::snprintf(base, sizeof base, "(median of %d)", reps);
+            sum.Check("/s with ZANDREL_SECONDS=0, ms", z, 15, "ms", base);
+            std::snprintf(base, sizeof base, "(/bin/true: %.2f ms)", t);
+            sum.Check("  x /bin/true", z / t, 5, "x", base);
+        } else {
+            std::printf("a start-up run failed\n");
+            ++sum.failures;
+        }
+    }
+
     std::error_code ec;
     std::filesystem::remove_all(SettingsDir(), ec);
+    if (sum.shortMode && sum.failures) {
+        std::printf("\n%d figure(s) past twice their target\n", sum.failures);
+        return 1;
+    }
     return 0;
 }

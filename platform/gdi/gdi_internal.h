@@ -146,10 +146,13 @@ struct DeviceContext {
 // quotient rounded half away from zero. (*unsure* how the old platform rounded here; half
 // away from zero keeps mirrored mappings symmetric.)
 int RoundDiv(int64_t num, int64_t den);
+// Equal extents (MM_TEXT always) scale by one: only the origins move the point.
 inline int MapX(const DeviceContext& dc, int lx) {
+    if (dc.vex == dc.wex) return lx - dc.wox + dc.vox;
     return RoundDiv(static_cast<int64_t>(lx - dc.wox) * dc.vex, dc.wex) + dc.vox;
 }
 inline int MapY(const DeviceContext& dc, int ly) {
+    if (dc.vey == dc.wey) return ly - dc.woy + dc.voy;
     return RoundDiv(static_cast<int64_t>(ly - dc.woy) * dc.vey, dc.wey) + dc.voy;
 }
 // A logical length along x (for pen widths): |len × vex / wex|.

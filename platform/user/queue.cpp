@@ -71,7 +71,33 @@ Window* FindPaint(UserState& s, Window* w, HWND filter) {
     return nullptr;
 }
 
+// What FindPaint would meet first, looked for without side effects: the window to paint
+// (nullptr: none), or *flush = true when a non-client paint comes first.
+const Window* PeekPaint(const UserState& s, const Window* w, HWND filter, bool* flush) {
+    if (!w->Visible()) return nullptr;
+    if (w->ncDirty && ForWindow(filter, w->hwnd)) {
+        *flush = true;
+        return nullptr;
+    }
+    if (!w->update.Empty() && ForWindow(filter, w->hwnd)) return w;
+    for (HWND c : w->children)
+        if (const Window* cw = s.Find(c))
+            if (const Window* p = PeekPaint(s, cw, filter, flush); p || *flush) return p;
+    return nullptr;
+}
+
 Window* NextPaint(UserState& s, HWND filter) {
+    // Most of the time nothing needs painting: the walk in place answers that without
+    // copying the z-order. Only a non-client paint on the way (which runs a window
+    // procedure, and may change the windows) needs the copying walk.
+    bool flush = false;
+    for (HWND h : s.zorder)
+        if (const Window* w = s.Find(h))
+            if (const Window* p = PeekPaint(s, w, filter, &flush); p || flush) {
+                if (!flush) return const_cast<Window*>(p);
+                break;
+            }
+    if (!flush) return nullptr;
     const std::vector<HWND> tops = s.zorder;
     for (HWND h : tops)
         if (Window* w = s.Find(h))
@@ -88,6 +114,15 @@ Timer* NextTimer(UserState& s, HWND filter, bool dueOnly) {
             best = &t;
     }
     return best;
+}
+
+// A periodic timer keeps its cadence: it falls due again one period after it last fell due,
+// not after it was taken, so lateness does not add up over a run. After a stall of several
+// periods the ticks missed are not made up in a burst: as the old platform kept one WM_TIMER
+// waiting at most, the next comes at the first beat still ahead.
+void Rearm(Timer& t, uint32_t now) {
+    const uint32_t late = now - t.due;  // the timer was due, so now >= due
+    t.due += (late / t.period + 1) * t.period;
 }
 
 bool Retrieve(UserState& s, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
@@ -118,7 +153,7 @@ bool Retrieve(UserState& s, MSG* out, HWND filter, UINT lo, UINT hi, bool remove
         if (Timer* t = NextTimer(s, filter, true)) {
             const LPARAM lp = t->proc ? t->proc->wId : 0;
             *out = MakeMsg(s, t->hwnd, WM_TIMER, static_cast<WPARAM>(t->id), lp);
-            if (remove) t->due = s.sys.Now() + t->period;
+            if (remove) Rearm(*t, s.sys.Now());
             Record(s, *out);
             return true;
         }

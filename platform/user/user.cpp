@@ -58,9 +58,8 @@ IRect FromRECT(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 UserState& US() { return Sys().user().state(); }
 
 Window* UserState::Find(HWND h) const {
-    if (!sys.handles().IsKind(h, Kind::Window)) return nullptr;
-    auto it = windows.find(h);
-    return it == windows.end() ? nullptr : it->second.get();
+    // The handle table holds every live window under its handle (windows owns them).
+    return sys.handles().Get<Window>(h, Kind::Window);
 }
 
 Window* UserState::Get(HWND h, const char* caller) const {

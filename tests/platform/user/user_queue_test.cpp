@@ -3,6 +3,7 @@
 // instance misuse, waiting without a backend, and what a test leaves held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "user_fixture.h"
@@ -140,6 +141,69 @@ TEST_F(UserTimers, InputBetweenTicksOnTheVirtualClock) {
     EXPECT_EQ(seen, (std::vector<std::pair<UINT, uint32_t>>{
                         {WM_TIMER, 100}, {WM_KEYDOWN, 120}, {WM_TIMER, 200}, {WM_KEYDOWN, 260}}));
     EXPECT_GT(be->presents, 0) << "the screen is presented whenever the queue runs dry";
+}
+
+// A clock like a real one: each wait ends some milliseconds after the time asked for, and
+// one wait (the stall) ends much later.
+class LateBackend : public zp::Backend {
+public:
+    LateBackend(std::vector<uint32_t> lateness, uint32_t stallAt, uint32_t stallTo)
+        : lateness_(std::move(lateness)), stallAt_(stallAt), stallTo_(stallTo) {}
+    void Wait(zp::System& sys, uint32_t untilMs, std::vector<zp::InputEvent>&) override {
+        if (untilMs == UINT32_MAX) throw zp::ForcedStop{0};
+        uint32_t t = std::max(untilMs, sys.Now()) + lateness_[waits_++ % lateness_.size()];
+        if (untilMs == stallAt_) t = stallTo_;
+        sys.SetNow(t);
+    }
+    void Present(zp::System&) override {}
+    void Finish(zp::System&, int) override {}
+
+private:
+    std::vector<uint32_t> lateness_;
+    uint32_t stallAt_, stallTo_;
+    size_t waits_ = 0;
+};
+
+// The times of the WM_TIMERs a window gets until the clock passes endMs.
+std::vector<uint32_t> TicksUntil(uint32_t endMs) {
+    g_answer = [endMs](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_TIMER && zp::Sys().Now() >= endMs) PostQuitMessage(0);
+        return std::nullopt;
+    };
+    g_msgs.clear();
+    MSG m;
+    while (GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
+    std::vector<uint32_t> at;
+    for (const auto& r : g_msgs)
+        if (r.msg == WM_TIMER) at.push_back(r.at);
+    return at;
+}
+
+TEST_F(UserTimers, PeriodicTimerKeepsItsCadenceWhenTakenLate) {
+    HWND w = Popup("w", 0, 0, 10, 10, 0);
+    sys().SetBackend(std::make_unique<LateBackend>(std::vector<uint32_t>{3, 17, 9, 40, 0, 26},
+                                                   UINT32_MAX, 0));
+    SetTimer(w, 1, 50, nullptr);
+    // Ten minutes of 50 ms ticks, each taken up to 40 ms late: tick k still comes in the
+    // k-th period, so none is lost and lateness does not add up.
+    const std::vector<uint32_t> at = TicksUntil(600000);
+    ASSERT_EQ(at.size(), 12000u);
+    for (size_t k = 0; k < at.size(); ++k) {
+        const uint32_t nominal = 50 * static_cast<uint32_t>(k + 1);
+        ASSERT_GE(at[k], nominal) << "tick " << k;
+        ASSERT_LT(at[k], nominal + 50) << "tick " << k;
+    }
+    KillTimer(w, 1);
+}
+
+TEST_F(UserTimers, AStallGivesOneTickAndTheBeatGoesOn) {
+    HWND w = Popup("w", 0, 0, 10, 10, 0);
+    sys().SetBackend(std::make_unique<LateBackend>(std::vector<uint32_t>{0}, 200, 1234));
+    SetTimer(w, 1, 100, nullptr);
+    // The wait for the tick due at 200 ends at 1234: ten periods were missed; one WM_TIMER
+    // stands for all of them, and the next comes at the next beat of the old schedule.
+    EXPECT_EQ(TicksUntil(1500), (std::vector<uint32_t>{100, 1234, 1300, 1400, 1500}));
+    KillTimer(w, 1);
 }
 
 TEST_F(UserTimers, BadTimersFail) {
