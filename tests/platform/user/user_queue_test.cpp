@@ -156,7 +156,7 @@ public:
         sys.SetNow(t);
     }
     void Present(zp::System&) override {}
-    void Finish(zp::System&, int) override {}
+    int Finish(zp::System&, int exitCode) override { return exitCode; }
 
 private:
     std::vector<uint32_t> lateness_;
