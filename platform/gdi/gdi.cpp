@@ -56,21 +56,29 @@ void Framebuffer::MarkDirty(int left, int top, int right, int bottom) {
     bottom = std::min(bottom, Height());
     if (right <= left || bottom <= top) return;
     ++version_;
-    if (dr_ <= dl_ || db_ <= dt_) {
-        dl_ = left, dt_ = top, dr_ = right, db_ = bottom;
-    } else {
-        dl_ = std::min(dl_, left), dt_ = std::min(dt_, top);
-        dr_ = std::max(dr_, right), db_ = std::max(db_, bottom);
+    for (Dirty& d : watchers_) {
+        if (d.r <= d.l || d.b <= d.t) {
+            d = Dirty{left, top, right, bottom};
+        } else {
+            d.l = std::min(d.l, left), d.t = std::min(d.t, top);
+            d.r = std::max(d.r, right), d.b = std::max(d.b, bottom);
+        }
     }
 }
 
-RECT Framebuffer::TakeDirtyRect() {
+int Framebuffer::WatchDirty() {
+    watchers_.emplace_back();
+    return static_cast<int>(watchers_.size()) - 1;
+}
+
+RECT Framebuffer::TakeDirtyRect(int watcher) {
     RECT r{0, 0, 0, 0};
-    if (dr_ > dl_ && db_ > dt_) {
-        r = RECT{static_cast<SHORT>(dl_), static_cast<SHORT>(dt_), static_cast<SHORT>(dr_),
-                 static_cast<SHORT>(db_)};
-    }
-    dl_ = dt_ = dr_ = db_ = 0;
+    if (watcher < 0 || static_cast<size_t>(watcher) >= watchers_.size()) return r;
+    Dirty& d = watchers_[static_cast<size_t>(watcher)];
+    if (d.r > d.l && d.b > d.t)
+        r = RECT{static_cast<SHORT>(d.l), static_cast<SHORT>(d.t), static_cast<SHORT>(d.r),
+                 static_cast<SHORT>(d.b)};
+    d = Dirty{};
     return r;
 }
 

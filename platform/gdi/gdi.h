@@ -41,8 +41,9 @@ private:
 };
 
 // The screen. Besides its pixels it keeps a version number that grows with every drawing
-// operation that touched it, and the union of the areas changed since the last TakeDirtyRect,
-// so a recorder can tell frames apart cheaply.
+// operation that touched it, and for each consumer that watches it (a recorder, a live
+// window) the union of the areas changed since that consumer last took it, so each can work
+// on what changed without comparing whole screens, and none takes the changes from another.
 class Framebuffer {
 public:
     Framebuffer(int width, int height);
@@ -59,13 +60,19 @@ public:
     // Notes that pixels in [left,right)×[top,bottom) changed (clipped to the screen).
     void MarkDirty(int left, int top, int right, int bottom);
     uint64_t Version() const { return version_; }
-    // The union of the areas changed since the last call (empty RECT when none) and resets it.
-    RECT TakeDirtyRect();
+    // A new consumer of the changed areas; what it takes starts with the changes after now.
+    int WatchDirty();
+    // The union of the areas changed since this watcher last took it (or began watching;
+    // empty RECT when none), and resets it for this watcher alone. Empty for an unknown id.
+    RECT TakeDirtyRect(int watcher);
 
 private:
+    struct Dirty {
+        int l = 0, t = 0, r = 0, b = 0;  // empty when r <= l
+    };
     Surface surface_;
     uint64_t version_ = 0;
-    int dl_ = 0, dt_ = 0, dr_ = 0, db_ = 0;  // dirty union, empty when dr_ <= dl_
+    std::vector<Dirty> watchers_;
 };
 
 // Colour conversions between the platform's COLORREF (0x00BBGGRR) and pixels (0x00RRGGBB).

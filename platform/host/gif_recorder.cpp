@@ -62,17 +62,34 @@ uint8_t NearestColour(uint32_t rgb) {
 
 // ---------------------------------------------------------------- GIF
 
+namespace {
+constexpr size_t kFlushBytes = 64 * 1024;  // encoded bytes kept before they go to the file
+}  // namespace
+
 int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
     auto* self = static_cast<GifRecorder*>(static_cast<GifFileType*>(gif)->UserData);
     self->out_.insert(self->out_.end(), bytes, bytes + n);
+    if (self->file_ && self->out_.size() >= kFlushBytes) self->Flush();
     return n;
 }
 
-GifRecorder::GifRecorder(int width, int height)
+void GifRecorder::Flush() {
+    if (!file_ || out_.empty()) return;
+    if (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) fileFailed_ = true;
+    out_.clear();
+}
+
+GifRecorder::GifRecorder(int width, int height, std::string streamTo)
     : w_(width),
       h_(height),
       rgb_(static_cast<size_t>(width) * height, 0),
-      idx_(static_cast<size_t>(width) * height, 0) {
+      idx_(static_cast<size_t>(width) * height, 0),
+      streamTo_(std::move(streamTo)),
+      colours_(kColourSlots) {
+    if (!streamTo_.empty()) {
+        file_ = std::fopen(streamTo_.c_str(), "wb");
+        if (!file_) fileFailed_ = true;
+    }
     int err = 0;
     GifFileType* gif = EGifOpen(
         this, [](GifFileType* g, const GifByteType* b, int n) { return Out(g, b, n); }, &err);
@@ -103,25 +120,51 @@ GifRecorder::GifRecorder(int width, int height)
 
 GifRecorder::~GifRecorder() {
     if (gif_) EGifCloseFile(static_cast<GifFileType*>(gif_), nullptr);
+    if (file_) {
+        // Never finished (the run did not get to Write): no half file is left behind.
+        std::fclose(file_);
+        std::remove(streamTo_.c_str());
+    }
 }
 
-uint8_t GifRecorder::Map(uint32_t rgb) {
-    auto it = nearest_.find(rgb);
-    if (it != nearest_.end()) return it->second;
-    uint8_t i = NearestColour(rgb);
-    nearest_.emplace(rgb, i);
-    return i;
+inline uint8_t GifRecorder::Map(uint32_t rgb) {
+    if (haveLast_ && rgb == lastRgb_) return lastIndex_;  // runs of one colour are common
+    return MapSlow(rgb);
 }
 
-void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms) {
+uint8_t GifRecorder::MapSlow(uint32_t rgb) {
+    uint8_t index;
+    if (coloursUsed_ >= kColourSlots / 2) {
+        index = NearestColour(rgb);  // a screen of photographs: no table, only the search
+    } else {
+        size_t i = (rgb * 2654435761u) >> 20;  // 12 bits: kColourSlots
+        while (colours_[i].used && colours_[i].rgb != rgb) i = (i + 1) % kColourSlots;
+        ColourSlot& slot = colours_[i];
+        if (!slot.used) {
+            slot = ColourSlot{rgb, NearestColour(rgb), true};
+            ++coloursUsed_;
+        }
+        index = slot.index;
+    }
+    lastRgb_ = rgb;
+    lastIndex_ = index;
+    haveLast_ = true;
+    return index;
+}
+
+void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& mayHaveChanged) {
     if (haveOffer_ && ms != curMs_) Settle();
     if (!haveOffer_ || ms > curMs_) curMs_ = ms;
+    PixelRect look{std::max(mayHaveChanged.left, 0), std::max(mayHaveChanged.top, 0),
+                   std::min(mayHaveChanged.right, w_), std::min(mayHaveChanged.bottom, h_)};
+    if (!haveOffer_) look = {0, 0, w_, h_};
     PixelRect changed;
-    for (int y = 0; y < h_; ++y) {
+    for (int y = look.top; y < look.bottom && look.left < look.right; ++y) {
         const uint32_t* src = pixels + static_cast<size_t>(y) * w_;
         uint32_t* dst = rgb_.data() + static_cast<size_t>(y) * w_;
-        if (haveOffer_ && std::memcmp(src, dst, sizeof(uint32_t) * w_) == 0) continue;
-        int x0 = 0, x1 = w_;
+        const size_t span = sizeof(uint32_t) * static_cast<size_t>(look.right - look.left);
+        if (haveOffer_ && std::memcmp(src + look.left, dst + look.left, span) == 0) continue;
+        int x0 = look.left, x1 = look.right;
         if (haveOffer_) {
             while (src[x0] == dst[x0]) ++x0;
             while (src[x1 - 1] == dst[x1 - 1]) --x1;
@@ -193,6 +236,23 @@ bool GifRecorder::Write(const std::string& path, uint32_t endMs, std::string* er
     int err = 0;
     bool closed = EGifCloseFile(static_cast<GifFileType*>(gif_), &err) == GIF_OK;
     gif_ = nullptr;
+    if (!streamTo_.empty()) {
+        // The bytes went to the file as they came: finish it, or take it away.
+        Flush();
+        bool written = file_ && !fileFailed_;
+        if (file_ && std::fclose(file_) != 0) written = false;
+        file_ = nullptr;
+        std::string why;
+        if (failed_ || !closed)
+            why = "the GIF encoder failed";
+        else if (framesWritten_ == 0)
+            why = "nothing was shown on the screen";
+        else if (!written || path != streamTo_)
+            why = "cannot write " + path;
+        if (why.empty()) return true;
+        std::remove(streamTo_.c_str());
+        return fail(why);
+    }
     if (failed_ || !closed) return fail("the GIF encoder failed");
     if (framesWritten_ == 0) return fail("nothing was shown on the screen");
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

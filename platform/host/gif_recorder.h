@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "media/png_file.h"
@@ -26,20 +26,26 @@ struct PixelRect {
 const std::vector<uint32_t>& RecordingPalette();
 uint8_t NearestColour(uint32_t rgb);
 
-// Builds an animated GIF, frame by frame, in memory; Write puts it on disk.
+// Builds an animated GIF, frame by frame. With a file named at construction the
+// encoded bytes go to it as frames are made, so memory stays flat however long
+// the recording; without one they are kept and Write puts them on disk.
 // A frame is offered at each moment the screen settles; of several offered at
 // the same time the last one counts. Frames that change nothing only lengthen
 // the one before, and each frame encodes just the rectangle that changed.
 class GifRecorder {
 public:
-    GifRecorder(int width, int height);
+    explicit GifRecorder(int width, int height, std::string streamTo = {});
     ~GifRecorder();
     GifRecorder(const GifRecorder&) = delete;
     GifRecorder& operator=(const GifRecorder&) = delete;
 
-    // The screen at time ms (never earlier than the previous offer).
-    void Offer(const uint32_t* pixels, uint32_t ms);
-    // Ends the recording at endMs and writes it; false with a message on failure.
+    // The screen at time ms (never earlier than the previous offer). Only pixels inside
+    // mayHaveChanged are looked at (the first offer looks at all of them): the caller
+    // promises that the others are as last offered.
+    void Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& mayHaveChanged);
+    void Offer(const uint32_t* pixels, uint32_t ms) { Offer(pixels, ms, {0, 0, w_, h_}); }
+    // Ends the recording at endMs and writes it (to the file named at construction, which
+    // path must then name too); false with a message on failure, and no file is left.
     bool Write(const std::string& path, uint32_t endMs, std::string* error);
     // Frames in the file so far (after Write: all of them).
     int frames() const { return framesWritten_; }
@@ -60,12 +66,29 @@ private:
     PixelRect heldRect_;
     uint32_t heldMs_ = 0;
     std::vector<uint8_t> heldPixels_;  // heldRect_'s palette entries
-    std::vector<uint8_t> out_;         // the encoded file
+    std::vector<uint8_t> out_;         // encoded bytes not yet in the file
+    std::string streamTo_;             // the file the bytes go to as they come, or empty
+    std::FILE* file_ = nullptr;
+    bool fileFailed_ = false;
     void* gif_ = nullptr;              // the encoder (GifFileType)
     int framesWritten_ = 0;
     bool failed_ = false;
-    std::unordered_map<uint32_t, uint8_t> nearest_;  // colours seen so far
+    // Colours seen so far and their palette entries, in a small table addressed by the
+    // colour itself (the screen shows a few hundred colours at most); entries probe on.
+    static constexpr size_t kColourSlots = 4096;
+    struct ColourSlot {
+        uint32_t rgb = 0;
+        uint8_t index = 0;
+        bool used = false;
+    };
+    std::vector<ColourSlot> colours_;
+    uint32_t lastRgb_ = 0;
+    uint8_t lastIndex_ = 0;
+    bool haveLast_ = false;
+    size_t coloursUsed_ = 0;
     uint8_t Map(uint32_t rgb);
+    uint8_t MapSlow(uint32_t rgb);
+    void Flush();
     static int Out(void* gif, const uint8_t* bytes, int n);
 };
 

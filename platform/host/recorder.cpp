@@ -1,6 +1,8 @@
 // recorder.cpp — the recordings of a run and the check of the trace file.
 #include "host/recorder.h"
 
+#include <algorithm>
+
 #include "core/system.h"
 #include "gdi/gdi.h"
 #include "kernel/text.h"
@@ -53,19 +55,33 @@ bool Recorder::SaverWindowShown(System& sys) {
 
 void Recorder::Present(System& sys) {
     if (opts_.recordPath.empty()) return;
-    const Framebuffer& screen = sys.gdi().Screen();
+    Framebuffer& screen = sys.gdi().Screen();
+    // Both recordings work on what changed since they last looked.
+    if (watch_ < 0) watch_ = screen.WatchDirty();
     if (!wantPng_) {
-        if (!gif_) gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height());
-        gif_->Offer(screen.Pixels(), sys.Now());
+        if (!gif_)
+            gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height(),
+                                                 opts_.recordPath);
+        const RECT d = screen.TakeDirtyRect(watch_);
+        gif_->Offer(screen.Pixels(), sys.Now(), PixelRect{d.left, d.top, d.right, d.bottom});
         return;
     }
     // The PNG shows the screen as it was last while a saver window was up; in
-    // a run that never shows one, the last screen before the end.
+    // a run that never shows one, the last screen before the end. The copy is kept
+    // up to date by the rectangle that changed.
     bool saver = SaverWindowShown(sys);
     if (saver) sawSaver_ = true;
-    if (saver || !sawSaver_)
-        snapshot_.assign(screen.Pixels(),
-                         screen.Pixels() + static_cast<size_t>(screen.Width()) * screen.Height());
+    if (!saver && sawSaver_) return;
+    const int w = screen.Width();
+    const RECT d = screen.TakeDirtyRect(watch_);
+    if (snapshot_.empty()) {
+        snapshot_.assign(screen.Pixels(), screen.Pixels() + static_cast<size_t>(w) * screen.Height());
+        return;
+    }
+    for (int y = d.top; y < d.bottom; ++y) {
+        const size_t at = static_cast<size_t>(y) * w + d.left;
+        std::copy_n(screen.Pixels() + at, d.right - d.left, snapshot_.data() + at);
+    }
 }
 
 bool Recorder::Finish(System& sys) {
@@ -85,7 +101,8 @@ bool Recorder::Finish(System& sys) {
             }
         } else {
             if (!gif_) {
-                gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height());
+                gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height(),
+                                                     opts_.recordPath);
                 gif_->Offer(screen.Pixels(), sys.Now());
             }
             if (gif_->Write(opts_.recordPath, sys.Now(), &why)) {

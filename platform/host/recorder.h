@@ -42,6 +42,7 @@ private:
     std::unique_ptr<GifRecorder> gif_;
     bool wantPng_ = false;
     std::vector<uint32_t> snapshot_;  // the PNG to write
+    int watch_ = -1;                  // our watch on the screen's changed areas
     bool sawSaver_ = false;
     uint16_t saverWindow_ = 0;
     std::string saverClass_;  // empty: the module names none (or not yet looked up)

@@ -34,11 +34,12 @@ TEST_F(GdiTest, FillRectOfEmptyOrReversedRectFillsNothing) {
         {"reversed x", {10, 5, 5, 10}},
         {"reversed y", {5, 10, 10, 5}},
     };
+    const int watch = gdi().Screen().WatchDirty();
     HDC dc = GetDC(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_NE(FillRect(dc, &c.r, (HBRUSH)GetStockObject(WHITE_BRUSH)), 0);
-        RECT dirty = gdi().Screen().TakeDirtyRect();
+        RECT dirty = gdi().Screen().TakeDirtyRect(watch);
         EXPECT_EQ(dirty.right - dirty.left, 0);
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 12; ++x) ASSERT_EQ(Px(x, y), kBlack) << x << "," << y;
@@ -69,6 +70,7 @@ TEST_F(GdiTest, FillRectWithBadBrushOrDcFails) {
 
 TEST_F(GdiTest, FillRectIsClippedToTheWindowDc) {
     // A window whose client area starts at (10, 10) and whose visible part is 10..20.
+    const int watch = gdi().Screen().WatchDirty();
     HDC dc = WindowDc(0x4321, POINT{10, 10}, RECT{10, 10, 20, 20});
     RECT r{-5, -5, 30, 30};
     FillRect(dc, &r, (HBRUSH)GetStockObject(WHITE_BRUSH));
@@ -78,7 +80,7 @@ TEST_F(GdiTest, FillRectIsClippedToTheWindowDc) {
     EXPECT_EQ(Px(19, 19), kWhite);
     EXPECT_EQ(Px(20, 19), kBlack);
     EXPECT_EQ(Px(19, 20), kBlack);
-    RECT dirty = gdi().Screen().TakeDirtyRect();
+    RECT dirty = gdi().Screen().TakeDirtyRect(watch);
     EXPECT_EQ(dirty.left, 10);
     EXPECT_EQ(dirty.top, 10);
     EXPECT_EQ(dirty.right, 20);

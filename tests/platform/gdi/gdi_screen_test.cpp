@@ -5,19 +5,19 @@ namespace ztest {
 namespace {
 
 TEST_F(GdiTest, DirtyRectIsTheUnionOfChangesSinceTheLastCall) {
-    gdi().Screen().TakeDirtyRect();
+    const int watch = gdi().Screen().WatchDirty();
     uint64_t v = gdi().Screen().Version();
     HDC dc = GetDC(0);
     RECT a{2, 3, 5, 6}, b{10, 1, 12, 4};
     FillRect(dc, &a, (HBRUSH)GetStockObject(WHITE_BRUSH));
     FillRect(dc, &b, (HBRUSH)GetStockObject(WHITE_BRUSH));
     EXPECT_GT(gdi().Screen().Version(), v);
-    RECT d = gdi().Screen().TakeDirtyRect();
+    RECT d = gdi().Screen().TakeDirtyRect(watch);
     EXPECT_EQ(d.left, 2);
     EXPECT_EQ(d.top, 1);
     EXPECT_EQ(d.right, 12);
     EXPECT_EQ(d.bottom, 6);
-    d = gdi().Screen().TakeDirtyRect();
+    d = gdi().Screen().TakeDirtyRect(watch);
     EXPECT_EQ(d.right - d.left, 0);
     // Drawing into a memory bitmap leaves the screen alone.
     v = gdi().Screen().Version();
@@ -27,6 +27,27 @@ TEST_F(GdiTest, DirtyRectIsTheUnionOfChangesSinceTheLastCall) {
     EXPECT_EQ(gdi().Screen().Version(), v);
     DeleteDC(mem);
     ReleaseDC(0, dc);
+}
+
+TEST_F(GdiTest, EachWatcherTakesItsOwnChanges) {
+    zp::Framebuffer& fb = gdi().Screen();
+    const int a = fb.WatchDirty();
+    fb.MarkDirty(1, 1, 3, 3);
+    const int b = fb.WatchDirty();  // sees only what changes from now on
+    fb.MarkDirty(10, 10, 12, 12);
+    RECT ra = fb.TakeDirtyRect(a);
+    EXPECT_EQ(ra.left, 1);
+    EXPECT_EQ(ra.bottom, 12);
+    RECT rb = fb.TakeDirtyRect(b);  // a's taking left b's changes in place
+    EXPECT_EQ(rb.left, 10);
+    EXPECT_EQ(rb.top, 10);
+    EXPECT_EQ(rb.right, 12);
+    EXPECT_EQ(rb.bottom, 12);
+    fb.MarkDirty(0, 0, 1, 1);
+    EXPECT_EQ(fb.TakeDirtyRect(b).right, 1);
+    EXPECT_EQ(fb.TakeDirtyRect(a).right, 1);
+    EXPECT_EQ(fb.TakeDirtyRect(a).right, 0) << "taken";
+    EXPECT_EQ(fb.TakeDirtyRect(99).right, 0) << "no such watcher";
 }
 
 TEST_F(GdiTest, SavedBitsComeBackOnce) {

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "host/gif_recorder.h"
 
@@ -160,3 +163,77 @@ TEST(HostRecorder, GifWithoutAnyPictureIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<char> Bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// An animation that does not compress: each step, a band of rows 16 high moving down the
+// screen gets new noise, every 50 ms. The changed rectangle handed over is that band, as
+// the framebuffer would report it.
+void Animate(zp::GifRecorder& rec, int w, int h, int steps, bool withRects) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0x008080);
+    rec.Offer(px.data(), 0);
+    uint32_t noise = 12345;
+    for (int i = 0; i < steps; ++i) {
+        const int top = (i * 16) % (h - 16);
+        for (int y = top; y < top + 16; ++y)
+            for (int x = 0; x < w; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                px[static_cast<size_t>(y) * w + x] = zp::RecordingPalette()[noise >> 24];
+            }
+        const uint32_t ms = 50u * static_cast<uint32_t>(i + 1);
+        if (withRects)
+            rec.Offer(px.data(), ms, zp::PixelRect{0, top, w, top + 16});
+        else
+            rec.Offer(px.data(), ms);
+    }
+}
+
+}  // namespace
+
+TEST(HostRecorder, GifStreamedToItsFileEqualsTheOneKeptInMemory) {
+    const int w = 256, h = 128, steps = 40;  // 160 KiB of noise
+    const std::string kept = TempPath("kept.gif"), streamed = TempPath("streamed.gif");
+    zp::GifRecorder inMemory(w, h);
+    Animate(inMemory, w, h, steps, false);
+    std::string why;
+    ASSERT_TRUE(inMemory.Write(kept, 50 * (steps + 1), &why)) << why;
+
+    zp::GifRecorder toFile(w, h, streamed);
+    Animate(toFile, w, h, steps, true);
+    // Frames already made are in the file before the recording ends.
+    EXPECT_GT(std::filesystem::file_size(streamed), 64u * 1024);
+    ASSERT_TRUE(toFile.Write(streamed, 50 * (steps + 1), &why)) << why;
+    EXPECT_EQ(toFile.frames(), inMemory.frames());
+    EXPECT_EQ(Bytes(streamed), Bytes(kept)) << "the changed rectangles lose nothing";
+    std::filesystem::remove(kept);
+    std::filesystem::remove(streamed);
+}
+
+TEST(HostRecorder, StreamedGifThatFailsLeavesNoFile) {
+    const std::string path = TempPath("nothing.gif");
+    {
+        zp::GifRecorder rec(16, 16, path);
+        std::string why;
+        EXPECT_FALSE(rec.Write(path, 100, &why));
+        EXPECT_EQ(why, "nothing was shown on the screen");
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    {
+        zp::GifRecorder rec(16, 16, path);
+        std::vector<uint32_t> px(16 * 16, 0);
+        rec.Offer(px.data(), 0);
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }  // the run ended without Write: no half recording stays
+    EXPECT_FALSE(std::filesystem::exists(path));
+    zp::GifRecorder rec(16, 16, "/nonexistent-dir/x.gif");
+    std::vector<uint32_t> px(16 * 16, 0);
+    rec.Offer(px.data(), 0);
+    std::string why;
+    EXPECT_FALSE(rec.Write("/nonexistent-dir/x.gif", 100, &why));
+    EXPECT_EQ(why, "cannot write /nonexistent-dir/x.gif");
+}
