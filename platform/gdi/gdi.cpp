@@ -552,30 +552,48 @@ int Gdi::SaveBits(const RECT& r) {
     if (b < t) b = t;
     s.rect = RECT{static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(rr),
                   static_cast<SHORT>(b)};
-    // Row by row into storage of the exact size.
-    const size_t w = static_cast<size_t>(rr - l);
-    s.pixels.resize(w * static_cast<size_t>(b - t));
+    const size_t w = static_cast<size_t>(rr - l), bytes = w * sizeof(uint32_t);
     const uint32_t* from = screen_->Pixels();
+    auto row = [&](int y) { return from + static_cast<size_t>(y) * screen_->Width() + l; };
+    s.rowAt.resize(static_cast<size_t>(b - t));
+    size_t distinct = 0;
     for (int y = t; y < b; ++y)
-        std::memcpy(s.pixels.data() + static_cast<size_t>(y - t) * w,
-                    from + static_cast<size_t>(y) * screen_->Width() + l, w * sizeof(uint32_t));
+        if (y == t || std::memcmp(row(y), row(y - 1), bytes) != 0) ++distinct;
+    s.pixels.resize(distinct * w);
+    size_t n = 0;
+    for (int y = t; y < b; ++y) {
+        if (y == t || std::memcmp(row(y), row(y - 1), bytes) != 0)
+            std::memcpy(s.pixels.data() + n++ * w, row(y), bytes);
+        s.rowAt[static_cast<size_t>(y - t)] = static_cast<uint32_t>(n - 1);
+    }
     int id = impl_->nextSaveId++;
     impl_->saved.emplace(id, std::move(s));
     return id;
 }
 
-bool Gdi::RestoreBits(int id) {
+bool Gdi::PutBackBits(int id, const RECT& r) {
     auto it = impl_->saved.find(id);
     if (it == impl_->saved.end()) return false;
     const SavedBits& s = it->second;
+    const int l = std::max<int>(r.left, s.rect.left), t = std::max<int>(r.top, s.rect.top);
+    const int rr = std::min<int>(r.right, s.rect.right), b = std::min<int>(r.bottom, s.rect.bottom);
+    if (rr <= l || b <= t) return true;
     // The saved pixels came from this screen, so they are stored values already.
     const size_t w = static_cast<size_t>(s.rect.right - s.rect.left);
     uint32_t* to = screen_->surface().MutablePixels();
-    for (int y = s.rect.top; y < s.rect.bottom; ++y)
-        std::memcpy(to + static_cast<size_t>(y) * screen_->Width() + s.rect.left,
-                    s.pixels.data() + static_cast<size_t>(y - s.rect.top) * w,
-                    w * sizeof(uint32_t));
-    screen_->MarkDirty(s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
+    for (int y = t; y < b; ++y)
+        std::memcpy(to + static_cast<size_t>(y) * screen_->Width() + l,
+                    s.pixels.data() + s.rowAt[static_cast<size_t>(y - s.rect.top)] * w +
+                        (l - s.rect.left),
+                    static_cast<size_t>(rr - l) * sizeof(uint32_t));
+    screen_->MarkDirty(l, t, rr, b);
+    return true;
+}
+
+bool Gdi::RestoreBits(int id) {
+    auto it = impl_->saved.find(id);
+    if (it == impl_->saved.end()) return false;
+    PutBackBits(id, it->second.rect);
     impl_->saved.erase(it);
     return true;
 }

@@ -35,6 +35,7 @@ public:
     uint32_t* MutablePixels() { return px_.data(); }
 
 private:
+    friend class Framebuffer;  // Paint
     int width_, height_;
     bool mono_;
     std::vector<uint32_t> px_;
@@ -57,6 +58,14 @@ public:
     void Fill(uint32_t rgb);
     // Copies a w×h image (0x00RRGGBB, row-major) to the top-left corner, clipped to the screen.
     void Load(const uint32_t* rgb, int w, int h);
+    // Lets draw paint the whole screen in place, without a second screen-sized buffer: it gets
+    // the pixels as a vector of Width() × Height() 0x00RRGGBB values, row-major, and must not
+    // resize it. Marks the whole screen changed.
+    template <class Draw>
+    void Paint(Draw&& draw) {
+        draw(surface_.px_);
+        MarkDirty(0, 0, Width(), Height());
+    }
     // Notes that pixels in [left,right)×[top,bottom) changed (clipped to the screen).
     void MarkDirty(int left, int top, int right, int bottom);
     uint64_t Version() const { return version_; }
@@ -155,9 +164,13 @@ public:
 
     // ------------------------------------------------------------ save bits (CS_SAVEBITS)
     // Keeps a copy of the screen pixels under screenRect (clipped); returns its id (> 0).
+    // Copied row by row; a row equal to the one above it is kept once, so a desktop of
+    // plain areas costs little beside the screen.
     int SaveBits(const RECT& screenRect);
     // Puts the saved pixels back and forgets them; false for an unknown id.
     bool RestoreBits(int id);
+    // Puts back the saved pixels inside screenRect and keeps them; false for an unknown id.
+    bool PutBackBits(int id, const RECT& screenRect);
     // Forgets saved pixels without putting them back.
     void DiscardBits(int id);
 

@@ -210,8 +210,13 @@ void DrawGroupIcon(Canvas& c, int x, int y) {
 
 }  // namespace
 
-std::vector<uint32_t> DrawDefaultDesktop(int width, int height) {
-    PixelGrid<uint32_t> grid(width, height, kDesktopColour);
+void DrawDefaultDesktop(std::vector<uint32_t>& px, int width, int height) {
+    // The grid draws on px itself (borrowed, given back at the end).
+    PixelGrid<uint32_t> grid(0, 0, kDesktopColour);
+    grid.w = width;
+    grid.h = height;
+    grid.px.swap(px);
+    std::fill(grid.px.begin(), grid.px.end(), kDesktopColour);
     Canvas c(grid);
 
     // Program Manager with its Main group open and three groups minimised.
@@ -283,13 +288,13 @@ std::vector<uint32_t> DrawDefaultDesktop(int width, int height) {
         DrawIconLabel(c, bx + 35, height - 22, it.label, kWhite);
         bx += 86;
     }
-    return std::move(grid.px);
+    px.swap(grid.px);
 }
 
 void PrepareDesktop(System& sys, std::ostream& err) {
     Framebuffer& screen = sys.gdi().Screen();
     const int w = screen.Width(), h = screen.Height();
-    auto desktop = std::make_shared<std::vector<uint32_t>>();
+    bool shown = false;
     const std::string& path = sys.config().desktopPng;
     if (!path.empty()) {
         std::vector<uint32_t> png;
@@ -298,27 +303,25 @@ void PrepareDesktop(System& sys, std::ostream& err) {
         FileRead file = ReadRegularFile(path, kMaxPictureBytes);
         if (!file.ok()) why = path + ": " + file.why;
         if (file.ok() && DecodePng(file.bytes.data(), file.bytes.size(), path, png, pw, ph, &why)) {
-            desktop->assign(static_cast<size_t>(w) * h, kDesktopColour);
-            for (int y = 0; y < std::min(h, ph); ++y)
-                std::copy_n(png.begin() + static_cast<long>(y) * pw, std::min(w, pw),
-                            desktop->begin() + static_cast<long>(y) * w);
+            screen.Paint([&](std::vector<uint32_t>& px) {
+                std::fill(px.begin(), px.end(), kDesktopColour);
+                for (int y = 0; y < std::min(h, ph); ++y)
+                    for (int x = 0; x < std::min(w, pw); ++x)
+                        px[static_cast<size_t>(y) * w + x] =
+                            png[static_cast<size_t>(y) * pw + x] & 0xFFFFFF;
+            });
+            shown = true;
         } else {
             err << "zandrel: desktop picture " << why << "; drawing the default desktop\n";
         }
     }
-    if (desktop->empty()) *desktop = DrawDefaultDesktop(w, h);
-    screen.Load(desktop->data(), w, h);
-    // Where no window covers the screen any more, the desktop shows again.
-    sys.user().SetDesktopPainter([&screen, desktop, w, h](const RECT& r) {
-        const int l = std::max<int>(r.left, 0), t = std::max<int>(r.top, 0);
-        const int rr = std::min<int>(r.right, w), b = std::min<int>(r.bottom, h);
-        if (rr <= l || b <= t) return;
-        uint32_t* px = screen.surface().MutablePixels();
-        for (int y = t; y < b; ++y)
-            std::copy_n(desktop->begin() + static_cast<long>(y) * w + l, rr - l,
-                        px + static_cast<long>(y) * w + l);
-        screen.MarkDirty(l, t, rr, b);
-    });
+    // Drawn once, straight onto the screen.
+    if (!shown) screen.Paint([&](std::vector<uint32_t>& px) { DrawDefaultDesktop(px, w, h); });
+    // Where no window covers the screen any more, the desktop shows again: it is kept as
+    // saved bits, whose plain rows cost little.
+    Gdi& gdi = sys.gdi();
+    const int desktop = gdi.SaveBits(RECT{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(h)});
+    sys.user().SetDesktopPainter([&gdi, desktop](const RECT& r) { gdi.PutBackBits(desktop, r); });
 }
 
 }  // namespace zp

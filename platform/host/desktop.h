@@ -13,9 +13,9 @@ class System;
 // The desktop colour: teal.
 inline constexpr uint32_t kDesktopColour = 0x008080;
 
-// Draws the default desktop at the given size (0x00RRGGBB, row-major). Its
+// Draws the default desktop over px, width × height pixels (0x00RRGGBB, row-major). Its
 // captions use a system TrueType font when one is found, else they stay blank.
-std::vector<uint32_t> DrawDefaultDesktop(int width, int height);
+void DrawDefaultDesktop(std::vector<uint32_t>& px, int width, int height);
 
 // Puts the desktop on sys's screen: the config's PNG drawn at 0,0, cropped,
 // the rest in the desktop colour; the drawn default when no PNG is named, and
