@@ -70,32 +70,24 @@ public:
 
     // Width of a text in pixels (0 without a font).
     int TextWidth(const std::string& s, bool bold) {
-        FT_Face f = faces_[bold ? 1 : 0];
-        if (!f) return 0;
+        if (!faces_[bold ? 1 : 0]) return 0;
         int wsum = 0;
         for (unsigned char ch : s)
-            if (FT_Load_Char(f, ch, FT_LOAD_TARGET_MONO) == 0)
-                wsum += static_cast<int>(f->glyph->advance.x >> 6);
+            if (const Glyph* g = GlyphOf(ch, bold)) wsum += g->advance;
         return wsum;
     }
     // Draws a text whose cell's top-left is x, y (cell 16 pixels high).
     void Text(int x, int y, const std::string& s, uint32_t c, bool bold) {
-        FT_Face f = faces_[bold ? 1 : 0];
-        if (!f) return;
+        if (!faces_[bold ? 1 : 0]) return;
         int baseline = y + 12;
         for (unsigned char ch : s) {
-            if (FT_Load_Char(f, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) continue;
-            const FT_Bitmap& bm = f->glyph->bitmap;
-            int gx = x + f->glyph->bitmap_left, gy = baseline - f->glyph->bitmap_top;
-            for (unsigned row = 0; row < bm.rows; ++row)
-                for (unsigned col = 0; col < bm.width; ++col) {
-                    const unsigned char* line = bm.buffer + static_cast<long>(row) * bm.pitch;
-                    bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO
-                                  ? (line[col >> 3] & (0x80 >> (col & 7))) != 0
-                                  : line[col] >= 128;
-                    if (on) Put(gx + static_cast<int>(col), gy + static_cast<int>(row), c);
-                }
-            x += static_cast<int>(f->glyph->advance.x >> 6);
+            const Glyph* g = GlyphOf(ch, bold);
+            if (!g) continue;
+            int gx = x + g->left, gy = baseline - g->top;
+            for (int row = 0; row < g->rows; ++row)
+                for (int col = 0; col < g->width; ++col)
+                    if (g->ink[static_cast<size_t>(row) * g->width + col]) Put(gx + col, gy + row, c);
+            x += g->advance;
         }
     }
     void CentredText(int l, int r, int y, const std::string& s, uint32_t c, bool bold) {
@@ -103,6 +95,42 @@ public:
     }
 
 private:
+    // A character rendered once: the captions repeat letters, and each is both measured
+    // and drawn.
+    struct Glyph {
+        int advance = 0, left = 0, top = 0, width = 0, rows = 0;
+        std::vector<uint8_t> ink;  // width × rows, 1 where the glyph has ink
+    };
+    const Glyph* GlyphOf(unsigned char ch, bool bold) {
+        const int k = bold ? 1 : 0;
+        auto& slot = glyphs_[k][ch];
+        if (slot.tried) return slot.ok ? &slot.glyph : nullptr;
+        slot.tried = true;
+        FT_Face f = faces_[k];
+        if (FT_Load_Char(f, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return nullptr;
+        const FT_Bitmap& bm = f->glyph->bitmap;
+        Glyph& g = slot.glyph;
+        g.advance = static_cast<int>(f->glyph->advance.x >> 6);
+        g.left = f->glyph->bitmap_left;
+        g.top = f->glyph->bitmap_top;
+        g.width = static_cast<int>(bm.width);
+        g.rows = static_cast<int>(bm.rows);
+        g.ink.assign(static_cast<size_t>(g.width) * g.rows, 0);
+        for (unsigned row = 0; row < bm.rows; ++row) {
+            const unsigned char* line = bm.buffer + static_cast<long>(row) * bm.pitch;
+            for (unsigned col = 0; col < bm.width; ++col)
+                g.ink[static_cast<size_t>(row) * bm.width + col] =
+                    bm.pixel_mode == FT_PIXEL_MODE_MONO ? (line[col >> 3] & (0x80 >> (col & 7))) != 0
+                                                        : line[col] >= 128;
+        }
+        slot.ok = true;
+        return &g;
+    }
+    struct GlyphSlot {
+        bool tried = false, ok = false;
+        Glyph glyph;
+    };
+
     void OpenFonts() {
         if (FT_Init_FreeType(&lib_) != 0) {
             lib_ = nullptr;
@@ -130,6 +158,7 @@ private:
     PixelGrid<uint32_t>& grid_;
     FT_Library lib_ = nullptr;
     FT_Face faces_[2] = {nullptr, nullptr};
+    GlyphSlot glyphs_[2][256];
 };
 
 // A top-level window of the era: thick grey frame, caption, system-menu box,
