@@ -420,12 +420,13 @@ uint32_t Gdi::ScreenPixel(int x, int y) const {
     return screen_->Pixel(x, y);
 }
 
-HDC Gdi::CreateWindowDC(HWND owner, POINT originOnScreen, std::vector<RECT> clipScreenRects) {
+HDC Gdi::CreateWindowDC(HWND owner, POINT originOnScreen,
+                        const std::vector<RECT>& clipScreenRects) {
     DeviceContext* dc = impl_->NewDc(DeviceContext::Type::Screen);
     if (!dc) return 0;
     dc->owner = owner;
     dc->origin = originOnScreen;
-    dc->clips = std::move(clipScreenRects);
+    dc->clips.assign(clipScreenRects.begin(), clipScreenRects.end());
     return dc->handle;
 }
 

@@ -120,7 +120,8 @@ public:
     // (0,0) is originOnScreen, and drawing is clipped to clipScreenRects (screen coordinates).
     // Made for GetDC and BeginPaint by the window manager, which knows the window's geometry;
     // released by ReleaseDC(owner, hdc).
-    HDC CreateWindowDC(HWND owner, POINT originOnScreen, std::vector<RECT> clipScreenRects);
+    // The rectangles are copied into the DC's own list, whose storage is reused from DC to DC.
+    HDC CreateWindowDC(HWND owner, POINT originOnScreen, const std::vector<RECT>& clipScreenRects);
     // The window a screen DC draws for (0 for a memory DC, the screen or a bad handle).
     HWND DcWindow(HDC hdc) const;
     // Replaces the clip rectangles (screen coordinates) of a screen DC; false for other DCs.

@@ -79,7 +79,8 @@ bool User::DcGeometry(HWND hwnd, bool clientArea, POINT* originOnScreen,
         top = p;
         c = p;
     }
-    std::vector<IRect> rects;
+    std::vector<IRect>& rects = s_->dcRects;
+    rects.clear();
     if (!r.Empty()) rects.push_back(r);
     for (HWND h : s.zorder) {
         if (h == top->hwnd) break;
@@ -165,12 +166,12 @@ HDC User::WindowDC(HWND hwnd, bool clientArea, const char* call) {
                                   {RECT{0, 0, static_cast<SHORT>(gdi.Screen().Width()),
                                         static_cast<SHORT>(gdi.Screen().Height())}});
     POINT origin{0, 0};
-    std::vector<RECT> clips;
+    std::vector<RECT>& clips = s_->dcClips;
     if (!DcGeometry(hwnd, clientArea, &origin, &clips)) {
         s_->sys.trace().Diag("%s: bad window %04X", call, hwnd);
         return 0;
     }
-    return gdi.CreateWindowDC(hwnd, origin, std::move(clips));
+    return gdi.CreateWindowDC(hwnd, origin, clips);
 }
 
 HDC GetDC(HWND hWnd) { return Sys().user().WindowDC(hWnd, /*clientArea=*/true, "GetDC"); }
@@ -192,14 +193,15 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     w->erase = false;
 
     POINT origin{0, 0};
-    std::vector<RECT> clips;
+    std::vector<RECT>& clips = s.dcClips;
     Sys().user().DcGeometry(hWnd, true, &origin, &clips);
-    std::vector<RECT> clipped;
+    std::vector<RECT>& clipped = s.dcClipped;
+    clipped.clear();
     for (const auto& c : clips) {
         const IRect i = Intersect(FromRECT(c), upd);
         if (!i.Empty()) clipped.push_back(ToRECT(i));
     }
-    const HDC hdc = s.sys.gdi().CreateWindowDC(hWnd, origin, std::move(clipped));
+    const HDC hdc = s.sys.gdi().CreateWindowDC(hWnd, origin, clipped);
     *lpPaint = PAINTSTRUCT{};
     lpPaint->hdc = hdc;
     lpPaint->rcPaint =

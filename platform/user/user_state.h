@@ -171,6 +171,11 @@ struct UserState {
     std::function<void(HWND, bool)> ncPainter;
     std::function<void(const RECT&)> desktopPainter;
 
+    // Scratch lists for making a window's DC (GetDC, BeginPaint): kept here so that a DC a
+    // tick allocates nothing once they have grown. Nothing in between calls out.
+    std::vector<IRect> dcRects;
+    std::vector<RECT> dcClips, dcClipped;
+
     // ---- lookups
     Window* Find(HWND h) const;
     // Find with a diag naming the caller when h is not a live window.
