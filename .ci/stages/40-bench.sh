@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The cost benchmark in its short mode: prints every figure beside its baseline and fails
+# only when a ratio goes past twice its target (a margin the machine's noise does not reach).
+# About a minute; the release build of tools/test.sh is reused.
+set -euo pipefail
+source tools/deps.sh
+zandrel_ensure_packages_list libbenchmark-dev
+cmake --preset release >/dev/null
+cmake --build --preset release --target zandrel_bench zandrel
+build/release/bench/zandrel_bench --short --benchmark_color=false
