@@ -272,8 +272,8 @@ struct Summary {
     // One figure against its target; `limit` is the largest value that meets it.
     // A figure that cannot meet its target through this program's own code yet carries the
     // reason (ungated): it is printed and judged, but does not fail the short mode.
-    void Check(const char* what, double value, double limit, const char* unit,
-               const char* baseline, const char* ungated = nullptr) {
+    void Check(const char* what, double value, double limit, const char* unit, const char* baseline,
+               const char* ungated = nullptr) {
         const char* verdict = value <= limit ? "met" : value <= 2 * limit ? "NOT met" : "FAILED";
         if (value > 2 * limit && !ungated) ++failures;
         std::printf("%-50s %9.3f %-2s %s (target <= %g): %s\n", what, value, unit, baseline, limit,
@@ -339,8 +339,7 @@ int main(int argc, char** argv) {
     };
     ChildResult plain640 = run(640, 480, 3600, ""), plain1080 = run(1920, 1080, 3600, "");
     if (plain640.ok) sum.Check("an hour plain at 640x480, s", plain640.seconds, 0.2, "s", "");
-    for (auto [w, h, plain] :
-         {std::tuple{640, 480, plain640}, std::tuple{1920, 1080, plain1080}}) {
+    for (auto [w, h, plain] : {std::tuple{640, 480, plain640}, std::tuple{1920, 1080, plain1080}}) {
         ChildResult png = run(w, h, 3600, "png");
         if (!png.ok || !plain.ok) continue;
         char what[64], base[64];

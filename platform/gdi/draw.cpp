@@ -224,8 +224,8 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
         auto dc = impl_->CanvasFor(*d);
         const Surface& ss = sc.surface();
         if (&ss != &dc.surface() && ss.Mono() == dc.surface().Mono()) {
-            dc.CopyFrom(ss, MapX(*s, xs) + sc.OffsetX(), MapY(*s, ys) + sc.OffsetY(), dx0, dy0,
-                        dw, dh);
+            dc.CopyFrom(ss, MapX(*s, xs) + sc.OffsetX(), MapY(*s, ys) + sc.OffsetY(), dx0, dy0, dw,
+                        dh);
             return TRUE;
         }
     }

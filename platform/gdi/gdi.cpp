@@ -295,8 +295,7 @@ GdiObject* Gdi::Impl::Any(HGDIOBJ h) const {
     Kind k;
     void* p;
     if (!sys.handles().KindOf(h, &k, &p)) return nullptr;
-    if (k != Kind::Bitmap && k != Kind::Brush && k != Kind::Pen && k != Kind::Font)
-        return nullptr;
+    if (k != Kind::Bitmap && k != Kind::Brush && k != Kind::Pen && k != Kind::Font) return nullptr;
     return static_cast<GdiObject*>(p);
 }
 
@@ -583,10 +582,10 @@ bool Gdi::PutBackBits(int id, const RECT& r) {
     const size_t w = static_cast<size_t>(s.rect.right - s.rect.left);
     uint32_t* to = screen_->surface().MutablePixels();
     for (int y = t; y < b; ++y)
-        std::memcpy(to + static_cast<size_t>(y) * screen_->Width() + l,
-                    s.pixels.data() + s.rowAt[static_cast<size_t>(y - s.rect.top)] * w +
-                        (l - s.rect.left),
-                    static_cast<size_t>(rr - l) * sizeof(uint32_t));
+        std::memcpy(
+            to + static_cast<size_t>(y) * screen_->Width() + l,
+            s.pixels.data() + s.rowAt[static_cast<size_t>(y - s.rect.top)] * w + (l - s.rect.left),
+            static_cast<size_t>(rr - l) * sizeof(uint32_t));
     screen_->MarkDirty(l, t, rr, b);
     return true;
 }

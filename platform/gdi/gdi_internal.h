@@ -253,9 +253,9 @@ void RasterPolygonFill(Canvas& c, const std::vector<DPoint>& pts, int fillMode, 
 // ------------------------------------------------------------------ the subsystem's state
 
 struct SavedBits {
-    RECT rect;                      // screen coordinates, clipped
-    std::vector<uint32_t> pixels;   // the distinct rows, each rect width long
-    std::vector<uint32_t> rowAt;    // for each row of rect, the index of its row in pixels
+    RECT rect;                     // screen coordinates, clipped
+    std::vector<uint32_t> pixels;  // the distinct rows, each rect width long
+    std::vector<uint32_t> rowAt;   // for each row of rect, the index of its row in pixels
 };
 
 struct Gdi::Impl {

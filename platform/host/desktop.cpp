@@ -86,7 +86,8 @@ public:
             int gx = x + g->left, gy = baseline - g->top;
             for (int row = 0; row < g->rows; ++row)
                 for (int col = 0; col < g->width; ++col)
-                    if (g->ink[static_cast<size_t>(row) * g->width + col]) Put(gx + col, gy + row, c);
+                    if (g->ink[static_cast<size_t>(row) * g->width + col])
+                        Put(gx + col, gy + row, c);
             x += g->advance;
         }
     }
@@ -120,8 +121,9 @@ private:
             const unsigned char* line = bm.buffer + static_cast<long>(row) * bm.pitch;
             for (unsigned col = 0; col < bm.width; ++col)
                 g.ink[static_cast<size_t>(row) * bm.width + col] =
-                    bm.pixel_mode == FT_PIXEL_MODE_MONO ? (line[col >> 3] & (0x80 >> (col & 7))) != 0
-                                                        : line[col] >= 128;
+                    bm.pixel_mode == FT_PIXEL_MODE_MONO
+                        ? (line[col >> 3] & (0x80 >> (col & 7))) != 0
+                        : line[col] >= 128;
         }
         slot.ok = true;
         return &g;

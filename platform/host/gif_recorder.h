@@ -70,7 +70,7 @@ private:
     std::string streamTo_;             // the file the bytes go to as they come, or empty
     std::FILE* file_ = nullptr;
     bool fileFailed_ = false;
-    void* gif_ = nullptr;              // the encoder (GifFileType)
+    void* gif_ = nullptr;  // the encoder (GifFileType)
     int framesWritten_ = 0;
     bool failed_ = false;
     // Colours seen so far and their palette entries, in a small table addressed by the

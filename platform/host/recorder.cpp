@@ -60,8 +60,7 @@ void Recorder::Present(System& sys) {
     if (watch_ < 0) watch_ = screen.WatchDirty();
     if (!wantPng_) {
         if (!gif_)
-            gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height(),
-                                                 opts_.recordPath);
+            gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height(), opts_.recordPath);
         const RECT d = screen.TakeDirtyRect(watch_);
         gif_->Offer(screen.Pixels(), sys.Now(), PixelRect{d.left, d.top, d.right, d.bottom});
         return;
@@ -75,7 +74,8 @@ void Recorder::Present(System& sys) {
     const int w = screen.Width();
     const RECT d = screen.TakeDirtyRect(watch_);
     if (snapshot_.empty()) {
-        snapshot_.assign(screen.Pixels(), screen.Pixels() + static_cast<size_t>(w) * screen.Height());
+        snapshot_.assign(screen.Pixels(),
+                         screen.Pixels() + static_cast<size_t>(w) * screen.Height());
         return;
     }
     for (int y = d.top; y < d.bottom; ++y) {

@@ -181,8 +181,8 @@ std::vector<uint32_t> TicksUntil(uint32_t endMs) {
 
 TEST_F(UserTimers, PeriodicTimerKeepsItsCadenceWhenTakenLate) {
     HWND w = Popup("w", 0, 0, 10, 10, 0);
-    sys().SetBackend(std::make_unique<LateBackend>(std::vector<uint32_t>{3, 17, 9, 40, 0, 26},
-                                                   UINT32_MAX, 0));
+    sys().SetBackend(
+        std::make_unique<LateBackend>(std::vector<uint32_t>{3, 17, 9, 40, 0, 26}, UINT32_MAX, 0));
     SetTimer(w, 1, 50, nullptr);
     // Ten minutes of 50 ms ticks, each taken up to 40 ms late: tick k still comes in the
     // k-th period, so none is lost and lateness does not add up.
