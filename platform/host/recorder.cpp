@@ -27,7 +27,13 @@ Recorder::Recorder(HostOptions opts, std::ostream& out, std::ostream& err)
     wantPng_ = !opts_.recordPath.empty() && EndsWithPng(opts_.recordPath);
 }
 
-Recorder::~Recorder() = default;
+Recorder::~Recorder() { StopWatchingHides(); }
+
+void Recorder::StopWatchingHides() {
+    // The backend (and this recorder with it) goes before the window manager does.
+    if (hideWatched_) hideWatched_->user().SetHideWatcher(nullptr);
+    hideWatched_ = nullptr;
+}
 
 bool Recorder::SaverWindowShown(System& sys) {
     if (!classLooked_) {
@@ -65,12 +71,23 @@ void Recorder::Present(System& sys) {
         gif_->Offer(screen.Pixels(), sys.Now(), PixelRect{d.left, d.top, d.right, d.bottom});
         return;
     }
-    // The PNG shows the screen as it was last while a saver window was up; in
-    // a run that never shows one, the last screen before the end. The copy is kept
-    // up to date by the rectangle that changed.
-    bool saver = SaverWindowShown(sys);
-    if (saver) sawSaver_ = true;
-    if (!saver && sawSaver_) return;
+    // The PNG shows the screen just before the saver's window went away: the window
+    // manager tells us then (the copy is taken once, not each tick). Until a saver window
+    // shows (a run that never shows one), the last screen before the end: the copy is
+    // kept up to date by the rectangle that changed.
+    if (!hideWatched_) {
+        hideWatched_ = &sys;
+        sys.user().SetHideWatcher([this, &sys](HWND h) {
+            if (!sawSaver_ || h != saverWindow_) return;
+            const Framebuffer& fb = sys.gdi().Screen();
+            snapshot_.assign(fb.Pixels(),
+                             fb.Pixels() + static_cast<size_t>(fb.Width()) * fb.Height());
+            saverEndTaken_ = true;
+        });
+    }
+    // Keeps saverWindow_ on the saver window shown now, if any.
+    if (SaverWindowShown(sys)) sawSaver_ = true;
+    if (sawSaver_) return;  // from the first frame with a saver up, only its going away matters
     const int w = screen.Width();
     const RECT d = screen.TakeDirtyRect(watch_);
     if (snapshot_.empty()) {
@@ -85,13 +102,16 @@ void Recorder::Present(System& sys) {
 }
 
 bool Recorder::Finish(System& sys) {
+    StopWatchingHides();
     if (opts_.atEnd) opts_.atEnd(sys);
     bool ok = true;
     const Framebuffer& screen = sys.gdi().Screen();
     std::string why;
     if (!opts_.recordPath.empty()) {
         if (wantPng_) {
-            const uint32_t* px = snapshot_.empty() ? screen.Pixels() : snapshot_.data();
+            // A saver that never went away (a forced stop) ends on the screen as it is.
+            const bool useCopy = sawSaver_ ? saverEndTaken_ : !snapshot_.empty();
+            const uint32_t* px = useCopy ? snapshot_.data() : screen.Pixels();
             if (WritePng(opts_.recordPath, px, screen.Width(), screen.Height(), &why)) {
                 out_ << "recording written to " << opts_.recordPath << " (" << screen.Width() << "x"
                      << screen.Height() << ")\n";

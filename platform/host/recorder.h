@@ -43,6 +43,9 @@ private:
     bool wantPng_ = false;
     std::vector<uint32_t> snapshot_;  // the PNG to write
     int watch_ = -1;                  // our watch on the screen's changed areas
+    System* hideWatched_ = nullptr;   // whose window manager tells us of windows going away
+    bool saverEndTaken_ = false;      // snapshot_ is the screen as a saver window went away
+    void StopWatchingHides();
     bool sawSaver_ = false;
     uint16_t saverWindow_ = 0;
     std::string saverClass_;  // empty: the module names none (or not yet looked up)

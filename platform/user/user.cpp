@@ -150,6 +150,10 @@ void User::SetDesktopPainter(std::function<void(const RECT&)> painter) {
     s_->desktopPainter = std::move(painter);
 }
 
+void User::SetHideWatcher(std::function<void(HWND)> watcher) {
+    s_->hideWatcher = std::move(watcher);
+}
+
 bool User::SetExtra(HWND hwnd, std::unique_ptr<WindowExtra> extra) {
     Window* w = s_->Get(hwnd, "SetExtra");
     if (!w) return false;

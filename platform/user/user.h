@@ -151,6 +151,10 @@ public:
     HDC WindowDC(HWND hwnd, bool clientArea, const char* call);
     // Installs what repaints the desktop where no window covers an uncovered area.
     void SetDesktopPainter(std::function<void(const RECT&)> painter);
+    // Installs what is told that a visible top-level window is about to be hidden (or
+    // destroyed), while the screen still shows it; one at a time (the host's recorder),
+    // nullptr removes it. It must only look, not call the window manager.
+    void SetHideWatcher(std::function<void(HWND)> watcher);
 
     // ---- for the host and tests
     HWND ActiveWindow() const;

@@ -170,6 +170,7 @@ struct UserState {
 
     std::function<void(HWND, bool)> ncPainter;
     std::function<void(const RECT&)> desktopPainter;
+    std::function<void(HWND)> hideWatcher;
 
     // Scratch lists for making a window's DC (GetDC, BeginPaint): kept here so that a DC a
     // tick allocates nothing once they have grown. Nothing in between calls out.

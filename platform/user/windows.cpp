@@ -357,6 +357,7 @@ bool SetVisible(UserState& s, Window* w, bool show) {
         }
         InvalidateScreenArea(s, w, w->window, true, true);
     } else {
+        if (!w->IsChild() && s.hideWatcher) s.hideWatcher(w->hwnd);
         const IRect r = w->window;
         w->style &= ~static_cast<DWORD>(WS_VISIBLE);
         if (w->IsChild()) {

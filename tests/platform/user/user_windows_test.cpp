@@ -96,6 +96,25 @@ TEST_F(UserWindows, DestroySendsDestroyDownTheTreeThenNcDestroyUpIt) {
     EXPECT_EQ(sys().Held().windows, 0);
 }
 
+TEST_F(UserWindows, HideWatcherSeesATopLevelWindowBeforeItGoes) {
+    HWND top = Popup("top", 0, 0, 40, 40);
+    HWND child =
+        CreateWindowEx(0, "Plain", "c", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top, 0, inst, nullptr);
+    HWND hidden = Popup("hidden", 0, 0, 10, 10, 0);
+    std::vector<std::pair<HWND, bool>> seen;  // the window, and whether it still showed
+    sys().user().SetHideWatcher([&](HWND h) { seen.push_back({h, IsWindowVisible(h) != 0}); });
+    ShowWindow(child, SW_HIDE);  // a child is no top-level window
+    DestroyWindow(hidden);       // never shown: nothing goes away
+    ShowWindow(top, SW_HIDE);
+    ShowWindow(top, SW_SHOW);
+    DestroyWindow(top);
+    EXPECT_EQ(seen, (std::vector<std::pair<HWND, bool>>{{top, true}, {top, true}}));
+    sys().user().SetHideWatcher(nullptr);
+    HWND other = Popup("other", 0, 0, 10, 10);
+    DestroyWindow(other);
+    EXPECT_EQ(seen.size(), 2u) << "removed";
+}
+
 TEST_F(UserWindows, CreateFailsWhenCreateAnswersMinusOne) {
     g_answer = [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (m == WM_CREATE) return -1;
