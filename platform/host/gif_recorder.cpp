@@ -133,23 +133,15 @@ inline uint8_t GifRecorder::Map(uint32_t rgb) {
 }
 
 uint8_t GifRecorder::MapSlow(uint32_t rgb) {
-    uint8_t index;
-    if (coloursUsed_ >= kColourSlots / 2) {
-        index = NearestColour(rgb);  // a screen of photographs: no table, only the search
-    } else {
-        size_t i = (rgb * 2654435761u) >> 20;  // 12 bits: kColourSlots
-        while (colours_[i].used && colours_[i].rgb != rgb) i = (i + 1) % kColourSlots;
-        ColourSlot& slot = colours_[i];
-        if (!slot.used) {
-            slot = ColourSlot{rgb, NearestColour(rgb), true};
-            ++coloursUsed_;
-        }
-        index = slot.index;
-    }
+    // One slot per colour's hash; a colour that meets another in its slot takes it over,
+    // so a picture of many colours (a photograph for a desktop) costs a search per miss
+    // and no more memory.
+    ColourSlot& slot = colours_[(rgb * 2654435761u) >> (32 - kColourBits)];
+    if (!slot.used || slot.rgb != rgb) slot = ColourSlot{rgb, NearestColour(rgb), true};
     lastRgb_ = rgb;
-    lastIndex_ = index;
+    lastIndex_ = slot.index;
     haveLast_ = true;
-    return index;
+    return slot.index;
 }
 
 void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& mayHaveChanged) {

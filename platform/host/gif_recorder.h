@@ -73,9 +73,10 @@ private:
     void* gif_ = nullptr;  // the encoder (GifFileType)
     int framesWritten_ = 0;
     bool failed_ = false;
-    // Colours seen so far and their palette entries, in a small table addressed by the
-    // colour itself (the screen shows a few hundred colours at most); entries probe on.
-    static constexpr size_t kColourSlots = 4096;
+    // Colours seen and their palette entries, in a table addressed by the colour itself
+    // (the screen shows a few hundred colours at most, each finds its own slot).
+    static constexpr int kColourBits = 16;
+    static constexpr size_t kColourSlots = size_t{1} << kColourBits;
     struct ColourSlot {
         uint32_t rgb = 0;
         uint8_t index = 0;
@@ -85,7 +86,6 @@ private:
     uint32_t lastRgb_ = 0;
     uint8_t lastIndex_ = 0;
     bool haveLast_ = false;
-    size_t coloursUsed_ = 0;
     uint8_t Map(uint32_t rgb);
     uint8_t MapSlow(uint32_t rgb);
     void Flush();
