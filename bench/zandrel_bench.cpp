@@ -108,15 +108,17 @@ struct StepCounts {
 };
 std::map<std::string, StepCounts> g_stepCounts;
 
-// Handle values are handed out in order, so the distance between two fresh values is the
-// number of registrations between them (plus the first of the two).
+// Handle values are handed out in order (0x0100 to 0xFFFF, then round again), so the
+// distance between two fresh values is the number of registrations between them (plus the
+// first of the two). fn must register fewer than 0xFF00 handles.
 int RegistrationsDuring(const std::function<void()>& fn) {
     HBRUSH a = CreateSolidBrush(0);
     fn();
     HBRUSH b = CreateSolidBrush(0);
     DeleteObject(a);
     DeleteObject(b);
-    return static_cast<int>(static_cast<uint16_t>(b - a)) - 1;
+    const int distance = b > a ? b - a : b + (0x10000 - 0x0100) - a;
+    return distance - 1;
 }
 
 void MoveImageOn(benchmark::State& state, int w, int h, const char* name) {
