@@ -167,16 +167,25 @@ BENCHMARK(BM_MoveImage_640x480);
 BENCHMARK(BM_memcpy_1920x1080);
 BENCHMARK(BM_MoveImage_1920x1080);
 
-// Keeps each benchmark's real time per iteration, in nanoseconds, for the summary.
+// Keeps each benchmark's real time per iteration, in nanoseconds, for the summary: the
+// median of its repetitions (which run interleaved with the other benchmarks', so a step and
+// its baseline see the same state of the machine), or its one run.
 class Collector : public benchmark::ConsoleReporter {
 public:
+    Collector() : ConsoleReporter(OO_Tabular) {}  // no colours: the output goes to CI logs too
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                ns[r.benchmark_name()] = r.GetAdjustedRealTime() *
-                                         benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                                         benchmark::GetTimeUnitMultiplier(r.time_unit);
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const double t = r.GetAdjustedRealTime() *
+                             benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                             benchmark::GetTimeUnitMultiplier(r.time_unit);
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                ns[r.run_name.function_name] = t;
+            else if (r.run_type == Run::RT_Iteration && !ns.count(r.run_name.function_name + "#"))
+                ns[r.run_name.function_name] = t;  // replaced by the median when there is one
+            if (r.run_type == Run::RT_Aggregate) ns[r.run_name.function_name + "#"] = 1;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -292,7 +301,10 @@ int main(int argc, char** argv) {
                         static_cast<uint32_t>(std::atoi(argv[4])), argv[5]);
     Summary sum;
     std::vector<char*> args(argv, argv + argc);
-    std::string minTime = "--benchmark_min_time=0.2";
+    std::string minTime = "--benchmark_min_time=0.1";
+    std::vector<std::string> defaults = {"--benchmark_repetitions=5",
+                                         "--benchmark_enable_random_interleaving=true",
+                                         "--benchmark_report_aggregates_only=true"};
     for (auto it = args.begin(); it != args.end();) {
         if (std::strcmp(*it, "--short") == 0) {
             sum.shortMode = true;
@@ -301,7 +313,10 @@ int main(int argc, char** argv) {
             ++it;
         }
     }
-    if (sum.shortMode) args.insert(args.begin() + 1, minTime.data());
+    if (sum.shortMode) defaults.push_back(minTime);
+    // Given first, so that flags on the command line win.
+    for (auto it = defaults.rbegin(); it != defaults.rend(); ++it)
+        args.insert(args.begin() + 1, it->data());
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
     if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
@@ -327,22 +342,29 @@ int main(int argc, char** argv) {
 
     // An hour plain and with a PNG (the PNG is written once, at the end, so the ratio needs
     // the whole hour); the GIF over 10 virtual minutes in short mode (its cost is per tick).
-    std::printf("\n== hours of saver (72000 ticks), each run in a child process ==\n");
+    std::printf("\n== hours of saver (72000 ticks), each run in a child process, median of 3 ==\n");
     const std::string dir = SettingsDir();
-    auto run = [&](int w, int h, uint32_t seconds, const char* ext) {
+    // The median of `times` runs (the machine's other work comes and goes).
+    auto run = [&](int w, int h, uint32_t seconds, const char* ext, int times = 1) {
         std::string rec = ext[0] ? dir + "/rec." + ext : "";
-        ChildResult r = RunChild(w, h, seconds, rec);
+        std::vector<ChildResult> rs;
+        for (int i = 0; i < times; ++i) rs.push_back(RunChild(w, h, seconds, rec));
         if (!rec.empty()) std::filesystem::remove(rec);
+        std::sort(rs.begin(), rs.end(), [](const ChildResult& a, const ChildResult& b) {
+            return a.ok != b.ok ? !a.ok : a.seconds < b.seconds;  // failures first
+        });
+        ChildResult r = rs[rs.size() / 2];
+        if (!rs.front().ok) r.ok = false;
         if (!r.ok) {
             std::printf("a run at %dx%d %s failed\n", w, h, ext);
             ++sum.failures;
         }
         return r;
     };
-    ChildResult plain640 = run(640, 480, 3600, ""), plain1080 = run(1920, 1080, 3600, "");
+    ChildResult plain640 = run(640, 480, 3600, "", 3), plain1080 = run(1920, 1080, 3600, "", 3);
     if (plain640.ok) sum.Check("an hour plain at 640x480, s", plain640.seconds, 0.2, "s", "");
     for (auto [w, h, plain] : {std::tuple{640, 480, plain640}, std::tuple{1920, 1080, plain1080}}) {
-        ChildResult png = run(w, h, 3600, "png");
+        ChildResult png = run(w, h, 3600, "png", 3);
         if (!png.ok || !plain.ok) continue;
         char what[64], base[64];
         std::snprintf(what, sizeof what, "with a PNG at %dx%d: %.3f s, x plain", w, h, png.seconds);
