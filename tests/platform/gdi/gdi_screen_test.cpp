@@ -71,5 +71,30 @@ TEST_F(GdiTest, SavedBitsComeBackOnce) {
     ReleaseDC(0, dc);
 }
 
+TEST_F(GdiTest, SavedBitsKeepRepeatedRowsAndComeBackInPart) {
+    // Bands of equal rows (kept once) between rows that differ from the one above.
+    zp::Framebuffer& fb = gdi().Screen();
+    uint32_t* px = fb.surface().MutablePixels();
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            px[y * 64 + x] = y < 10 ? 0x800000u : y % 7 == 0 ? 0x000080u + x : 0x008000u;
+    const std::vector<uint32_t> before(px, px + 64 * 48);
+    const int id = gdi().SaveBits(RECT{3, 2, 60, 40});
+    std::fill(px, px + 64 * 48, 0xFFFFFFu);
+    EXPECT_TRUE(gdi().PutBackBits(id, RECT{10, 5, 20, 30}));  // a part; the bits stay
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool in = x >= 10 && x < 20 && y >= 5 && y < 30;
+            ASSERT_EQ(Px(x, y), in ? before[y * 64 + x] : 0xFFFFFFu) << x << "," << y;
+        }
+    EXPECT_TRUE(gdi().PutBackBits(id, RECT{-5, -5, 2, 100})) << "outside the saved area: nothing";
+    EXPECT_EQ(Px(0, 20), 0xFFFFFFu);
+    EXPECT_TRUE(gdi().RestoreBits(id));
+    for (int y = 2; y < 40; ++y)
+        for (int x = 3; x < 60; ++x) ASSERT_EQ(Px(x, y), before[y * 64 + x]) << x << "," << y;
+    EXPECT_EQ(Px(61, 20), 0xFFFFFFu);
+    EXPECT_FALSE(gdi().PutBackBits(id, RECT{0, 0, 64, 48})) << "restored bits are gone";
+}
+
 }  // namespace
 }  // namespace ztest
