@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "core/handles.h"
+#include "gdi/fonts.h"
 #include "gdi/gdi.h"
-
-struct FT_LibraryRec_;
-struct FT_FaceRec_;
 
 namespace zp {
 
@@ -50,57 +48,6 @@ struct PenObject : GdiObject {
     int style = PS_SOLID;
     int width = 1;  // logical units, scaled by the mapping; 0 is one pixel whatever the mapping
     uint32_t rgb = 0;
-};
-
-// What a font was asked for, reduced to what selects a face file and a size.
-struct FontSpec {
-    int emPixels = 11;  // character (em) height in pixels
-    bool bold = false;
-    bool italic = false;
-    bool mono = false;  // fixed pitch
-    auto operator<=>(const FontSpec&) const = default;
-};
-
-struct Glyph {
-    int advance = 0;        // pixels to the next pen position
-    int left = 0, top = 0;  // bitmap offset from the pen position on the baseline (top up)
-    int width = 0, height = 0;
-    std::vector<uint8_t> ink;  // width*height, 1 where the glyph has ink
-};
-
-// One face file at one pixel size, with its metrics and rendered glyphs. Without a face file
-// (face == nullptr) glyphs are plain boxes.
-struct FontFace {
-    FT_FaceRec_* face = nullptr;
-    int em = 0;
-    bool synthBold = false;  // small bold sizes: the regular face struck twice, one pixel apart
-    int ascent = 0, descent = 0, height = 0, internalLeading = 0, externalLeading = 0;
-    int aveCharWidth = 0, maxCharWidth = 0;
-    double ascUnits = 0.9, descUnits = 0.2, unitsPerEm = 1;  // unscaled cell, for other sizes
-    // The cell height this face would have at another em size.
-    int CellFor(int emPixels) const;
-    std::unordered_map<uint32_t, Glyph> glyphs;  // by Unicode code point
-};
-
-class FontLibrary {
-public:
-    // Looks for the face files in the colon-separated folders (the build's font folders
-    // when none are given).
-    explicit FontLibrary(const char* fontDirs = nullptr);
-    ~FontLibrary();
-    FontLibrary(const FontLibrary&) = delete;
-    FontLibrary& operator=(const FontLibrary&) = delete;
-    // The cached face for a spec (never nullptr; a face of boxes when no file was found).
-    FontFace& Face(const FontSpec& spec);
-    const Glyph& GlyphFor(FontFace& f, unsigned char ansi);
-    bool HasFiles() const { return !sansRegular_.empty(); }
-
-private:
-    std::string FileFor(const FontSpec& spec) const;
-    void ComputeMetrics(FontFace& f);
-    FT_LibraryRec_* lib_ = nullptr;
-    std::string sansRegular_, sansBold_, sansItalic_, sansBoldItalic_, monoRegular_, monoBold_;
-    std::map<FontSpec, std::unique_ptr<FontFace>> faces_;
 };
 
 struct FontObject : GdiObject {

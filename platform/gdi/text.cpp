@@ -1,149 +1,95 @@
-// text.cpp — fonts and text: finding the face files, rendering monochrome glyphs through
-// FreeType, font metrics, and the text calls (CreateFont, GetTextMetrics, GetTextExtent,
-// TextOut, DrawText). Without any face file text is drawn as boxes.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-
+// text.cpp — fonts and text: the baked bitmap faces at their sizes, font metrics, and the
+// text calls (CreateFont, GetTextMetrics, GetTextExtent, TextOut, DrawText). Without baked
+// faces text is drawn as boxes.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <sstream>
 
 #include "core/system.h"
 #include "gdi/gdi.h"
 #include "gdi/gdi_internal.h"
 
-#ifndef ZANDREL_FONT_DIRS
-#define ZANDREL_FONT_DIRS ""
-#endif
-
 namespace zp {
 
-namespace {
+// ------------------------------------------------------------------ baked fonts
 
-// The ANSI code page's characters 0x80..0x9F (0 where it has none); 0xA0..0xFF are Latin-1.
-constexpr uint16_t kAnsi80[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-uint32_t Unicode(unsigned char c) {
-    if (c >= 0x80 && c < 0xA0) return kAnsi80[c - 0x80] ? kAnsi80[c - 0x80] : 0xFFFD;
-    return c;
+const BakedSize* NearestSize(const BakedFace& face, int em) {
+    const BakedSize* best = nullptr;
+    for (int i = 0; i < face.sizeCount; ++i) {
+        const BakedSize& s = face.sizes[i];
+        if (!best || std::abs(s.em - em) < std::abs(best->em - em)) best = &s;
+    }
+    return best;
 }
-
-std::string FindFont(const std::vector<std::string>& dirs,
-                     std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        for (const auto& d : dirs) {
-            std::error_code ec;
-            std::filesystem::path p = std::filesystem::path(d) / n;
-            if (std::filesystem::is_regular_file(p, ec)) return p.string();
-        }
-    return {};
-}
-
-}  // namespace
 
 // ------------------------------------------------------------------ FontLibrary
 
-FontLibrary::FontLibrary(const char* fontDirs) {
-    std::vector<std::string> dirs;
-    std::stringstream ss(fontDirs ? fontDirs : ZANDREL_FONT_DIRS);
-    for (std::string d; std::getline(ss, d, ':');)
-        if (!d.empty()) dirs.push_back(d);
-    if (FT_Init_FreeType(&lib_) != 0) {
-        lib_ = nullptr;
-        return;
-    }
-    sansRegular_ = FindFont(dirs, {"LiberationSans-Regular.ttf", "DejaVuSans.ttf"});
-    sansBold_ = FindFont(dirs, {"LiberationSans-Bold.ttf", "DejaVuSans-Bold.ttf"});
-    sansItalic_ = FindFont(dirs, {"LiberationSans-Italic.ttf", "DejaVuSans-Oblique.ttf"});
-    sansBoldItalic_ =
-        FindFont(dirs, {"LiberationSans-BoldItalic.ttf", "DejaVuSans-BoldOblique.ttf"});
-    monoRegular_ = FindFont(dirs, {"LiberationMono-Regular.ttf", "DejaVuSansMono.ttf"});
-    monoBold_ = FindFont(dirs, {"LiberationMono-Bold.ttf", "DejaVuSansMono-Bold.ttf"});
-}
-
-FontLibrary::~FontLibrary() {
-    for (auto& [spec, f] : faces_)
-        if (f->face) FT_Done_Face(f->face);
-    faces_.clear();
-    if (lib_) FT_Done_FreeType(lib_);
-}
-
-std::string FontLibrary::FileFor(const FontSpec& s) const {
-    const std::string* order[4];
+const BakedFace* FontLibrary::FaceFor(const FontSpec& s) const {
+    auto face = [this](FaceFile f) { return set_.faces[static_cast<int>(f)]; };
+    const BakedFace* order[3];
     if (s.mono) {
-        order[0] = s.bold ? &monoBold_ : &monoRegular_;
-        order[1] = &monoRegular_;
+        order[0] = face(s.bold ? FaceFile::MonoBold : FaceFile::MonoRegular);
+        order[1] = face(FaceFile::MonoRegular);
     } else if (s.bold && s.italic) {
-        order[0] = &sansBoldItalic_;
-        order[1] = &sansBold_;
+        order[0] = face(FaceFile::SansBoldItalic);
+        order[1] = face(FaceFile::SansBold);
     } else if (s.bold) {
-        order[0] = &sansBold_;
-        order[1] = &sansRegular_;
+        order[0] = face(FaceFile::SansBold);
+        order[1] = face(FaceFile::SansRegular);
     } else if (s.italic) {
-        order[0] = &sansItalic_;
-        order[1] = &sansRegular_;
+        order[0] = face(FaceFile::SansItalic);
+        order[1] = face(FaceFile::SansRegular);
     } else {
-        order[0] = order[1] = &sansRegular_;
+        order[0] = order[1] = face(FaceFile::SansRegular);
     }
-    order[2] = &sansRegular_;
-    order[3] = &sansRegular_;
-    for (const std::string* p : order)
-        if (!p->empty()) return *p;
-    return {};
+    order[2] = face(FaceFile::SansRegular);
+    for (const BakedFace* p : order)
+        if (p && p->sizeCount > 0) return p;
+    return nullptr;
+}
+
+FontLibrary::Choice FontLibrary::Choose(const FontSpec& spec) const {
+    Choice c;
+    c.em = std::clamp(spec.emPixels, 1, 400);
+    // Below 14 pixels the bold outlines hint down to one-pixel stems and look regular; the
+    // era's bold at those sizes had two-pixel stems, which double striking gives.
+    FontSpec fileSpec = spec;
+    if (spec.bold && c.em < 14) {
+        fileSpec.bold = false;
+        c.synthBold = true;
+    }
+    c.face = FaceFor(fileSpec);
+    if (c.face) {
+        c.size = NearestSize(*c.face, c.em);
+        c.em = c.size->em;
+    }
+    return c;
 }
 
 FontFace& FontLibrary::Face(const FontSpec& spec) {
     auto it = faces_.find(spec);
     if (it != faces_.end()) return *it->second;
     auto f = std::make_unique<FontFace>();
-    f->em = std::clamp(spec.emPixels, 1, 400);
-    // Below 14 pixels the bold outlines hint down to one-pixel stems and look regular; the
-    // era's bold at those sizes had two-pixel stems, which double striking gives.
-    FontSpec fileSpec = spec;
-    if (spec.bold && f->em < 14) {
-        fileSpec.bold = false;
-        f->synthBold = true;
-    }
-    std::string file = FileFor(fileSpec);
-    if (lib_ && !file.empty()) {
-        if (FT_New_Face(lib_, file.c_str(), 0, &f->face) != 0) {
-            f->face = nullptr;
-        } else if (FT_Set_Pixel_Sizes(f->face, 0, static_cast<FT_UInt>(f->em)) != 0) {
-            FT_Done_Face(f->face);
-            f->face = nullptr;
-        }
-    }
+    Choice c = Choose(spec);
+    f->em = c.em;
+    f->synthBold = c.synthBold;
+    f->baked = c.size;
+    const BakedFace* face = c.face;
     FontFace& ref = *f;
     faces_.emplace(spec, std::move(f));
-    ComputeMetrics(ref);
+    ComputeMetrics(ref, face);
     return ref;
 }
 
-void FontLibrary::ComputeMetrics(FontFace& f) {
-    if (f.face) {
+void FontLibrary::ComputeMetrics(FontFace& f, const BakedFace* face) {
+    if (face) {
         // The cell is the face's Windows ascent and descent scaled to the size, each rounded
         // up, as the old platform's rasteriser sized its cells.
-        double scale = static_cast<double>(f.em) / f.face->units_per_EM;
-        double asc = f.face->ascender, desc = -f.face->descender, gap = 0;
-        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f.face, FT_SFNT_OS2))) {
-            if (os2->usWinAscent + os2->usWinDescent > 0) {
-                asc = os2->usWinAscent;
-                desc = os2->usWinDescent;
-            }
-        }
-        if (auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(f.face, FT_SFNT_HHEA)))
-            gap = std::max<double>(0, hhea->Line_Gap);
-        f.ascUnits = asc;
-        f.descUnits = desc;
-        f.unitsPerEm = f.face->units_per_EM;
-        f.externalLeading = static_cast<int>(std::lround(gap * scale));
+        f.ascUnits = face->ascUnits;
+        f.descUnits = face->descUnits;
+        f.unitsPerEm = face->unitsPerEm;
+        f.externalLeading =
+            static_cast<int>(std::lround(static_cast<double>(face->lineGap) * f.em / f.unitsPerEm));
     }
     f.ascent = static_cast<int>(std::ceil(f.ascUnits * f.em / f.unitsPerEm - 1e-9));
     f.descent = static_cast<int>(std::ceil(f.descUnits * f.em / f.unitsPerEm - 1e-9));
@@ -165,29 +111,20 @@ int FontFace::CellFor(int emPixels) const {
 }
 
 const Glyph& FontLibrary::GlyphFor(FontFace& f, unsigned char ansi) {
-    uint32_t cp = Unicode(ansi);
-    auto it = f.glyphs.find(cp);
-    if (it != f.glyphs.end()) return it->second;
-    Glyph g;
-    if (f.face &&
-        FT_Load_Char(f.face, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
-        FT_GlyphSlot slot = f.face->glyph;
-        if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
-            FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
-        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-        g.left = slot->bitmap_left;
-        g.top = slot->bitmap_top;
-        const FT_Bitmap& bm = slot->bitmap;
-        if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.buffer) {
-            g.width = static_cast<int>(bm.width);
-            g.height = static_cast<int>(bm.rows);
-            g.ink.assign(static_cast<size_t>(g.width) * g.height, 0);
-            for (int y = 0; y < g.height; ++y) {
-                const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-                for (int x = 0; x < g.width; ++x)
-                    g.ink[static_cast<size_t>(y) * g.width + x] = (row[x / 8] >> (7 - x % 8)) & 1;
-            }
-        }
+    Glyph& g = f.glyphs[ansi];
+    if (f.unpacked[ansi]) return g;
+    f.unpacked[ansi] = true;
+    const BakedGlyph* b = f.baked ? &f.baked->glyphs[ansi] : nullptr;
+    if (b && !b->missing) {
+        g.advance = b->advance;
+        g.left = b->left;
+        g.top = b->top;
+        g.width = b->width;
+        g.height = b->height;
+        g.ink.assign(static_cast<size_t>(g.width) * g.height, 0);
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                g.ink[static_cast<size_t>(y) * g.width + x] = GlyphInk(set_, *b, x, y);
         if (f.synthBold) {
             g.advance += 1;
             if (g.width > 0) {
@@ -195,8 +132,8 @@ const Glyph& FontLibrary::GlyphFor(FontFace& f, unsigned char ansi) {
                 for (int y = 0; y < g.height; ++y)
                     for (int x = 0; x <= g.width; ++x) {
                         bool a = x < g.width && g.ink[static_cast<size_t>(y) * g.width + x];
-                        bool b = x > 0 && g.ink[static_cast<size_t>(y) * g.width + x - 1];
-                        wide[static_cast<size_t>(y) * (g.width + 1) + x] = a || b;
+                        bool l = x > 0 && g.ink[static_cast<size_t>(y) * g.width + x - 1];
+                        wide[static_cast<size_t>(y) * (g.width + 1) + x] = a || l;
                     }
                 g.ink = std::move(wide);
                 g.width += 1;
@@ -217,7 +154,7 @@ const Glyph& FontLibrary::GlyphFor(FontFace& f, unsigned char ansi) {
     } else {
         g.advance = std::max(3, (f.em + 1) / 2);
     }
-    return f.glyphs.emplace(cp, std::move(g)).first->second;
+    return g;
 }
 
 // ------------------------------------------------------------------ drawing helpers
@@ -283,8 +220,13 @@ HFONT Gdi::ApiCreateFont(SHORT height, SHORT, SHORT weight, BYTE italic, BYTE un
         FontSpec probe = f->spec;
         probe.emPixels = height;
         const FontFace& face = impl_->fonts.Face(probe);
+        // Sizes that were not baked are served by the nearest baked one, whose cell must fit.
         int em = std::max<int>(1, height);
-        while (em > 1 && face.CellFor(em) > height) --em;
+        auto cellAt = [&](int e) {
+            probe.emPixels = e;
+            return face.CellFor(impl_->fonts.ServedEm(probe));
+        };
+        while (em > 1 && cellAt(em) > height) --em;
         f->spec.emPixels = em;
     } else {
         f->spec.emPixels = lower == "system" ? 14 : 11;

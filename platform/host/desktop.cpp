@@ -1,25 +1,17 @@
 // desktop.cpp — drawing the default desktop, and loading a desktop picture.
 #include "host/desktop.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "core/file_read.h"
 #include "core/system.h"
+#include "gdi/baked_fonts.h"
 #include "gdi/gdi.h"
 #include "media/pixel_grid.h"
 #include "media/png_file.h"
 #include "user/user.h"
-
-#ifndef ZANDREL_FONT_DIRS
-#define ZANDREL_FONT_DIRS "/usr/share/fonts/truetype/liberation2:/usr/share/fonts/truetype/dejavu"
-#endif
 
 namespace zp {
 
@@ -32,11 +24,12 @@ constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0xC0C0C0, kDark
 // A clipped drawing surface over a pixel vector, with monochrome text.
 class Canvas {
 public:
-    explicit Canvas(PixelGrid<uint32_t>& grid) : grid_(grid) { OpenFonts(); }
-    ~Canvas() {
-        for (FT_Face f : faces_)
-            if (f) FT_Done_Face(f);
-        if (lib_) FT_Done_FreeType(lib_);
+    explicit Canvas(PixelGrid<uint32_t>& grid) : grid_(grid) {
+        for (int k = 0; k < 2; ++k) {
+            const BakedFace* f = fonts_.faces[static_cast<int>(k ? FaceFile::SansBold
+                                                                 : FaceFile::SansRegular)];
+            sizes_[k] = f ? NearestSize(*f, 12) : nullptr;
+        }
     }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -69,26 +62,27 @@ public:
     }
 
     // Width of a text in pixels (0 without a font).
-    int TextWidth(const std::string& s, bool bold) {
-        if (!faces_[bold ? 1 : 0]) return 0;
+    int TextWidth(const std::string& s, bool bold) const {
+        const BakedSize* f = sizes_[bold ? 1 : 0];
+        if (!f) return 0;
         int wsum = 0;
-        for (unsigned char ch : s)
-            if (const Glyph* g = GlyphOf(ch, bold)) wsum += g->advance;
+        for (unsigned char ch : s) wsum += f->glyphs[ch].advance;
         return wsum;
     }
-    // Draws a text whose cell's top-left is x, y (cell 16 pixels high).
+    // Draws a text whose cell's top-left is x, y (cell 16 pixels high), in the 12-pixel sans
+    // serif face.
     void Text(int x, int y, const std::string& s, uint32_t c, bool bold) {
-        if (!faces_[bold ? 1 : 0]) return;
+        const BakedSize* f = sizes_[bold ? 1 : 0];
+        if (!f) return;
         int baseline = y + 12;
         for (unsigned char ch : s) {
-            const Glyph* g = GlyphOf(ch, bold);
-            if (!g) continue;
-            int gx = x + g->left, gy = baseline - g->top;
-            for (int row = 0; row < g->rows; ++row)
-                for (int col = 0; col < g->width; ++col)
-                    if (g->ink[static_cast<size_t>(row) * g->width + col])
-                        Put(gx + col, gy + row, c);
-            x += g->advance;
+            const BakedGlyph& g = f->glyphs[ch];
+            if (g.missing) continue;
+            int gx = x + g.left, gy = baseline - g.top;
+            for (int row = 0; row < g.height; ++row)
+                for (int col = 0; col < g.width; ++col)
+                    if (GlyphInk(fonts_, g, col, row)) Put(gx + col, gy + row, c);
+            x += g.advance;
         }
     }
     void CentredText(int l, int r, int y, const std::string& s, uint32_t c, bool bold) {
@@ -96,71 +90,9 @@ public:
     }
 
 private:
-    // A character rendered once: the captions repeat letters, and each is both measured
-    // and drawn.
-    struct Glyph {
-        int advance = 0, left = 0, top = 0, width = 0, rows = 0;
-        std::vector<uint8_t> ink;  // width × rows, 1 where the glyph has ink
-    };
-    const Glyph* GlyphOf(unsigned char ch, bool bold) {
-        const int k = bold ? 1 : 0;
-        auto& slot = glyphs_[k][ch];
-        if (slot.tried) return slot.ok ? &slot.glyph : nullptr;
-        slot.tried = true;
-        FT_Face f = faces_[k];
-        if (FT_Load_Char(f, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return nullptr;
-        const FT_Bitmap& bm = f->glyph->bitmap;
-        Glyph& g = slot.glyph;
-        g.advance = static_cast<int>(f->glyph->advance.x >> 6);
-        g.left = f->glyph->bitmap_left;
-        g.top = f->glyph->bitmap_top;
-        g.width = static_cast<int>(bm.width);
-        g.rows = static_cast<int>(bm.rows);
-        g.ink.assign(static_cast<size_t>(g.width) * g.rows, 0);
-        for (unsigned row = 0; row < bm.rows; ++row) {
-            const unsigned char* line = bm.buffer + static_cast<long>(row) * bm.pitch;
-            for (unsigned col = 0; col < bm.width; ++col)
-                g.ink[static_cast<size_t>(row) * bm.width + col] =
-                    bm.pixel_mode == FT_PIXEL_MODE_MONO
-                        ? (line[col >> 3] & (0x80 >> (col & 7))) != 0
-                        : line[col] >= 128;
-        }
-        slot.ok = true;
-        return &g;
-    }
-    struct GlyphSlot {
-        bool tried = false, ok = false;
-        Glyph glyph;
-    };
-
-    void OpenFonts() {
-        if (FT_Init_FreeType(&lib_) != 0) {
-            lib_ = nullptr;
-            return;
-        }
-        const char* names[2][2] = {{"LiberationSans-Regular.ttf", "DejaVuSans.ttf"},
-                                   {"LiberationSans-Bold.ttf", "DejaVuSans-Bold.ttf"}};
-        for (int k = 0; k < 2; ++k) {
-            for (const char* name : names[k]) {
-                std::istringstream dirs(ZANDREL_FONT_DIRS);
-                for (std::string dir; !faces_[k] && std::getline(dirs, dir, ':');) {
-                    std::string path = dir + "/" + name;
-                    std::error_code ec;
-                    if (!std::filesystem::exists(path, ec)) continue;
-                    if (FT_New_Face(lib_, path.c_str(), 0, &faces_[k]) != 0)
-                        faces_[k] = nullptr;
-                    else
-                        FT_Set_Pixel_Sizes(faces_[k], 0, 12);
-                }
-                if (faces_[k]) break;
-            }
-        }
-    }
-
     PixelGrid<uint32_t>& grid_;
-    FT_Library lib_ = nullptr;
-    FT_Face faces_[2] = {nullptr, nullptr};
-    GlyphSlot glyphs_[2][256];
+    const BakedFontSet& fonts_ = BakedFonts();
+    const BakedSize* sizes_[2] = {nullptr, nullptr};  // regular, bold
 };
 
 // A top-level window of the era: thick grey frame, caption, system-menu box,

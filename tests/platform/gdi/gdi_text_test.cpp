@@ -87,6 +87,46 @@ TEST_F(GdiText, FontSizesWeightsAndTheSystemFont) {
     ReleaseDC(0, dc);
 }
 
+// Every size a font asks for is served from the baked sizes: within them exactly, beyond
+// them by the nearest one; a positive height never gets a cell taller than asked for.
+TEST_F(GdiText, SizesBeyondTheBakedOnesTakeTheNearestAndCellsStillFit) {
+    HDC dc = GetDC(0);
+    auto metrics = [&](SHORT height, SHORT weight, const char* face) {
+        HFONT f = CreateFont(height, 0, 0, 0, weight, 0, 0, 0, 0, 0, 0, 0, 0, face);
+        HGDIOBJ old = SelectObject(dc, f);
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc, &tm);
+        int w = Width(dc, "Mg");
+        SelectObject(dc, old);
+        DeleteObject(f);
+        return std::pair<TEXTMETRIC, int>(tm, w);
+    };
+    for (const char* face : {"Helv", "Courier"})
+        for (SHORT weight : {FW_NORMAL, FW_BOLD}) {
+            SCOPED_TRACE(std::string(face) + (weight == FW_BOLD ? " bold" : ""));
+            // The em a font is served at: its cell less the internal leading.
+            auto em = [&](SHORT height) {
+                TEXTMETRIC tm = metrics(height, weight, face).first;
+                return tm.tmHeight - tm.tmInternalLeading;
+            };
+            // Within the baked sizes each em is its own.
+            for (SHORT e = 6; e <= 32; ++e) EXPECT_EQ(em(static_cast<SHORT>(-e)), e);
+            // Far beyond the largest baked size: the largest; far below the smallest: the
+            // smallest. Between two baked sizes: the nearer one, the smaller one on a tie.
+            EXPECT_EQ(em(-300), 48);
+            EXPECT_EQ(metrics(-300, weight, face).second, metrics(-48, weight, face).second);
+            EXPECT_EQ(em(-1), 6);
+            EXPECT_EQ(em(-33), 32);
+            EXPECT_EQ(em(-34), 32);
+            EXPECT_EQ(em(-35), 36);
+            // A cell height asked for is never exceeded once it holds the smallest cell.
+            int smallest = metrics(-6, weight, face).first.tmHeight;
+            for (SHORT cell = static_cast<SHORT>(smallest); cell <= 120; ++cell)
+                EXPECT_LE(metrics(cell, weight, face).first.tmHeight, cell) << cell;
+        }
+    ReleaseDC(0, dc);
+}
+
 TEST_F(GdiText, TextOutOpaqueFillsTheCellAndTransparentDoesNot) {
     HDC dc = GetDC(0);
     HFONT font = DialogFont();
@@ -215,13 +255,14 @@ TEST_F(GdiText, DrawTextClipsToItsRectangleUnlessNoClip) {
 namespace ztest {
 namespace {
 
-TEST(GdiFonts, WithoutFaceFilesTextIsDrawnAsBoxes) {
-    zp::FontLibrary lib("/nonexistent-font-dir");
+TEST(GdiFonts, WithoutBakedFacesTextIsDrawnAsBoxes) {
+    const zp::BakedFontSet nothingBaked{};
+    zp::FontLibrary lib(nothingBaked);
     EXPECT_FALSE(lib.HasFiles());
     zp::FontSpec spec;
     spec.emPixels = 11;
     zp::FontFace& f = lib.Face(spec);
-    EXPECT_EQ(f.face, nullptr);
+    EXPECT_EQ(f.baked, nullptr);
     EXPECT_GT(f.height, 11);
     EXPECT_GT(f.aveCharWidth, 0);
     zp::Surface s(40, 20, 0);
