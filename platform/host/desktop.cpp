@@ -1,16 +1,14 @@
-// desktop.cpp — drawing the default desktop, and loading a desktop picture.
+// desktop.cpp — drawing the default desktop, and showing a desktop on the screen.
 #include "host/desktop.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "core/file_read.h"
 #include "core/system.h"
 #include "gdi/baked_fonts.h"
 #include "gdi/gdi.h"
 #include "media/pixel_grid.h"
-#include "media/png_file.h"
 #include "user/user.h"
 
 namespace zp {
@@ -26,8 +24,8 @@ class Canvas {
 public:
     explicit Canvas(PixelGrid<uint32_t>& grid) : grid_(grid) {
         for (int k = 0; k < 2; ++k) {
-            const BakedFace* f = fonts_.faces[static_cast<int>(k ? FaceFile::SansBold
-                                                                 : FaceFile::SansRegular)];
+            const BakedFace* f =
+                fonts_.faces[static_cast<int>(k ? FaceFile::SansBold : FaceFile::SansRegular)];
             sizes_[k] = f ? NearestSize(*f, 12) : nullptr;
         }
     }
@@ -254,32 +252,26 @@ void DrawDefaultDesktop(std::vector<uint32_t>& px, int width, int height) {
     px.swap(grid.px);
 }
 
-void PrepareDesktop(System& sys, std::ostream& err) {
+std::vector<uint32_t> PlaceDesktopPicture(const uint32_t* px, int pw, int ph, int width,
+                                          int height) {
+    std::vector<uint32_t> desktop(static_cast<size_t>(width) * height, kDesktopColour);
+    for (int y = 0; y < std::min(height, ph); ++y)
+        std::transform(px + static_cast<long>(y) * pw,
+                       px + static_cast<long>(y) * pw + std::min(width, pw),
+                       desktop.begin() + static_cast<long>(y) * width,
+                       [](uint32_t p) { return p & 0xFFFFFF; });
+    return desktop;
+}
+
+void ShowDesktop(System& sys, std::vector<uint32_t> pixels) {
     Framebuffer& screen = sys.gdi().Screen();
     const int w = screen.Width(), h = screen.Height();
-    bool shown = false;
-    const std::string& path = sys.config().desktopPng;
-    if (!path.empty()) {
-        std::vector<uint32_t> png;
-        int pw = 0, ph = 0;
-        std::string why;
-        FileRead file = ReadRegularFile(path, kMaxPictureBytes);
-        if (!file.ok()) why = path + ": " + file.why;
-        if (file.ok() && DecodePng(file.bytes.data(), file.bytes.size(), path, png, pw, ph, &why)) {
-            screen.Paint([&](std::vector<uint32_t>& px) {
-                std::fill(px.begin(), px.end(), kDesktopColour);
-                for (int y = 0; y < std::min(h, ph); ++y)
-                    for (int x = 0; x < std::min(w, pw); ++x)
-                        px[static_cast<size_t>(y) * w + x] =
-                            png[static_cast<size_t>(y) * pw + x] & 0xFFFFFF;
-            });
-            shown = true;
-        } else {
-            err << "zandrel: desktop picture " << why << "; drawing the default desktop\n";
-        }
-    }
-    // Drawn once, straight onto the screen.
-    if (!shown) screen.Paint([&](std::vector<uint32_t>& px) { DrawDefaultDesktop(px, w, h); });
+    // Loaded (or drawn) once, straight onto the screen.
+    if (pixels.size() == static_cast<size_t>(w) * h)
+        screen.Paint([&](std::vector<uint32_t>& px) { px.swap(pixels); });
+    else
+        screen.Paint([&](std::vector<uint32_t>& px) { DrawDefaultDesktop(px, w, h); });
+    pixels = {};
     // Where no window covers the screen any more, the desktop shows again: it is kept as
     // saved bits, whose plain rows cost little.
     Gdi& gdi = sys.gdi();

@@ -14,10 +14,19 @@ class System;
 inline constexpr uint32_t kDesktopColour = 0x008080;
 
 // Draws the default desktop over px, width × height pixels (0x00RRGGBB, row-major). Its
-// captions use a system TrueType font when one is found, else they stay blank.
+// captions use the baked 12-pixel sans serif font (blank in a build without one).
 void DrawDefaultDesktop(std::vector<uint32_t>& px, int width, int height);
 
-// Puts the desktop on sys's screen: the config's PNG drawn at 0,0, cropped,
+// A picture (pw×ph, 0x00RRGGBB) as a width×height desktop: drawn at 0,0 unscaled,
+// cropped, the rest in the desktop colour.
+std::vector<uint32_t> PlaceDesktopPicture(const uint32_t* px, int pw, int ph, int width,
+                                          int height);
+
+// Shows pixels (the screen's size; the drawn default when they are not, e.g. empty) as the
+// desktop on sys's screen, and paints them again wherever no window covers it.
+void ShowDesktop(System& sys, std::vector<uint32_t> pixels);
+
+// (desktop_file.cpp) Puts the desktop on sys's screen: the config's PNG drawn at 0,0, cropped,
 // the rest in the desktop colour; the drawn default when no PNG is named, and
 // also (after a message on err) when the PNG is missing or damaged.
 void PrepareDesktop(System& sys, std::ostream& err);

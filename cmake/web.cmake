@@ -1,0 +1,62 @@
+# The web build (emscripten, the `web` preset): the module and the platform as WebAssembly
+# for a browser page, with the web face; no SDL, PNG, GIF or FreeType (the recorders and
+# the live face are native-only). The build-time tools (zrc, mkassets, mkfonts) must run on
+# this machine, so they are built natively as a project of their own, and the web build
+# compiles the sources they generate.
+include(ExternalProject)
+
+set(ZWEB_HOST ${CMAKE_BINARY_DIR}/host-tools)
+set(ZWEB_GENERATED
+  ${ZWEB_HOST}/resources/zresources.cpp
+  ${ZWEB_HOST}/tools/mkfonts/zfonts.cpp)
+ExternalProject_Add(zandrel_host_tools
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${ZWEB_HOST}
+  CMAKE_ARGS -DZANDREL_TOOLS_ONLY=ON -DZANDREL_TESTS=OFF -DZANDREL_BENCH=OFF
+             -DCMAKE_BUILD_TYPE=Release
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${ZWEB_GENERATED})
+
+set(ZWEB_SRC ${CMAKE_SOURCE_DIR})
+file(GLOB ZWEB_SOURCES CONFIGURE_DEPENDS
+  ${ZWEB_SRC}/frame/*.cpp ${ZWEB_SRC}/saver/*.cpp ${ZWEB_SRC}/password/*.cpp ${ZWEB_SRC}/arrow/*.cpp
+  ${ZWEB_SRC}/platform/core/*.cpp ${ZWEB_SRC}/platform/kernel/*.cpp ${ZWEB_SRC}/platform/res/*.cpp
+  ${ZWEB_SRC}/platform/ini/*.cpp ${ZWEB_SRC}/platform/sound/*.cpp ${ZWEB_SRC}/platform/gdi/*.cpp
+  ${ZWEB_SRC}/platform/user/*.cpp ${ZWEB_SRC}/platform/dialog/*.cpp)
+# Of the host: the settings, the drawn desktop, the key characters and the web face.
+list(APPEND ZWEB_SOURCES
+  ${ZWEB_SRC}/platform/host/config.cpp
+  ${ZWEB_SRC}/platform/host/desktop.cpp
+  ${ZWEB_SRC}/platform/host/script.cpp
+  ${ZWEB_SRC}/platform/host/web.cpp
+  ${ZWEB_SRC}/platform/host/web_io.cpp
+  ${ZWEB_SRC}/platform/host/web_main.cpp)
+set_source_files_properties(${ZWEB_GENERATED} PROPERTIES GENERATED TRUE)
+
+set(ZWEB_SITE ${CMAKE_BINARY_DIR}/site)
+add_executable(zandrel_web ${ZWEB_SOURCES} ${ZWEB_GENERATED})
+add_dependencies(zandrel_web zandrel_host_tools)
+target_include_directories(zandrel_web PRIVATE ${ZWEB_SRC}/platform ${ZWEB_SRC})
+zandrel_warnings(zandrel_web)
+# The page makes a fresh instance per run (MODULARIZE), so the module's globals start at
+# zero each time; a blocking Wait yields to the browser (ASYNCIFY) and input wakes it.
+target_link_options(zandrel_web PRIVATE
+  -sASYNCIFY -sASYNCIFY_IMPORTS=[zw_wait]
+  -sMODULARIZE=1 -sEXPORT_NAME=createZandrel
+  -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+  -sEXPORTED_RUNTIME_METHODS=[FS,ENV])
+set_target_properties(zandrel_web PROPERTIES
+  OUTPUT_NAME zandrel SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${ZWEB_SITE})
+
+# The page and its script.
+set(ZWEB_PAGE_FILES ${ZWEB_SRC}/web/index.html ${ZWEB_SRC}/web/page.js ${ZWEB_SRC}/web/page.css)
+set(ZWEB_PAGE_OUT)
+foreach(f ${ZWEB_PAGE_FILES})
+  get_filename_component(name ${f} NAME)
+  add_custom_command(OUTPUT ${ZWEB_SITE}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${f} ${ZWEB_SITE}/${name}
+    DEPENDS ${f} VERBATIM)
+  list(APPEND ZWEB_PAGE_OUT ${ZWEB_SITE}/${name})
+endforeach()
+add_custom_target(zandrel_web_page ALL DEPENDS ${ZWEB_PAGE_OUT})

@@ -1,0 +1,32 @@
+// desktop_file.cpp — the desktop a native run starts over: the PNG file the settings name,
+// else the drawn one.
+#include <string>
+
+#include "core/file_read.h"
+#include "core/system.h"
+#include "gdi/gdi.h"
+#include "host/desktop.h"
+#include "media/png_file.h"
+
+namespace zp {
+
+void PrepareDesktop(System& sys, std::ostream& err) {
+    const Framebuffer& screen = sys.gdi().Screen();
+    const int w = screen.Width(), h = screen.Height();
+    std::vector<uint32_t> desktop;
+    const std::string& path = sys.config().desktopPng;
+    if (!path.empty()) {
+        std::vector<uint32_t> png;
+        int pw = 0, ph = 0;
+        std::string why;
+        FileRead file = ReadRegularFile(path, kMaxPictureBytes);
+        if (!file.ok()) why = path + ": " + file.why;
+        if (file.ok() && DecodePng(file.bytes.data(), file.bytes.size(), path, png, pw, ph, &why))
+            desktop = PlaceDesktopPicture(png.data(), pw, ph, w, h);
+        else
+            err << "zandrel: desktop picture " << why << "; drawing the default desktop\n";
+    }
+    ShowDesktop(sys, std::move(desktop));
+}
+
+}  // namespace zp

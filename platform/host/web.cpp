@@ -1,0 +1,117 @@
+// web.cpp — the web face's side of the page: the functions the page provides (page.js,
+// Module.zandrelPage) are called through EM_JS, and nothing else in the platform knows a
+// browser is there.
+#include "host/web.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "core/system.h"
+#include "gdi/gdi.h"
+#include "sound/sound.h"
+#include "user/user.h"
+#include "win16.h"
+
+// clang-format off
+EM_JS(void, zw_wait, (double ms), {
+    Asyncify.handleSleep(function(wakeUp) { Module.zandrelPage.sleep(ms, wakeUp); });
+});
+EM_JS(int, zw_take_input, (int32_t* out, int maxRecords), {
+    return Module.zandrelPage.takeInput(HEAP32, out >> 2, maxRecords);
+});
+EM_JS(void, zw_draw_rows, (const uint8_t* rgba, int width, int top, int rows), {
+    Module.zandrelPage.drawRows(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, top, rows);
+});
+EM_JS(void, zw_show_pointer, (int shown), { Module.zandrelPage.showPointer(shown !== 0); });
+EM_JS(int, zw_pointer, (int32_t* xy), {
+    var p = Module.zandrelPage.pointer();
+    if (!p) return 0;
+    HEAP32[xy >> 2] = p[0];
+    HEAP32[(xy >> 2) + 1] = p[1];
+    return 1;
+});
+EM_JS(void, zw_sound_start, (const uint8_t* samples, int bytes, int rate, int bits,
+                             int channels, int loop), {
+    Module.zandrelPage.soundStart(HEAPU8.slice(samples, samples + bytes), rate, bits, channels,
+                                  loop !== 0);
+});
+EM_JS(void, zw_sound_stop, (), { Module.zandrelPage.soundStop(); });
+// clang-format on
+
+namespace zp {
+
+namespace {
+
+constexpr int kMaxRecordsPerWait = 256;
+
+}  // namespace
+
+WebBackend::~WebBackend() {
+    if (sys_) sys_->sound().SetSink(nullptr);
+}
+
+void WebBackend::Attach(System& sys) {
+    sys_ = &sys;
+    startMs_ = emscripten_get_now() - sys.Now();
+    sys.sound().SetSink([](const SoundPlayer::Segment* playing) {
+        if (playing && playing->samples && !playing->samples->empty())
+            zw_sound_start(playing->samples->data(), static_cast<int>(playing->samples->size()),
+                           static_cast<int>(playing->rate), playing->bits, playing->channels,
+                           playing->loop ? 1 : 0);
+        else
+            zw_sound_stop();
+    });
+    // The saver measures movement from where the pointer is when it starts.
+    int32_t xy[2];
+    const Framebuffer& screen = sys.gdi().Screen();
+    if (zw_pointer(xy))
+        SetCursorPos(static_cast<SHORT>(std::clamp(xy[0], 0, screen.Width() - 1)),
+                     static_cast<SHORT>(std::clamp(xy[1], 0, screen.Height() - 1)));
+}
+
+uint32_t WebBackend::PageNow() const {
+    const double ms = emscripten_get_now() - startMs_;
+    return static_cast<uint32_t>(std::clamp(ms, 0.0, static_cast<double>(UINT32_MAX - 1)));
+}
+
+void WebBackend::Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) {
+    const Framebuffer& screen = sys.gdi().Screen();
+    records_.resize(static_cast<size_t>(kMaxRecordsPerWait) * kWebInputWords);
+    for (;;) {
+        const uint32_t now = std::max(sys.Now(), PageNow());
+        sys.SetNow(now);
+        const int n = zw_take_input(records_.data(), kMaxRecordsPerWait);
+        for (int i = 0; i < n; ++i)
+            if (auto ev = DecodeWebInput(&records_[static_cast<size_t>(i) * kWebInputWords],
+                                         screen.Width(), screen.Height()))
+                out.push_back(*ev);
+        if (!out.empty() || now >= untilMs) return;
+        // No timer: sleep until input wakes the page (a minute at a time).
+        zw_wait(std::min<double>(untilMs - now, 60000.0));
+    }
+}
+
+void WebBackend::Present(System& sys) {
+    const Framebuffer& screen = sys.gdi().Screen();
+    if (screen.Version() != shownVersion_) {
+        shownVersion_ = screen.Version();
+        const ScreenRows::Span s = rows_.Update(screen.Pixels(), screen.Width(), screen.Height());
+        if (!s.Empty()) {
+            RowsToRgba(screen.Pixels(), screen.Width(), s.top, s.bottom, rgba_);
+            zw_draw_rows(rgba_.data(), screen.Width(), s.top, s.bottom - s.top);
+        }
+    }
+    const int shown = sys.user().CurrentCursor() ? 1 : 0;
+    if (shown != cursorShown_) {
+        zw_show_pointer(shown);
+        cursorShown_ = shown;
+    }
+}
+
+void WebBackend::Finish(System& sys, int) {
+    sys.sound().SetSink(nullptr);
+    zw_sound_stop();
+}
+
+}  // namespace zp
