@@ -31,7 +31,8 @@ list(APPEND ZWEB_SOURCES
   ${ZWEB_SRC}/platform/host/script.cpp
   ${ZWEB_SRC}/platform/host/web.cpp
   ${ZWEB_SRC}/platform/host/web_io.cpp
-  ${ZWEB_SRC}/platform/host/web_main.cpp)
+  ${ZWEB_SRC}/platform/host/web_main.cpp
+  ${ZWEB_SRC}/bench/web_step.cpp)
 set_source_files_properties(${ZWEB_GENERATED} PROPERTIES GENERATED TRUE)
 
 set(ZWEB_SITE ${CMAKE_BINARY_DIR}/site)
@@ -45,7 +46,10 @@ target_link_options(zandrel_web PRIVATE
   -sASYNCIFY -sASYNCIFY_IMPORTS=[zw_wait]
   -sMODULARIZE=1 -sEXPORT_NAME=createZandrel
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
-  -sEXPORTED_RUNTIME_METHODS=[FS,ENV])
+  # The old platform tells resource ids from names by the pointer (below 0x10000: an id),
+  # so nothing the program addresses may lie in the first 64 KiB of linear memory.
+  -sGLOBAL_BASE=65536
+  -sEXPORTED_RUNTIME_METHODS=[FS,ENV] -sEXPORTED_FUNCTIONS=[_main,_zandrel_step_bench])
 set_target_properties(zandrel_web PROPERTIES
   OUTPUT_NAME zandrel SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${ZWEB_SITE})
 

@@ -221,6 +221,7 @@
     // Page parameters for the host settings a browser run can use.
     if (params.get('time')) env.ZANDREL_TIME = params.get('time');
     if (params.get('screen')) env.ZANDREL_SCREEN = params.get('screen');
+    if (params.get('trace') === '1') env.ZANDREL_TRACE = '/zandrel/trace.txt';
     const keepHashes = params.get('frames') === '1';
     const r = {
       input: [], wakeUp: null, timer: 0, frame: null, FS: null, module: null, hashes: [],
@@ -229,7 +230,12 @@
         const w = r.wakeUp;
         r.wakeUp = null;
         clearTimeout(r.timer);
-        w();
+        try {
+          w();
+        } catch (e) {
+          // The module ended while resumed here: exit unwinds through this call.
+          if (!(e && e.name === 'ExitStatus')) throw e;
+        }
       },
     };
     running = r;
@@ -290,6 +296,7 @@
         noInitialRun: false,
         preRun: [(m) => {
           r.FS = m.FS;
+          traceFS = m.FS;
           for (const [k, v] of Object.entries(env)) m.ENV[k] = v;
           loadSettings(m.FS);
           m.FS.mkdir('/zandrel');
@@ -308,6 +315,22 @@
     }
   }
 
+  // The trace of the current (or last) run with ?trace=1; it never holds what was typed.
+  let traceFS = null;
+  window.zandrelTrace = function () {
+    try {
+      return traceFS ? bytesToString(traceFS.readFile('/zandrel/trace.txt')) : '';
+    } catch (e) {
+      return '';
+    }
+  };
+
+  // ?bench=step: the animation step timed in an instance whose main does not run.
+  async function benchStep() {
+    const m = await createZandrel({ noInitialRun: true, zandrelPage: {} });
+    stats.stepUs = m._zandrel_step_bench(3000);
+  }
+
   buttons.test.addEventListener('click', () => run('/s'));
   buttons.setup.addEventListener('click', () => run('/c'));
   window.addEventListener('pagehide', () => { if (running && running.FS) saveSettings(running.FS); });
@@ -315,6 +338,10 @@
   // Called once zandrel.js has loaded: a link may start a run (?cmd=/s or ?cmd=/c).
   window.zandrelPageReady = function () {
     fit();
+    if (params.get('bench') === 'step') {
+      benchStep();
+      return;
+    }
     const cmd = params.get('cmd');
     if (cmd === '/s' || cmd === '/c') run(cmd);
   };

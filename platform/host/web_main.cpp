@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     zp::Config& config = setup.setup.config;
+    const zp::HostOptions& opts = setup.setup.options;
     if (!config.settingsDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(config.settingsDir, ec);
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     backend->Attach(sys);
     sys.SetBackend(std::move(backend));
 
+    if (!opts.tracePath.empty() && !sys.trace().OpenFile(opts.tracePath))
+        std::cerr << "zandrel: cannot write the trace file " << opts.tracePath << "\n";
     sys.trace().Line("start %s", zp::Trace::Quote(cmdLine).c_str());
     std::vector<char> line(cmdLine.begin(), cmdLine.end());
     line.push_back('\0');

@@ -1,0 +1,351 @@
+// web_test.mjs — the web face in the system's headless Chromium, against a local server:
+// the saver and its end by a real mouse movement, Setup with a password kept across a
+// reload and asked for, the same frames as a headless native run, no console errors; then
+// the benchmarks (step time against native, navigation to first frame, CPU over 30 s).
+//
+// node tests/web/web_test.mjs   (after `cmake --workflow --preset web` and the release build)
+import { spawn, execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import omggif from 'omggif';
+import { PNG } from 'pngjs';
+import puppeteer from 'puppeteer-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const site = path.join(root, 'build/web/site');
+const native = path.join(root, 'build/release/zandrel');
+const nativeBench = path.join(root, 'build/release/bench/zandrel_bench');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const kTime = '1700000000';  // the fixed clock of the pixel-identity check
+const kPassword = 'Secret1';
+
+// ------------------------------------------------------------------ helpers
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+function tempDir() { return fs.mkdtempSync(path.join(os.tmpdir(), 'zandrel-web-')); }
+
+// Runs the native program headless; gives its trace.
+function nativeRun(cmd, env) {
+  const dir = tempDir();
+  const trace = path.join(dir, 'trace.txt');
+  try {
+    execFileSync(native, [cmd], {
+      env: { PATH: process.env.PATH, HOME: dir, ZANDREL_BACKEND: 'headless',
+             ZANDREL_SETTINGS_DIR: path.join(dir, 'settings'), ZANDREL_TRACE: trace, ...env },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+  } catch (e) {
+    // The configure run ends with the module's exit code 1.
+    if (e.status !== 1) throw e;
+  }
+  return { dir, trace: fs.readFileSync(trace, 'latin1') };
+}
+
+function serve() {
+  return new Promise((resolve, reject) => {
+    const p = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1'],
+                    { cwd: site, stdio: ['ignore', 'pipe', 'pipe'] });
+    p.stdout.on('data', (d) => {
+      const m = /port (\d+)/.exec(String(d));
+      if (m) resolve({ proc: p, base: `http://127.0.0.1:${m[1]}` });
+    });
+    p.on('exit', (code) => reject(new Error('http.server ended with ' + code)));
+  });
+}
+
+class Checks {
+  constructor(name) { this.name = name; this.failures = []; }
+  ok(cond, what) { if (!cond) this.failures.push(what); return cond; }
+  eq(a, b, what) { return this.ok(a === b, `${what}: ${JSON.stringify(a)} != ${JSON.stringify(b)}`); }
+}
+
+// A fresh profile (its own storage) and a page that records every console error.
+async function freshPage(browser, errors) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1280, height: 1024 });
+  page.on('console', (m) => { if (m.type() === 'error') errors.push('console: ' + m.text()); });
+  page.on('pageerror', (e) => errors.push('page error: ' + e.message));
+  page.on('requestfailed', (r) => errors.push('request failed: ' + r.url()));
+  return { context, page };
+}
+
+async function open(page, base, query = '') {
+  await page.goto(`${base}/index.html${query}`);
+  await page.waitForFunction(() => typeof createZandrel === 'function' && window.zandrelStats);
+}
+
+const state = (page) => page.evaluate(() => document.body.dataset.state);
+async function waitState(page, want, ms = 5000) {
+  await page.waitForFunction((w) => document.body.dataset.state === w, { timeout: ms }, want);
+}
+async function waitTrace(page, line, count = 1, ms = 5000) {
+  await page.waitForFunction((l, n) => window.zandrelTrace().split('\n')
+                               .filter((x) => x.includes(l)).length >= n,
+                             { timeout: ms }, line, count);
+}
+
+// Page coordinates of screen pixel (x, y) of the emulated screen.
+async function screenToPage(page, x, y) {
+  return page.evaluate((sx, sy) => {
+    const c = document.getElementById('screen');
+    const r = c.getBoundingClientRect();
+    const s = r.width / c.width;
+    return [r.left + (sx + 0.5) * s, r.top + (sy + 0.5) * s];
+  }, x, y);
+}
+async function clickScreen(page, x, y) {
+  const [px, py] = await screenToPage(page, x, y);
+  await page.mouse.click(px, py);
+}
+// A real movement of the pointer over the screen, from one point to another.
+async function moveOverScreen(page, from, to) {
+  const a = await screenToPage(page, ...from), b = await screenToPage(page, ...to);
+  await page.mouse.move(a[0], a[1]);
+  await page.mouse.move(b[0], b[1], { steps: 5 });
+}
+
+// ------------------------------------------------------------------ tests
+async function testSaverRunsAndAMovementEndsIt(browser, base) {
+  const c = new Checks('Test: the saver draws, a mouse movement ends it');
+  const errors = [];
+  const { context, page } = await freshPage(browser, errors);
+  await open(page, base);
+  await page.click('#test');
+  await sleep(3000);
+  c.eq(await state(page), 'running', 'state after 3 s');
+  const shot = PNG.sync.read(await (await page.$('#screen')).screenshot());
+  // The top-left of the screen: the white band being wiped, and the bulldozer's yellow.
+  let white = 0, yellow = 0;
+  const w = Math.floor(shot.width / 2), h = Math.floor(shot.height / 4);
+  for (let y = 0; y < h; ++y)
+    for (let x = 0; x < w; ++x) {
+      const i = (y * shot.width + x) * 4;
+      const [r, g, b] = [shot.data[i], shot.data[i + 1], shot.data[i + 2]];
+      if (r > 245 && g > 245 && b > 245) ++white;
+      if (r > 245 && g > 245 && b < 10) ++yellow;
+    }
+  c.ok(white > w * h / 10, `white band at the top-left (${white} of ${w * h} pixels)`);
+  c.ok(yellow > 200, `bulldozer yellow at the top-left (${yellow} pixels)`);
+  await moveOverScreen(page, [320, 300], [360, 340]);
+  try {
+    await waitState(page, 'idle', 3000);
+  } catch (e) {
+    c.ok(false, 'the run did not end after a mouse movement');
+  }
+  c.ok(await page.$eval('#test', (b) => getComputedStyle(b).visibility === 'visible'),
+       'the Test button is back');
+  c.eq(await page.evaluate(() => window.zandrelStats.lastExit), 0, 'exit code');
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
+async function testPasswordSetInSetupIsAskedForAfterAReload(browser, base) {
+  const c = new Checks('Setup: a password set, kept over a reload, asked for');
+  const errors = [];
+  // Where the check box and the button are: the native program says, from the same layout.
+  const probe = nativeRun('/c', { ZANDREL_SCRIPT: writeScript('wait 100\nclick-item 108\nclick-item 109\nwait 100\nkey escape\nkey escape\n'),
+                                  ZANDREL_SECONDS: '1' });
+  const at = (id) => {
+    const m = new RegExp(`click-item ${id} at (\\d+),(\\d+)`).exec(probe.trace);
+    return [Number(m[1]), Number(m[2])];
+  };
+  const check = at(108), setButton = at(109);
+  // The same steps natively, for the stored form.
+  const ref = nativeRun('/c', {
+    ZANDREL_SCRIPT: writeScript(`wait 100\nclick-item 108\nclick-item 109\nwait 100\ntype ${kPassword}\n` +
+                                `key tab\ntype ${kPassword}\nkey enter\nwait 100\nkey enter\n`),
+    ZANDREL_SECONDS: '1' });
+  const nativeIni = fs.readFileSync(path.join(ref.dir, 'settings/control.ini'));
+
+  const { context, page } = await freshPage(browser, errors);
+  await open(page, base, '?trace=1');
+  await page.click('#setup');
+  await waitTrace(page, 'dialog open 2003');
+  await clickScreen(page, ...check);
+  await clickScreen(page, ...setButton);
+  await waitTrace(page, 'dialog open 2000');
+  await page.keyboard.type(kPassword);
+  await page.keyboard.press('Tab');
+  await page.keyboard.type(kPassword);
+  await page.keyboard.press('Enter');
+  await waitTrace(page, 'dialog end 2000 1');
+  await page.keyboard.press('Enter');
+  await waitState(page, 'idle');
+  const stored = await page.evaluate(() => localStorage.getItem('zandrel.control.ini'));
+  c.ok(stored !== null, 'control.ini is kept in the browser');
+  // Compared, never printed: the stored form is the password's.
+  c.ok(stored !== null && Buffer.from(stored, 'latin1').equals(nativeIni),
+       'the stored control.ini is byte for byte the native one');
+
+  await page.reload();
+  await page.waitForFunction(() => typeof createZandrel === 'function');
+  await page.click('#test');
+  await sleep(1000);
+  await moveOverScreen(page, [300, 200], [340, 240]);
+  await waitTrace(page, 'dialog open 2001');
+  await page.keyboard.type('wrong1');
+  await page.keyboard.press('Enter');
+  await waitTrace(page, 'dialog open 2002');
+  c.eq(await state(page), 'running', 'a wrong password does not end the run');
+  await page.keyboard.press('Enter');
+  await waitTrace(page, 'dialog end 2002');
+  await sleep(300);
+  await moveOverScreen(page, [200, 100], [260, 160]);
+  await waitTrace(page, 'dialog open 2001', 2);
+  await page.keyboard.type(kPassword.toUpperCase());
+  await page.keyboard.press('Enter');
+  try {
+    await waitState(page, 'idle', 3000);
+  } catch (e) {
+    c.ok(false, 'the right password in capitals did not end the run');
+  }
+  c.eq(await page.evaluate(() => window.zandrelStats.lastExit), 0, 'exit code');
+  const trace = await page.evaluate(() => window.zandrelTrace());
+  c.ok(!trace.includes(kPassword) && !trace.toUpperCase().includes(kPassword.toUpperCase()),
+       'the trace holds no typed password');
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
+function writeScript(text) {
+  const f = path.join(tempDir(), 'script.txt');
+  fs.writeFileSync(f, text);
+  return f;
+}
+
+// SHA-256 of each frame of a recording, composed as a viewer shows it (frames never disposed).
+function gifFrameHashes(file) {
+  const reader = new omggif.GifReader(new Uint8Array(fs.readFileSync(file)));
+  const rgba = new Uint8Array(reader.width * reader.height * 4);
+  const out = [];
+  for (let i = 0; i < reader.numFrames(); ++i) {
+    reader.decodeAndBlitFrameRGBA(i, rgba);
+    out.push(createHash('sha256').update(rgba).digest('hex'));
+  }
+  return out;
+}
+function dedupe(list) { return list.filter((h, i) => i === 0 || h !== list[i - 1]); }
+
+async function testSameFramesAsHeadless(browser, base) {
+  const c = new Checks('Pixel identity: the same frames as a headless native run');
+  const errors = [];
+  const dir = tempDir();
+  const gif = path.join(dir, 'run.gif');
+  nativeRun('/s', { ZANDREL_TIME: kTime, ZANDREL_SECONDS: '8', ZANDREL_RECORD: gif });
+  const nativeFrames = dedupe(gifFrameHashes(gif));
+  const { context, page } = await freshPage(browser, errors);
+  await open(page, base, `?cmd=/s&frames=1&time=${kTime}`);
+  await sleep(3500);
+  await page.waitForFunction(() => window.zandrelStats.frameHashes.every((h) => h !== null));
+  const webFrames = dedupe(await page.evaluate(() => window.zandrelStats.frameHashes.slice()));
+  c.ok(webFrames.length >= 40, `frames in 3.5 s in the browser: ${webFrames.length}`);
+  c.eq(webFrames[0], nativeFrames[0], 'the first frame (the desktop with its text)');
+  // Each browser frame is a native frame, in order (a late tick may skip one).
+  let k = 0, matched = 0;
+  for (const h of webFrames) {
+    while (k < nativeFrames.length && nativeFrames[k] !== h) ++k;
+    if (k >= nativeFrames.length) break;
+    ++matched;
+    ++k;
+  }
+  c.eq(matched, webFrames.length, `browser frames found in order among ${nativeFrames.length} native ones`);
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
+// ------------------------------------------------------------------ benchmarks
+async function benchmarks(browser, base) {
+  const lines = [];
+  // The step: wasm against native, the same MoveImage on a 640x480 saver window.
+  {
+    const { context, page } = await freshPage(browser, []);
+    await open(page, base, '?bench=step');
+    await page.waitForFunction(() => window.zandrelStats.stepUs !== undefined, { timeout: 60000 });
+    const wasmUs = await page.evaluate(() => window.zandrelStats.stepUs);
+    await context.close();
+    let nativeUs = NaN;
+    if (fs.existsSync(nativeBench)) {
+      const json = JSON.parse(execFileSync(nativeBench, ['--benchmark_filter=BM_MoveImage_640x480$',
+                                                         '--benchmark_format=json'],
+                                           { env: { PATH: process.env.PATH, HOME: tempDir() } }));
+      const b = json.benchmarks.find((x) => x.name === 'BM_MoveImage_640x480');
+      nativeUs = b.real_time * ({ ns: 1e-3, us: 1, ms: 1e3 }[b.time_unit]);
+    }
+    lines.push(`step (MoveImage, 640x480): wasm ${wasmUs.toFixed(2)} us, native ${nativeUs.toFixed(2)} us, ` +
+               `ratio ${(wasmUs / nativeUs).toFixed(2)}`);
+  }
+  // Navigation to the first frame, ?cmd=/s from the local server, fresh profiles.
+  {
+    const times = [];
+    for (let i = 0; i < 7; ++i) {
+      const { context, page } = await freshPage(browser, []);
+      await open(page, base, '?cmd=/s');
+      await page.waitForFunction(() => window.zandrelStats.firstFrameMs !== null);
+      times.push(await page.evaluate(() => window.zandrelStats.firstFrameMs));
+      await context.close();
+    }
+    const sorted = [...times].sort((a, b) => a - b);
+    const median = sorted[Math.floor(sorted.length / 2)];
+    lines.push(`navigation to first frame: median ${median.toFixed(0)} ms over ${times.length} loads ` +
+               `(min ${sorted[0].toFixed(0)}, max ${sorted[sorted.length - 1].toFixed(0)}; target < 300 ms)`);
+  }
+  // CPU of the page over 30 s of Test: the renderer's main-thread task time.
+  {
+    const { context, page } = await freshPage(browser, []);
+    await open(page, base, '?cmd=/s');
+    await sleep(1000);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    const metric = async (name) =>
+      (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
+    const t0 = await metric('TaskDuration'), s0 = await metric('ScriptDuration');
+    const start = Date.now();
+    await sleep(30000);
+    const t1 = await metric('TaskDuration'), s1 = await metric('ScriptDuration');
+    const secs = (Date.now() - start) / 1000;
+    const still = await state(page);
+    lines.push(`CPU of the page over ${secs.toFixed(1)} s of Test: ${(100 * (t1 - t0) / secs).toFixed(2)}% ` +
+               `of a core (script ${(100 * (s1 - s0) / secs).toFixed(2)}%; target < 2%; run ${still})`);
+    await context.close();
+  }
+  return lines;
+}
+
+// ------------------------------------------------------------------ main
+const { proc: server, base } = await serve();
+console.log(`serving ${site} at ${base}`);
+const args = ['--window-size=1280,1024', '--disable-gpu'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
+let failed = 0;
+try {
+  for (const t of [testSaverRunsAndAMovementEndsIt, testPasswordSetInSetupIsAskedForAfterAReload,
+                   testSameFramesAsHeadless]) {
+    let c;
+    try {
+      c = await t(browser, base);
+    } catch (e) {
+      c = new Checks(t.name);
+      c.failures.push('threw: ' + (e && e.stack || e));
+    }
+    console.log(`${c.failures.length ? 'FAIL' : 'PASS'}  ${c.name}`);
+    for (const f of c.failures) console.log('      ' + f);
+    if (c.failures.length) ++failed;
+  }
+  if (!process.env.ZANDREL_WEB_NO_BENCH) {
+    console.log('benchmarks:');
+    for (const l of await benchmarks(browser, base)) console.log('  ' + l);
+  }
+} finally {
+  await browser.close();
+  server.kill();
+}
+console.log(failed ? `${failed} web test(s) failed` : 'all web tests passed');
+process.exit(failed ? 1 : 0);
