@@ -272,9 +272,11 @@ async function benchmarks(browser, base) {
     await context.close();
     let nativeUs = NaN;
     if (fs.existsSync(nativeBench)) {
-      const json = JSON.parse(execFileSync(nativeBench, ['--benchmark_filter=BM_MoveImage_640x480$',
-                                                         '--benchmark_format=json'],
-                                           { env: { PATH: process.env.PATH, HOME: tempDir() } }));
+      const out = path.join(tempDir(), 'bench.json');
+      execFileSync(nativeBench, ['--benchmark_filter=BM_MoveImage_640x480$', `--benchmark_out=${out}`,
+                                 '--benchmark_out_format=json'],
+                   { env: { PATH: process.env.PATH, HOME: tempDir() }, stdio: 'ignore' });
+      const json = JSON.parse(fs.readFileSync(out, 'utf8'));
       const b = json.benchmarks.find((x) => x.name === 'BM_MoveImage_640x480');
       nativeUs = b.real_time * ({ ns: 1e-3, us: 1, ms: 1e3 }[b.time_unit]);
     }
