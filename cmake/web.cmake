@@ -23,16 +23,11 @@ file(GLOB ZWEB_SOURCES CONFIGURE_DEPENDS
   ${ZWEB_SRC}/frame/*.cpp ${ZWEB_SRC}/saver/*.cpp ${ZWEB_SRC}/password/*.cpp ${ZWEB_SRC}/arrow/*.cpp
   ${ZWEB_SRC}/platform/core/*.cpp ${ZWEB_SRC}/platform/kernel/*.cpp ${ZWEB_SRC}/platform/res/*.cpp
   ${ZWEB_SRC}/platform/ini/*.cpp ${ZWEB_SRC}/platform/sound/*.cpp ${ZWEB_SRC}/platform/gdi/*.cpp
-  ${ZWEB_SRC}/platform/user/*.cpp ${ZWEB_SRC}/platform/dialog/*.cpp)
-# Of the host: the settings, the drawn desktop, the key characters and the web face.
-list(APPEND ZWEB_SOURCES
-  ${ZWEB_SRC}/platform/host/config.cpp
-  ${ZWEB_SRC}/platform/host/desktop.cpp
-  ${ZWEB_SRC}/platform/host/script.cpp
-  ${ZWEB_SRC}/platform/host/web.cpp
-  ${ZWEB_SRC}/platform/host/web_io.cpp
-  ${ZWEB_SRC}/platform/host/web_main.cpp
-  ${ZWEB_SRC}/bench/web_step.cpp)
+  ${ZWEB_SRC}/platform/user/*.cpp ${ZWEB_SRC}/platform/dialog/*.cpp
+  ${ZWEB_SRC}/platform/host/*.cpp)
+# No live face (SDL2) and no picture files (libpng, giflib): pictures_none.cpp says so.
+list(FILTER ZWEB_SOURCES EXCLUDE REGEX ".*/host/(live(_keys|_mixer)?|gif_recorder)\\.cpp$")
+list(APPEND ZWEB_SOURCES ${ZWEB_SRC}/platform/media/wav_file.cpp ${ZWEB_SRC}/bench/web_step.cpp)
 set_source_files_properties(${ZWEB_GENERATED} PROPERTIES GENERATED TRUE)
 
 set(ZWEB_SITE ${CMAKE_BINARY_DIR}/site)
@@ -45,7 +40,7 @@ zandrel_warnings(zandrel_web)
 target_link_options(zandrel_web PRIVATE
   -sASYNCIFY -sASYNCIFY_IMPORTS=[zw_wait]
   -sMODULARIZE=1 -sEXPORT_NAME=createZandrel
-  -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
   # The old platform tells resource ids from names by the pointer (below 0x10000: an id),
   # so nothing the program addresses may lie in the first 64 KiB of linear memory.
   -sGLOBAL_BASE=65536

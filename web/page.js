@@ -273,6 +273,8 @@
       showPointer(shown) { canvas.classList.toggle('nopointer', !shown); },
       pointer() { return lastPointer; },
       soundStart, soundStop,
+      // The module has ended: once its main has returned, the page is the page again.
+      ended(code) { setTimeout(() => finish(code), 0); },
     };
 
     const screen = (env.ZANDREL_SCREEN || '640x480').split('x').map(Number);
@@ -281,7 +283,8 @@
       canvas.height = screen[1];
       fit();
     }
-    const ended = (code, why) => {
+    const finish = (code, why) => {
+      if (running !== r) return;
       soundStop();
       if (r.FS) saveSettings(r.FS);
       running = null;
@@ -304,14 +307,13 @@
         }],
         print: (line) => console.log(line),
         printErr: (line) => console.warn(line),
-        onExit: (code) => ended(code),
         onAbort: (what) => {
           stats.errors.push(String(what));
-          ended(-1, 'The run stopped: ' + what);
+          finish(-1, 'The run stopped: ' + what);
         },
       });
     } catch (e) {
-      if (running === r) ended(-1, 'The run could not start: ' + e);
+      finish(-1, 'The run could not start: ' + e);
     }
   }
 

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <set>
 
+#include "host/faces.h"
+#include "host/gif_recorder.h"
 #include "kernel/text.h"
 
 extern char** environ;
@@ -67,10 +69,19 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
             o.backend = BackendKind::Live;
         } else if (b == "headless") {
             o.backend = BackendKind::Headless;
+        } else if (b == "web") {
+            if (!FaceBuilt(BackendKind::Web))
+                return fail("ZANDREL_BACKEND=" + backend +
+                            ": the web face runs only in the web build, in a browser page");
+            o.backend = BackendKind::Web;
         } else {
-            return fail("ZANDREL_BACKEND=" + backend + ": unknown backend (known: headless, live)");
+            return fail("ZANDREL_BACKEND=" + backend +
+                        ": unknown backend (known: headless, live, web)");
         }
         o.backendChosen = true;
+    } else if (FaceBuilt(BackendKind::Web)) {
+        // A browser page is the web build's one place to run.
+        o.backend = BackendKind::Web;
     } else {
         o.backend = liveBuilt && display && get("ZANDREL_SCRIPT").empty() ? BackendKind::Live
                                                                           : BackendKind::Headless;
@@ -112,8 +123,13 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     c.settingsDir = settings;
 
     c.desktopPng = get("ZANDREL_DESKTOP");
+    if (!c.desktopPng.empty() && !PictureFilesBuilt())
+        return fail("ZANDREL_DESKTOP: this build reads no picture files (the web build: drop the "
+                    "picture on the page)");
 
     o.recordPath = get("ZANDREL_RECORD");
+    if (!o.recordPath.empty() && !PictureFilesBuilt())
+        return fail("ZANDREL_RECORD: this build writes no recordings (the web build)");
     if (!o.recordPath.empty() && !EndsWith(o.recordPath, ".gif") && !EndsWith(o.recordPath, ".png"))
         return fail("ZANDREL_RECORD=" + o.recordPath + ": must name a .gif or a .png file");
 

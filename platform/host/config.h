@@ -14,7 +14,7 @@
 
 namespace zp {
 
-enum class BackendKind : uint8_t { Headless, Live };
+enum class BackendKind : uint8_t { Headless, Live, Web };
 
 // What the host does around the module, besides the emulated system itself.
 struct HostOptions {

@@ -9,6 +9,9 @@
 #ifdef ZANDREL_HAVE_SDL2
 #include "host/live.h"
 #endif
+#ifdef __EMSCRIPTEN__
+#include "host/web.h"
+#endif
 
 namespace zp {
 
@@ -40,6 +43,17 @@ std::optional<OpenedFace> OpenLive(FaceArgs& args, std::string* why) {
 }
 #endif
 
+#ifdef __EMSCRIPTEN__
+std::optional<OpenedFace> OpenWeb(FaceArgs& args, std::string*) {
+    auto web = std::make_unique<WebBackend>();
+    WebBackend* raw = web.get();
+    OpenedFace face{std::move(web), [raw](System& sys) { raw->Attach(sys); }, std::nullopt};
+    // A person ends a run in the page; the watchdog presses Escape only when seconds were given.
+    if (args.options.secondsGiven) face.escapeAtMs = args.options.seconds * 1000;
+    return face;
+}
+#endif
+
 struct FaceEntry {
     BackendKind kind;
     const char* name;  // as ZANDREL_BACKEND names it
@@ -51,6 +65,9 @@ constexpr FaceEntry kFaces[] = {
     {BackendKind::Headless, "headless", &OpenHeadless},
 #ifdef ZANDREL_HAVE_SDL2
     {BackendKind::Live, "live", &OpenLive},
+#endif
+#ifdef __EMSCRIPTEN__
+    {BackendKind::Web, "web", &OpenWeb},
 #endif
 };
 

@@ -9,6 +9,8 @@
 
 namespace zp {
 
+bool PictureFilesBuilt() { return true; }
+
 void PixelRect::Add(const PixelRect& o) {
     if (o.Empty()) return;
     if (Empty()) {

@@ -14,6 +14,10 @@
 
 namespace zp {
 
+// False in a build without libpng and giflib (the web build), which writes no recording and
+// reads no desktop picture file.
+bool PictureFilesBuilt();
+
 // A rectangle of pixels, right and bottom exclusive.
 struct PixelRect {
     int left = 0, top = 0, right = 0, bottom = 0;

@@ -6,9 +6,11 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "core/system.h"
 #include "gdi/gdi.h"
+#include "host/desktop.h"
 #include "sound/sound.h"
 #include "user/user.h"
 #include "win16.h"
@@ -37,6 +39,7 @@ EM_JS(void, zw_sound_start, (const uint8_t* samples, int bytes, int rate, int bi
                                   loop !== 0);
 });
 EM_JS(void, zw_sound_stop, (), { Module.zandrelPage.soundStop(); });
+EM_JS(void, zw_ended, (int code), { Module.zandrelPage.ended(code); });
 // clang-format on
 
 namespace zp {
@@ -44,6 +47,30 @@ namespace zp {
 namespace {
 
 constexpr int kMaxRecordsPerWait = 256;
+
+// The picture dropped on the page, as the page leaves it in the instance's files: width and
+// height as 32-bit little-endian numbers, then RGBA bytes row by row. Empty when there is
+// none or it is damaged.
+std::vector<uint32_t> DroppedPicture(int width, int height) {
+    std::ifstream f("/zandrel/desktop.rgba", std::ios::binary);
+    uint8_t head[8];
+    if (!f || !f.read(reinterpret_cast<char*>(head), 8)) return {};
+    auto le32 = [&](int at) {
+        return static_cast<uint32_t>(head[at]) | static_cast<uint32_t>(head[at + 1]) << 8 |
+               static_cast<uint32_t>(head[at + 2]) << 16 | static_cast<uint32_t>(head[at + 3]) << 24;
+    };
+    const uint32_t pw = le32(0), ph = le32(4);
+    if (pw == 0 || ph == 0 || pw > 4096 || ph > 4096) return {};
+    std::vector<uint8_t> rgba(static_cast<size_t>(pw) * ph * 4);
+    if (!f.read(reinterpret_cast<char*>(rgba.data()), static_cast<std::streamsize>(rgba.size())))
+        return {};
+    std::vector<uint32_t> px(static_cast<size_t>(pw) * ph);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<uint32_t>(rgba[i * 4]) << 16 | static_cast<uint32_t>(rgba[i * 4 + 1]) << 8 |
+                rgba[i * 4 + 2];
+    return PlaceDesktopPicture(px.data(), static_cast<int>(pw), static_cast<int>(ph), width,
+                               height);
+}
 
 }  // namespace
 
@@ -53,6 +80,9 @@ WebBackend::~WebBackend() {
 
 void WebBackend::Attach(System& sys) {
     sys_ = &sys;
+    const Framebuffer& fb = sys.gdi().Screen();
+    std::vector<uint32_t> picture = DroppedPicture(fb.Width(), fb.Height());
+    if (!picture.empty()) ShowDesktop(sys, std::move(picture));
     startMs_ = emscripten_get_now() - sys.Now();
     sys.sound().SetSink([](const SoundPlayer::Segment* playing) {
         if (playing && playing->samples && !playing->samples->empty())
@@ -109,9 +139,11 @@ void WebBackend::Present(System& sys) {
     }
 }
 
-void WebBackend::Finish(System& sys, int) {
+int WebBackend::Finish(System& sys, int exitCode) {
     sys.sound().SetSink(nullptr);
     zw_sound_stop();
+    zw_ended(exitCode);
+    return exitCode;
 }
 
 }  // namespace zp

@@ -19,9 +19,9 @@ public:
     WebBackend(const WebBackend&) = delete;
     WebBackend& operator=(const WebBackend&) = delete;
 
-    // Joins the system before the module runs: follows the sound player, puts the emulated
-    // pointer where the page last saw the real one over the canvas, starts the clock at
-    // sys.Now().
+    // Joins the system before the module runs: shows the picture dropped on the page as the
+    // desktop (when there is one), follows the sound player, puts the emulated pointer where
+    // the page last saw the real one over the canvas, starts the clock at sys.Now().
     void Attach(System& sys);
 
     // Yields to the browser until untilMs on the page's clock, or until the page has queued
@@ -30,8 +30,8 @@ public:
     // Draws the rows that changed into the canvas, and hides the page's pointer over it
     // while the module's cursor is none.
     void Present(System& sys) override;
-    // Silences the sound.
-    void Finish(System& sys, int exitCode) override;
+    // Silences the sound and tells the page the run has ended, with its exit code.
+    int Finish(System& sys, int exitCode) override;
 
 private:
     uint32_t PageNow() const;

@@ -89,7 +89,10 @@ TEST(HostConfig, RefusedValuesSayWhy) {
         const char* value;
         std::string message;
     } cases[] = {
-        {"ZANDREL_BACKEND", "sdl", "ZANDREL_BACKEND=sdl: unknown backend (known: headless, live)"},
+        {"ZANDREL_BACKEND", "sdl",
+         "ZANDREL_BACKEND=sdl: unknown backend (known: headless, live, web)"},
+        {"ZANDREL_BACKEND", "web",
+         "ZANDREL_BACKEND=web: the web face runs only in the web build, in a browser page"},
         {"ZANDREL_FULLSCREEN", "yes",
          "ZANDREL_FULLSCREEN=yes: expected 1 (the whole desktop) or 0"},
         {"ZANDREL_SCREEN", "800", "ZANDREL_SCREEN=800" + screenMsg},

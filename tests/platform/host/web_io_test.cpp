@@ -1,0 +1,99 @@
+// web_io_test.cpp — the web face's input records and screen rows, as the page exchanges them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "host/web_io.h"
+#include "win16.h"
+
+namespace ztest {
+namespace {
+
+using zp::InputEvent;
+
+std::optional<InputEvent> Decode(std::array<int32_t, zp::kWebInputWords> r) {
+    return zp::DecodeWebInput(r.data(), 640, 480);
+}
+
+TEST(WebInput, PointerRecordsBecomeScreenInput) {
+    auto move = Decode({0, 700, -5, 0, 0, 0});
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->type, InputEvent::Type::MouseMove);
+    EXPECT_EQ(move->x, 639);  // clamped to the screen
+    EXPECT_EQ(move->y, 0);
+    // The browser numbers the buttons left 0, middle 1, right 2; the platform left, right,
+    // middle.
+    struct {
+        int32_t kind, browserButton;
+        InputEvent::Type type;
+        uint8_t button;
+    } cases[] = {{1, 0, InputEvent::Type::ButtonDown, 0},
+                 {1, 2, InputEvent::Type::ButtonDown, 1},
+                 {2, 1, InputEvent::Type::ButtonUp, 2}};
+    for (const auto& c : cases) {
+        auto ev = Decode({c.kind, 10, 20, c.browserButton, 0, 1});
+        ASSERT_TRUE(ev) << c.browserButton;
+        EXPECT_EQ(ev->type, c.type);
+        EXPECT_EQ(ev->button, c.button) << c.browserButton;
+        EXPECT_EQ(ev->x, 10);
+        EXPECT_EQ(ev->y, 20);
+        EXPECT_TRUE(ev->shift);
+    }
+    EXPECT_FALSE(Decode({1, 10, 20, 3, 0, 0}));  // a side button: the old mouse had none
+    EXPECT_FALSE(Decode({9, 10, 20, 0, 0, 0}));  // no such kind
+}
+
+TEST(WebInput, KeysCarryTheirCharacterAndModifiers) {
+    auto a = Decode({3, 0, 0, 0, 'A', 0});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->type, InputEvent::Type::KeyDown);
+    EXPECT_EQ(a->vk, 'A');
+    EXPECT_EQ(a->ch, 'a');
+    auto shifted = Decode({3, 0, 0, 0, '1', 1});
+    ASSERT_TRUE(shifted);
+    EXPECT_EQ(shifted->ch, '!');
+    auto alt = Decode({3, 0, 0, 0, 'S', 4});
+    ASSERT_TRUE(alt);
+    EXPECT_TRUE(alt->alt);
+    auto shiftKey = Decode({3, 0, 0, 0, VK_SHIFT, 1});
+    ASSERT_TRUE(shiftKey);
+    EXPECT_EQ(shiftKey->ch, 0);  // a modifier makes no character
+    auto up = Decode({4, 0, 0, 0, 'A', 0});
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->type, InputEvent::Type::KeyUp);
+    EXPECT_EQ(up->ch, 0);
+    EXPECT_FALSE(Decode({3, 0, 0, 0, 0, 0}));    // no virtual key
+    EXPECT_FALSE(Decode({3, 0, 0, 0, 300, 0}));  // beyond the virtual keys
+}
+
+TEST(WebScreen, OnlyTheChangedRowsAreSentAsRgba) {
+    const int w = 4, h = 5;
+    std::vector<uint32_t> px(w * h, 0x008080);
+    zp::ScreenRows rows;
+    auto first = rows.Update(px.data(), w, h);
+    EXPECT_EQ(first.top, 0);
+    EXPECT_EQ(first.bottom, h);
+    EXPECT_TRUE(rows.Update(px.data(), w, h).Empty());
+    px[1 * w + 3] = 0xFFFF00;
+    px[3 * w + 0] = 0x123456;
+    auto changed = rows.Update(px.data(), w, h);
+    EXPECT_EQ(changed.top, 1);
+    EXPECT_EQ(changed.bottom, 4);
+    EXPECT_TRUE(rows.Update(px.data(), w, h).Empty());
+    // Another size starts over.
+    std::vector<uint32_t> other(2 * 2, 0);
+    auto resized = rows.Update(other.data(), 2, 2);
+    EXPECT_EQ(resized.bottom - resized.top, 2);
+
+    std::vector<uint8_t> rgba;
+    zp::RowsToRgba(px.data(), w, 1, 4, rgba);
+    ASSERT_EQ(rgba.size(), size_t(3 * w * 4));
+    const uint8_t yellow[4] = {0xFF, 0xFF, 0x00, 0xFF};
+    EXPECT_TRUE(std::equal(yellow, yellow + 4, rgba.begin() + 3 * 4));
+    const uint8_t odd[4] = {0x12, 0x34, 0x56, 0xFF};
+    EXPECT_TRUE(std::equal(odd, odd + 4, rgba.begin() + (2 * w + 0) * 4));
+}
+
+}  // namespace
+}  // namespace ztest
