@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/backend.h"
+#include "core/backend.h"
 #include "host/web_io.h"
 
 namespace zp {

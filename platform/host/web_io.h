@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/backend.h"
+#include "core/backend.h"
 
 namespace zp {
 
