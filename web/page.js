@@ -257,14 +257,16 @@
         r.input.splice(0, n);
         return n;
       },
-      drawRows(rgba, width, top, rows) {
-        const img = new ImageData(new Uint8ClampedArray(rgba), width, rows);
-        ctx.putImageData(img, 0, top);
+      draw(rgba, left, top, width, height) {
+        const img = new ImageData(new Uint8ClampedArray(rgba), width, height);
+        ctx.putImageData(img, left, top);
         if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now();
         stats.frames += 1;
         if (keepHashes) {
           if (!r.frame) r.frame = new Uint8ClampedArray(canvas.width * canvas.height * 4);
-          r.frame.set(img.data, top * width * 4);
+          for (let y = 0; y < height; ++y)
+            r.frame.set(img.data.subarray(y * width * 4, (y + 1) * width * 4),
+                        ((top + y) * canvas.width + left) * 4);
           const slot = r.hashes.length;
           r.hashes.push(null);
           hashFrame(r.frame.slice()).then((h) => { r.hashes[slot] = h; });
@@ -298,6 +300,7 @@
         zandrelPage: page,
         noInitialRun: false,
         preRun: [(m) => {
+          stats.instantiatedMs = performance.now();
           r.FS = m.FS;
           traceFS = m.FS;
           for (const [k, v] of Object.entries(env)) m.ENV[k] = v;
@@ -339,6 +342,7 @@
 
   // Called once zandrel.js has loaded: a link may start a run (?cmd=/s or ?cmd=/c).
   window.zandrelPageReady = function () {
+    stats.scriptLoadedMs = performance.now();
     fit();
     if (params.get('bench') === 'step') {
       benchStep();

@@ -22,8 +22,9 @@ EM_JS(void, zw_wait, (double ms), {
 EM_JS(int, zw_take_input, (int32_t* out, int maxRecords), {
     return Module.zandrelPage.takeInput(HEAP32, out >> 2, maxRecords);
 });
-EM_JS(void, zw_draw_rows, (const uint8_t* rgba, int width, int top, int rows), {
-    Module.zandrelPage.drawRows(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, top, rows);
+EM_JS(void, zw_draw, (const uint8_t* rgba, int left, int top, int width, int height), {
+    Module.zandrelPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), left, top, width,
+                            height);
 });
 EM_JS(void, zw_show_pointer, (int shown), { Module.zandrelPage.showPointer(shown !== 0); });
 EM_JS(int, zw_pointer, (int32_t* xy), {
@@ -123,13 +124,16 @@ void WebBackend::Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& ou
 }
 
 void WebBackend::Present(System& sys) {
-    const Framebuffer& screen = sys.gdi().Screen();
+    Framebuffer& screen = sys.gdi().Screen();
     if (screen.Version() != shownVersion_) {
         shownVersion_ = screen.Version();
-        const ScreenRows::Span s = rows_.Update(screen.Pixels(), screen.Width(), screen.Height());
-        if (!s.Empty()) {
-            RowsToRgba(screen.Pixels(), screen.Width(), s.top, s.bottom, rgba_);
-            zw_draw_rows(rgba_.data(), screen.Width(), s.top, s.bottom - s.top);
+        RECT r = screen.TakeDirtyRect();
+        if (!shownOnce_) r = RECT{0, 0, static_cast<SHORT>(screen.Width()),
+                                  static_cast<SHORT>(screen.Height())};
+        shownOnce_ = true;
+        if (r.right > r.left && r.bottom > r.top) {
+            RectToRgba(screen.Pixels(), screen.Width(), r.left, r.top, r.right, r.bottom, rgba_);
+            zw_draw(rgba_.data(), r.left, r.top, r.right - r.left, r.bottom - r.top);
         }
     }
     const int shown = sys.user().CurrentCursor() ? 1 : 0;

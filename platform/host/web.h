@@ -27,8 +27,8 @@ public:
     // Yields to the browser until untilMs on the page's clock, or until the page has queued
     // input (which wakes it at once); the clock is then the page's time.
     void Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) override;
-    // Draws the rows that changed into the canvas, and hides the page's pointer over it
-    // while the module's cursor is none.
+    // Draws what changed on the screen into the canvas (the screen's own account of it, whole
+    // the first time), and hides the page's pointer over it while the module's cursor is none.
     void Present(System& sys) override;
     // Silences the sound and tells the page the run has ended, with its exit code.
     int Finish(System& sys, int exitCode) override;
@@ -39,7 +39,7 @@ private:
     System* sys_ = nullptr;
     double startMs_ = 0;
     uint64_t shownVersion_ = UINT64_MAX;
-    ScreenRows rows_;
+    bool shownOnce_ = false;
     std::vector<uint8_t> rgba_;
     std::vector<int32_t> records_;
     int cursorShown_ = -1;  // -1 unknown, 0 hidden, 1 shown

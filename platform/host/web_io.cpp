@@ -2,7 +2,6 @@
 #include "host/web_io.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/script.h"
 #include "win16.h"
@@ -52,37 +51,19 @@ std::optional<InputEvent> DecodeWebInput(const int32_t* r, int screenWidth, int 
     }
 }
 
-ScreenRows::Span ScreenRows::Update(const uint32_t* pixels, int width, int height) {
-    const size_t n = static_cast<size_t>(width) * height;
-    if (width != width_ || height != height_ || last_.size() != n) {
-        last_.assign(pixels, pixels + n);
-        width_ = width;
-        height_ = height;
-        return {0, height};
-    }
-    const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t);
-    auto same = [&](int y) {
-        const size_t at = static_cast<size_t>(y) * width;
-        return std::memcmp(pixels + at, last_.data() + at, rowBytes) == 0;
-    };
-    Span s{0, height};
-    while (s.top < height && same(s.top)) ++s.top;
-    if (s.top == height) return {0, 0};
-    while (s.bottom > s.top && same(s.bottom - 1)) --s.bottom;
-    const size_t from = static_cast<size_t>(s.top) * width;
-    std::memcpy(last_.data() + from, pixels + from, static_cast<size_t>(s.bottom - s.top) * rowBytes);
-    return s;
-}
-
-void RowsToRgba(const uint32_t* pixels, int width, int top, int bottom, std::vector<uint8_t>& out) {
-    const size_t n = static_cast<size_t>(std::max(0, bottom - top)) * width;
-    out.resize(n * 4);
-    const uint32_t* p = pixels + static_cast<size_t>(top) * width;
-    for (size_t i = 0; i < n; ++i) {
-        out[i * 4 + 0] = static_cast<uint8_t>(p[i] >> 16);
-        out[i * 4 + 1] = static_cast<uint8_t>(p[i] >> 8);
-        out[i * 4 + 2] = static_cast<uint8_t>(p[i]);
-        out[i * 4 + 3] = 255;
+void RectToRgba(const uint32_t* pixels, int width, int left, int top, int right, int bottom,
+                std::vector<uint8_t>& out) {
+    const int w = std::max(0, right - left), h = std::max(0, bottom - top);
+    out.resize(static_cast<size_t>(w) * h * 4);
+    uint8_t* o = out.data();
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* p = pixels + static_cast<size_t>(top + y) * width + left;
+        for (int x = 0; x < w; ++x, o += 4) {
+            o[0] = static_cast<uint8_t>(p[x] >> 16);
+            o[1] = static_cast<uint8_t>(p[x] >> 8);
+            o[2] = static_cast<uint8_t>(p[x]);
+            o[3] = 255;
+        }
     }
 }
 

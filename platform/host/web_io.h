@@ -25,23 +25,9 @@ inline constexpr int kWebInputWords = 6;
 std::optional<InputEvent> DecodeWebInput(const int32_t* record, int screenWidth,
                                          int screenHeight);
 
-// The rows of the screen that changed since the last frame it was given.
-class ScreenRows {
-public:
-    struct Span {
-        int top = 0, bottom = 0;  // [top, bottom); empty when top == bottom
-        bool Empty() const { return top >= bottom; }
-    };
-    // Compares pixels (width×height, 0x00RRGGBB) with the previous frame and remembers them.
-    // The first frame, or one of another size, has every row changed.
-    Span Update(const uint32_t* pixels, int width, int height);
-
-private:
-    std::vector<uint32_t> last_;
-    int width_ = 0, height_ = 0;
-};
-
-// Rows [top, bottom) of a width-wide 0x00RRGGBB screen as RGBA bytes (alpha 255) in out.
-void RowsToRgba(const uint32_t* pixels, int width, int top, int bottom, std::vector<uint8_t>& out);
+// The rectangle [left, right) x [top, bottom) of a width-wide 0x00RRGGBB screen as RGBA
+// bytes (alpha 255), row by row, in out. The rectangle must lie on the screen.
+void RectToRgba(const uint32_t* pixels, int width, int left, int top, int right, int bottom,
+                std::vector<uint8_t>& out);
 
 }  // namespace zp

@@ -285,23 +285,35 @@ async function benchmarks(browser, base) {
   }
   // Navigation to the first frame, ?cmd=/s from the local server, fresh profiles.
   {
-    const times = [];
+    const times = [], parts = [];
     for (let i = 0; i < 7; ++i) {
       const { context, page } = await freshPage(browser, []);
       await open(page, base, '?cmd=/s');
       await page.waitForFunction(() => window.zandrelStats.firstFrameMs !== null);
       times.push(await page.evaluate(() => window.zandrelStats.firstFrameMs));
+      parts.push(await page.evaluate(() => [window.zandrelStats.scriptLoadedMs,
+                                            window.zandrelStats.instantiatedMs]));
       await context.close();
     }
     const sorted = [...times].sort((a, b) => a - b);
     const median = sorted[Math.floor(sorted.length / 2)];
+    const mid = (k) => [...parts.map((p) => p[k])].sort((a, b) => a - b)[Math.floor(parts.length / 2)];
     lines.push(`navigation to first frame: median ${median.toFixed(0)} ms over ${times.length} loads ` +
-               `(min ${sorted[0].toFixed(0)}, max ${sorted[sorted.length - 1].toFixed(0)}; target < 300 ms)`);
+               `(min ${sorted[0].toFixed(0)}, max ${sorted[sorted.length - 1].toFixed(0)}; target < 300 ms; ` +
+               `medians: scripts loaded ${mid(0).toFixed(0)} ms, instance ready ${mid(1).toFixed(0)} ms)`);
   }
-  // CPU of the page over 30 s of Test: the renderer's main-thread task time.
-  {
+  // CPU of the page over 30 s of Test: the renderer's main-thread task time. Beside it the
+  // floor of this browser: a bare page that puts a picture of the saver's size into a canvas
+  // of the same size and scale at the same 20 frames a second.
+  const kFloorPage = `<!DOCTYPE html><body style="margin:0"><canvas width="640" height="480"
+    style="width:1280px;height:960px;image-rendering:pixelated"></canvas><script>
+    const ctx = document.querySelector('canvas').getContext('2d', { alpha: false });
+    const img = new ImageData(156, 68); let x = 0;
+    setInterval(() => { img.data.fill(x & 255); ctx.putImageData(img, x % 480, 100); x += 3; }, 50);
+    </script>`;
+  const pageCpu = async (load, secs) => {
     const { context, page } = await freshPage(browser, []);
-    await open(page, base, '?cmd=/s');
+    await load(page);
     await sleep(1000);
     const cdp = await page.createCDPSession();
     await cdp.send('Performance.enable');
@@ -309,14 +321,19 @@ async function benchmarks(browser, base) {
       (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
     const t0 = await metric('TaskDuration'), s0 = await metric('ScriptDuration');
     const start = Date.now();
-    await sleep(30000);
+    await sleep(secs * 1000);
     const t1 = await metric('TaskDuration'), s1 = await metric('ScriptDuration');
-    const secs = (Date.now() - start) / 1000;
+    const elapsed = (Date.now() - start) / 1000;
     const still = await state(page);
-    lines.push(`CPU of the page over ${secs.toFixed(1)} s of Test: ${(100 * (t1 - t0) / secs).toFixed(2)}% ` +
-               `of a core (script ${(100 * (s1 - s0) / secs).toFixed(2)}%; target < 2%; run ${still})`);
     await context.close();
-  }
+    return { task: 100 * (t1 - t0) / elapsed, script: 100 * (s1 - s0) / elapsed, elapsed, still };
+  };
+  const ours = await pageCpu((page) => open(page, base, '?cmd=/s'), 30);
+  const floor = await pageCpu((page) => page.setContent(kFloorPage), 10);
+  lines.push(`CPU of the page over ${ours.elapsed.toFixed(1)} s of Test: ${ours.task.toFixed(2)}% of a core ` +
+             `(script ${ours.script.toFixed(2)}%; run ${ours.still}; target < 2%); ` +
+             `the browser's floor, a bare canvas at the same rate: ${floor.task.toFixed(2)}% ` +
+             `(script ${floor.script.toFixed(2)}%)`);
   return lines;
 }
 

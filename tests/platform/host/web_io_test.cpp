@@ -67,32 +67,19 @@ TEST(WebInput, KeysCarryTheirCharacterAndModifiers) {
     EXPECT_FALSE(Decode({3, 0, 0, 0, 300, 0}));  // beyond the virtual keys
 }
 
-TEST(WebScreen, OnlyTheChangedRowsAreSentAsRgba) {
-    const int w = 4, h = 5;
+TEST(WebScreen, AChangedRectangleIsSentAsRgbaRowByRow) {
+    const int w = 5, h = 4;
     std::vector<uint32_t> px(w * h, 0x008080);
-    zp::ScreenRows rows;
-    auto first = rows.Update(px.data(), w, h);
-    EXPECT_EQ(first.top, 0);
-    EXPECT_EQ(first.bottom, h);
-    EXPECT_TRUE(rows.Update(px.data(), w, h).Empty());
-    px[1 * w + 3] = 0xFFFF00;
-    px[3 * w + 0] = 0x123456;
-    auto changed = rows.Update(px.data(), w, h);
-    EXPECT_EQ(changed.top, 1);
-    EXPECT_EQ(changed.bottom, 4);
-    EXPECT_TRUE(rows.Update(px.data(), w, h).Empty());
-    // Another size starts over.
-    std::vector<uint32_t> other(2 * 2, 0);
-    auto resized = rows.Update(other.data(), 2, 2);
-    EXPECT_EQ(resized.bottom - resized.top, 2);
-
+    px[1 * w + 2] = 0xFFFF00;
+    px[2 * w + 3] = 0x123456;
     std::vector<uint8_t> rgba;
-    zp::RowsToRgba(px.data(), w, 1, 4, rgba);
-    ASSERT_EQ(rgba.size(), size_t(3 * w * 4));
-    const uint8_t yellow[4] = {0xFF, 0xFF, 0x00, 0xFF};
-    EXPECT_TRUE(std::equal(yellow, yellow + 4, rgba.begin() + 3 * 4));
-    const uint8_t odd[4] = {0x12, 0x34, 0x56, 0xFF};
-    EXPECT_TRUE(std::equal(odd, odd + 4, rgba.begin() + (2 * w + 0) * 4));
+    zp::RectToRgba(px.data(), w, 2, 1, 4, 3, rgba);
+    ASSERT_EQ(rgba.size(), size_t(2 * 2 * 4));
+    const uint8_t expect[16] = {0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x80, 0x80, 0xFF,
+                                0x00, 0x80, 0x80, 0xFF, 0x12, 0x34, 0x56, 0xFF};
+    EXPECT_TRUE(std::equal(expect, expect + 16, rgba.begin()));
+    zp::RectToRgba(px.data(), w, 3, 3, 3, 4, rgba);
+    EXPECT_TRUE(rgba.empty());
 }
 
 }  // namespace
