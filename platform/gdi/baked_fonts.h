@@ -24,8 +24,8 @@ struct BakedGlyph {
     int16_t advance;    // pixels to the next pen position
     int16_t left, top;  // ink offset from the pen position on the baseline (top up)
     uint16_t width, height;
-    uint32_t bits;      // offset of the first row in BakedFontSet::bits
-    uint8_t missing;    // 1: the face could not render this character
+    uint32_t bits;    // offset of the first row in BakedFontSet::bits
+    uint8_t missing;  // 1: the face could not render this character
 };
 
 // A face at one pixel (em) size: one glyph per ANSI character code 0..255.

@@ -124,8 +124,9 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
 
     c.desktopPng = get("ZANDREL_DESKTOP");
     if (!c.desktopPng.empty() && !PictureFilesBuilt())
-        return fail("ZANDREL_DESKTOP: this build reads no picture files (the web build: drop the "
-                    "picture on the page)");
+        return fail(
+            "ZANDREL_DESKTOP: this build reads no picture files (the web build: drop the "
+            "picture on the page)");
 
     o.recordPath = get("ZANDREL_RECORD");
     if (!o.recordPath.empty() && !PictureFilesBuilt())

@@ -58,7 +58,8 @@ std::vector<uint32_t> DroppedPicture(int width, int height) {
     if (!f || !f.read(reinterpret_cast<char*>(head), 8)) return {};
     auto le32 = [&](int at) {
         return static_cast<uint32_t>(head[at]) | static_cast<uint32_t>(head[at + 1]) << 8 |
-               static_cast<uint32_t>(head[at + 2]) << 16 | static_cast<uint32_t>(head[at + 3]) << 24;
+               static_cast<uint32_t>(head[at + 2]) << 16 |
+               static_cast<uint32_t>(head[at + 3]) << 24;
     };
     const uint32_t pw = le32(0), ph = le32(4);
     if (pw == 0 || ph == 0 || pw > 4096 || ph > 4096) return {};
@@ -67,8 +68,8 @@ std::vector<uint32_t> DroppedPicture(int width, int height) {
         return {};
     std::vector<uint32_t> px(static_cast<size_t>(pw) * ph);
     for (size_t i = 0; i < px.size(); ++i)
-        px[i] = static_cast<uint32_t>(rgba[i * 4]) << 16 | static_cast<uint32_t>(rgba[i * 4 + 1]) << 8 |
-                rgba[i * 4 + 2];
+        px[i] = static_cast<uint32_t>(rgba[i * 4]) << 16 |
+                static_cast<uint32_t>(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
     return PlaceDesktopPicture(px.data(), static_cast<int>(pw), static_cast<int>(ph), width,
                                height);
 }
@@ -128,8 +129,8 @@ void WebBackend::Present(System& sys) {
     if (screen.Version() != shownVersion_) {
         shownVersion_ = screen.Version();
         RECT r = screen.TakeDirtyRect();
-        if (!shownOnce_) r = RECT{0, 0, static_cast<SHORT>(screen.Width()),
-                                  static_cast<SHORT>(screen.Height())};
+        if (!shownOnce_)
+            r = RECT{0, 0, static_cast<SHORT>(screen.Width()), static_cast<SHORT>(screen.Height())};
         shownOnce_ = true;
         if (r.right > r.left && r.bottom > r.top) {
             RectToRgba(screen.Pixels(), screen.Width(), r.left, r.top, r.right, r.bottom, rgba_);

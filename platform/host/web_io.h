@@ -22,8 +22,7 @@ inline constexpr int kWebInputWords = 6;
 // The host input a record stands for, nullopt for a record the old platform has no input
 // for (an unknown kind, a fourth mouse button, no virtual key). Pointer positions are
 // clamped to the screen; a key press carries the character it makes on the US layout.
-std::optional<InputEvent> DecodeWebInput(const int32_t* record, int screenWidth,
-                                         int screenHeight);
+std::optional<InputEvent> DecodeWebInput(const int32_t* record, int screenWidth, int screenHeight);
 
 // The rectangle [left, right) x [top, bottom) of a width-wide 0x00RRGGBB screen as RGBA
 // bytes (alpha 255), row by row, in out. The rectangle must lie on the screen.

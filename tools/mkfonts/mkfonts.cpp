@@ -181,8 +181,8 @@ int main(int argc, char** argv) {
     o << "const BakedGlyph kGlyphs[] = {\n";
     if (baker.glyphs.empty()) o << "{0, 0, 0, 0, 0, 0, 1},\n";
     for (const Glyph& g : baker.glyphs)
-        o << '{' << g.advance << ',' << g.left << ',' << g.top << ',' << g.width << ','
-          << g.height << ',' << g.bits << ',' << (g.missing ? 1 : 0) << "},\n";
+        o << '{' << g.advance << ',' << g.left << ',' << g.top << ',' << g.width << ',' << g.height
+          << ',' << g.bits << ',' << (g.missing ? 1 : 0) << "},\n";
     o << "};\n\nconst BakedSize kSizes[] = {\n";
     if (sizeEms.empty()) o << "{0, kGlyphs},\n";
     for (size_t i = 0; i < sizeEms.size(); ++i)

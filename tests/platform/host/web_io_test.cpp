@@ -1,10 +1,11 @@
 // web_io_test.cpp — the web face's input records and screen rows, as the page exchanges them.
+#include "host/web_io.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "host/web_io.h"
 #include "win16.h"
 
 namespace ztest {

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The web face: the web build from clean, then the page in headless Chromium against a local
+# server (tests/web/web_test.mjs): the saver and a real mouse movement ending it, a password
+# set in Setup and asked for after a reload, the same frames as a headless native run, no
+# console errors; then its benchmarks (step time against native, first frame, CPU). Needs
+# the release build the suite has made (the native program and its benchmark).
+set -euo pipefail
+source tools/deps.sh
+zandrel_ensure_packages_list emscripten chromium nodejs npm python3 libbenchmark-dev
+[ -x build/release/zandrel ] || { cmake --preset release >/dev/null; cmake --build --preset release; }
+[ -x build/release/bench/zandrel_bench ] || cmake --build --preset release --target zandrel_bench
+rm -rf build/web
+cmake --workflow --preset web
+# Pinned by tests/web/package-lock.json; puppeteer-core downloads no browser.
+(cd tests/web && npm ci --no-audit --no-fund)
+timeout 600 node tests/web/web_test.mjs
