@@ -213,6 +213,40 @@ async function testPasswordSetInSetupIsAskedForAfterAReload(browser, base) {
   return c;
 }
 
+async function testDroppedPictureIsTheDesktop(browser, base) {
+  const c = new Checks('Desktop: a picture dropped on the page is what the saver starts over');
+  const errors = [];
+  const { context, page } = await freshPage(browser, errors);
+  await open(page, base);
+  // A 640x480 picture, red with a blue square at 600,440, dropped as a PNG file.
+  await page.evaluate(async () => {
+    const off = document.createElement('canvas');
+    off.width = 640;
+    off.height = 480;
+    const g = off.getContext('2d');
+    g.fillStyle = '#ff0000';
+    g.fillRect(0, 0, 640, 480);
+    g.fillStyle = '#0000ff';
+    g.fillRect(600, 440, 20, 20);
+    const blob = await new Promise((r) => off.toBlob(r, 'image/png'));
+    const dt = new DataTransfer();
+    dt.items.add(new File([blob], 'red.png', { type: 'image/png' }));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Desktop:'));
+  await page.click('#test');
+  await sleep(700);
+  const pixel = (x, y) => page.evaluate((px, py) => Array.from(
+    document.getElementById('screen').getContext('2d').getImageData(px, py, 1, 1).data.slice(0, 3)), x, y);
+  c.eq(JSON.stringify(await pixel(320, 300)), JSON.stringify([255, 0, 0]), 'the desktop under the saver');
+  c.eq(JSON.stringify(await pixel(610, 450)), JSON.stringify([0, 0, 255]), 'the picture drawn at 0,0 unscaled');
+  await moveOverScreen(page, [320, 300], [360, 340]);
+  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'the run did not end'));
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
 function writeScript(text) {
   const f = path.join(tempDir(), 'script.txt');
   fs.writeFileSync(f, text);
@@ -346,7 +380,7 @@ const browser = await puppeteer.launch({ executablePath: chromium, headless: tru
 let failed = 0;
 try {
   for (const t of [testSaverRunsAndAMovementEndsIt, testPasswordSetInSetupIsAskedForAfterAReload,
-                   testSameFramesAsHeadless]) {
+                   testDroppedPictureIsTheDesktop, testSameFramesAsHeadless]) {
     let c;
     try {
       c = await t(browser, base);
