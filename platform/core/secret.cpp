@@ -2,7 +2,9 @@
 #include "core/secret.h"
 
 #include <string.h>
+#ifndef __EMSCRIPTEN__
 #include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -55,15 +57,23 @@ std::atomic<int> g_guards{0};
 int g_wasDumpable = 1;
 }  // namespace
 
+// A program in a browser page (the web build) has no core dump to keep a secret out of: there
+// the guard only counts.
 NoCoreDumps::NoCoreDumps() {
     if (g_guards++ == 0) {
+#ifndef __EMSCRIPTEN__
         g_wasDumpable = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
         ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
     }
 }
 
 NoCoreDumps::~NoCoreDumps() {
+#ifndef __EMSCRIPTEN__
     if (--g_guards == 0 && g_wasDumpable > 0) ::prctl(PR_SET_DUMPABLE, g_wasDumpable, 0, 0, 0);
+#else
+    --g_guards;
+#endif
 }
 
 bool NoCoreDumps::Active() { return g_guards > 0; }

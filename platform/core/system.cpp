@@ -54,8 +54,9 @@ std::string Holdings::Describe() const {
 
 // The C runtime's clock. The old C runtime read the time from the system it ran on; so
 // does the module's here: its time() is the running system's wall clock (the real time
-// when no system runs). Defined in the program, it takes the place of the C library's.
-extern "C" time_t time(time_t* out) noexcept {
+// when no system runs). Defined in the program, it takes the place of the C library's, with
+// the library's own exception specification (glibc says noexcept, emscripten's libc does not).
+extern "C" time_t time(time_t* out) noexcept(noexcept(::time(nullptr))) {
     time_t t;
     if (zp::HasSys()) {
         t = static_cast<time_t>(zp::Sys().WallSeconds());

@@ -22,7 +22,7 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 }
 
 // A whole decimal number in [lo, hi]; no sign, no blanks, no trailing text.
-bool ParseNumber(const std::string& s, long lo, long hi, long& out) {
+bool ParseNumber(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
     if (s.empty() || s.size() > 18) return false;
     if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -98,7 +98,7 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     std::string screen = get("ZANDREL_SCREEN");
     if (!screen.empty()) {
         auto x = screen.find_first_of("xX");
-        long w = 0, h = 0;
+        int64_t w = 0, h = 0;
         if (x == std::string::npos ||
             !ParseNumber(screen.substr(0, x), kMinScreenSide, kMaxScreenSide, w) ||
             !ParseNumber(screen.substr(x + 1), kMinScreenSide, kMaxScreenSide, h))
@@ -143,7 +143,7 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
 
     std::string seconds = get("ZANDREL_SECONDS");
     if (!seconds.empty()) {
-        long s = 0;
+        int64_t s = 0;
         if (!ParseNumber(seconds, 0, kMaxSeconds, s))
             return fail("ZANDREL_SECONDS=" + seconds + ": expected whole seconds from 0 to " +
                         std::to_string(kMaxSeconds));
@@ -153,7 +153,7 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
 
     std::string time = get("ZANDREL_TIME");
     if (!time.empty()) {
-        long t = 0;
+        int64_t t = 0;
         if (!ParseNumber(time, 0, kMaxTime, t))
             return fail("ZANDREL_TIME=" + time + ": expected seconds since 1970 from 0 to " +
                         std::to_string(kMaxTime));

@@ -40,7 +40,7 @@ inline constexpr int kMinScreenSide = 160;
 inline constexpr int kMaxScreenSide = 4096;
 inline constexpr uint32_t kMaxSeconds = 86400;
 // ZANDREL_TIME: the largest start time, the last second of a 32-bit unsigned clock.
-inline constexpr long kMaxTime = 4294967295;
+inline constexpr int64_t kMaxTime = 4294967295;  // 64 bits: a long has 32 in WebAssembly
 
 using Environment = std::map<std::string, std::string>;
 

@@ -25,6 +25,11 @@ bool ReadPng(const std::string&, std::vector<uint32_t>&, int&, int&, std::string
     return NoPictures(error);
 }
 
+bool DecodePng(const void*, size_t, const std::string&, std::vector<uint32_t>&, int&, int&,
+               std::string* error) {
+    return NoPictures(error);
+}
+
 GifRecorder::GifRecorder(int width, int height) : w_(width), h_(height) {}
 GifRecorder::~GifRecorder() = default;
 void GifRecorder::Offer(const uint32_t*, uint32_t) {}
