@@ -21,6 +21,7 @@
     frames: 0,              // frames drawn in the current run
     frameHashes: null,      // SHA-256 of each whole frame (RGBA) with ?frames=1
     runs: 0, lastExit: null, errors: [],
+    soundsPlayed: 0,        // sounds that reached Web Audio
   };
   window.zandrelStats = stats;
 
@@ -171,6 +172,7 @@
     src.onended = () => { if (playing === src) playing = null; };
     src.start();
     playing = src;
+    stats.soundsPlayed += 1;
   }
 
   // ------------------------------------------------------------------ desktop picture

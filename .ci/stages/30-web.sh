@@ -6,7 +6,10 @@
 # the release build the suite has made (the native program and its benchmark).
 set -euo pipefail
 source tools/deps.sh
-zandrel_ensure_packages_list emscripten chromium nodejs npm python3 libbenchmark-dev
+zandrel_ensure_packages_list emscripten chromium python3 libbenchmark-dev
+# Node and npm from Debian, unless the machine has its own already.
+command -v node >/dev/null || zandrel_ensure_packages_list nodejs
+command -v npm >/dev/null || zandrel_ensure_packages_list npm
 [ -x build/release/zandrel ] || { cmake --preset release >/dev/null; cmake --build --preset release; }
 [ -x build/release/bench/zandrel_bench ] || cmake --build --preset release --target zandrel_bench
 rm -rf build/web

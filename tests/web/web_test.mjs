@@ -130,6 +130,9 @@ async function testSaverRunsAndAMovementEndsIt(browser, base) {
     }
   c.ok(white > w * h / 10, `white band at the top-left (${white} of ${w * h} pixels)`);
   c.ok(yellow > 200, `bulldozer yellow at the top-left (${yellow} pixels)`);
+  // The first sound comes on tick 66 (3.3 s); the click on Test let the page play it.
+  await page.waitForFunction(() => window.zandrelStats.soundsPlayed > 0, { timeout: 3000 })
+    .catch(() => c.ok(false, 'no sound reached Web Audio by 6 s'));
   await moveOverScreen(page, [320, 300], [360, 340]);
   try {
     await waitState(page, 'idle', 3000);
