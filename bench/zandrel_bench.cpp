@@ -305,7 +305,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> defaults = {"--benchmark_repetitions=5",
                                          "--benchmark_enable_random_interleaving=true",
                                          "--benchmark_report_aggregates_only=true"};
+    // A filter asks for those benchmarks alone: the runs of whole programs below are skipped.
+    bool filtered = false;
     for (auto it = args.begin(); it != args.end();) {
+        if (std::strncmp(*it, "--benchmark_filter", 18) == 0) filtered = true;
         if (std::strcmp(*it, "--short") == 0) {
             sum.shortMode = true;
             it = args.erase(it);
@@ -339,6 +342,8 @@ int main(int argc, char** argv) {
         std::printf("%-50s %9.3f    (GetDC and CreateCompatibleDC: fresh handles, as before)\n",
                     "  handle registrations a step", c.registrations);
     }
+
+    if (filtered) return sum.shortMode && sum.failures ? 1 : 0;
 
     // An hour plain and with a PNG (the PNG is written once, at the end, so the ratio needs
     // the whole hour); the GIF over 10 virtual minutes in short mode (its cost is per tick).

@@ -30,9 +30,10 @@ bool DecodePng(const void*, size_t, const std::string&, std::vector<uint32_t>&, 
     return NoPictures(error);
 }
 
-GifRecorder::GifRecorder(int width, int height) : w_(width), h_(height) {}
+void PixelRect::Add(const PixelRect&) {}
+GifRecorder::GifRecorder(int width, int height, std::string) : w_(width), h_(height) {}
 GifRecorder::~GifRecorder() = default;
-void GifRecorder::Offer(const uint32_t*, uint32_t) {}
+void GifRecorder::Offer(const uint32_t*, uint32_t, const PixelRect&) {}
 bool GifRecorder::Write(const std::string&, uint32_t, std::string* error) {
     return NoPictures(error);
 }

@@ -128,7 +128,8 @@ void WebBackend::Present(System& sys) {
     Framebuffer& screen = sys.gdi().Screen();
     if (screen.Version() != shownVersion_) {
         shownVersion_ = screen.Version();
-        RECT r = screen.TakeDirtyRect();
+        if (dirtyWatch_ < 0) dirtyWatch_ = screen.WatchDirty();
+        RECT r = screen.TakeDirtyRect(dirtyWatch_);
         if (!shownOnce_)
             r = RECT{0, 0, static_cast<SHORT>(screen.Width()), static_cast<SHORT>(screen.Height())};
         shownOnce_ = true;

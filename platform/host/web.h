@@ -40,6 +40,7 @@ private:
     double startMs_ = 0;
     uint64_t shownVersion_ = UINT64_MAX;
     bool shownOnce_ = false;
+    int dirtyWatch_ = -1;  // this face's watch on the screen's changed areas
     std::vector<uint8_t> rgba_;
     std::vector<int32_t> records_;
     int cursorShown_ = -1;  // -1 unknown, 0 hidden, 1 shown

@@ -314,7 +314,9 @@ async function benchmarks(browser, base) {
                                  '--benchmark_out_format=json'],
                    { env: { PATH: process.env.PATH, HOME: tempDir() }, stdio: 'ignore' });
       const json = JSON.parse(fs.readFileSync(out, 'utf8'));
-      const b = json.benchmarks.find((x) => x.name === 'BM_MoveImage_640x480');
+      // The median of the bench's repetitions (or the one run, without repetitions).
+      const b = json.benchmarks.find((x) => x.name === 'BM_MoveImage_640x480_median') ||
+                json.benchmarks.find((x) => x.name === 'BM_MoveImage_640x480');
       nativeUs = b.real_time * ({ ns: 1e-3, us: 1, ms: 1e3 }[b.time_unit]);
     }
     lines.push(`step (MoveImage, 640x480): wasm ${wasmUs.toFixed(2)} us, native ${nativeUs.toFixed(2)} us, ` +
