@@ -519,6 +519,26 @@ HCURSOR Gdi::SystemCursor(WORD id) {
     return h;
 }
 
+bool Gdi::IconArgb(HANDLE iconOrCursor, std::vector<uint32_t>* argb, int* width,
+                   int* height) const {
+    const IconObject* icon = impl_->Get<IconObject>(iconOrCursor, Kind::Icon);
+    if (!icon) icon = impl_->Get<IconObject>(iconOrCursor, Kind::Cursor);
+    if (!icon) return false;
+    const Surface& img = icon->image;
+    *width = img.Width();
+    *height = img.Height();
+    argb->assign(static_cast<size_t>(img.Width()) * img.Height(), 0);
+    for (int y = 0; y < img.Height(); ++y)
+        for (int x = 0; x < img.Width(); ++x) {
+            const size_t i = static_cast<size_t>(y) * img.Width() + x;
+            const uint32_t rgb = img.Get(x, y) & 0xFFFFFF;
+            // A kept screen pixel with a black image is a hole; with any other colour the
+            // screen would be inverted there, which a picture can only show as that colour.
+            if (icon->mask[i] == 0 || rgb != 0) (*argb)[i] = 0xFF000000u | rgb;
+        }
+    return true;
+}
+
 bool Gdi::CursorHotSpot(HCURSOR hc, POINT* hot) const {
     if (auto* c = impl_->Get<IconObject>(hc, Kind::Cursor)) {
         *hot = c->hot;

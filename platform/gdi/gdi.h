@@ -150,6 +150,9 @@ public:
     HICON SystemIcon(WORD id);
     // The system cursors: IDC_ARROW 32512, IDC_IBEAM 32513, IDC_WAIT 32514. 0 otherwise.
     HCURSOR SystemCursor(WORD id);
+    // An icon's (or cursor's) pixels as 0xAARRGGBB, row-major: opaque where its mask puts the
+    // image, clear where it leaves the screen showing. false for a bad handle.
+    bool IconArgb(HANDLE iconOrCursor, std::vector<uint32_t>* argb, int* width, int* height) const;
     // The hot spot of a cursor (0,0 for icons); false for a bad handle.
     bool CursorHotSpot(HCURSOR hc, POINT* hot) const;
     // Draws an icon or a cursor with its mask at screen position (x, y), clipped to the screen;

@@ -8,16 +8,19 @@
 namespace zp {
 
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
-              std::string* error) {
+              std::string* error, bool withAlpha) {
     auto fail = [&](const std::string& m) {
         if (error) *error = "cannot write " + path + ": " + m;
         return false;
     };
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    const size_t channels = withAlpha ? 4 : 3;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * channels);
     for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-        rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
-        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
+        uint8_t* p = &rgb[i * channels];
+        p[0] = static_cast<uint8_t>(pixels[i] >> 16);
+        p[1] = static_cast<uint8_t>(pixels[i] >> 8);
+        p[2] = static_cast<uint8_t>(pixels[i]);
+        if (withAlpha) p[3] = static_cast<uint8_t>(pixels[i] >> 24);
     }
     // Written through our own FILE, so that a failing close (a full disk) is seen too.
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -26,8 +29,10 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     img.version = PNG_IMAGE_VERSION;
     img.width = static_cast<png_uint_32>(width);
     img.height = static_cast<png_uint_32>(height);
-    img.format = PNG_FORMAT_RGB;
-    const bool encoded = png_image_write_to_stdio(&img, f, 0, rgb.data(), width * 3, nullptr);
+    img.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    const bool encoded = png_image_write_to_stdio(&img, f, 0, rgb.data(),
+                                                  static_cast<png_int_32>(width * channels),
+                                                  nullptr);
     const std::string message = img.message;
     png_image_free(&img);
     const bool flushed = std::fflush(f) == 0 && !std::ferror(f);

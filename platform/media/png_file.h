@@ -9,9 +9,10 @@
 
 namespace zp {
 
-// Writes pixels as an 8-bit RGB PNG; false with a message on failure (a full disk included).
+// Writes pixels as an 8-bit RGB PNG (withAlpha: RGBA, the alpha from each pixel's top byte,
+// 0xAARRGGBB); false with a message on failure (a full disk included).
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
-              std::string* error);
+              std::string* error, bool withAlpha = false);
 
 // Reads any PNG into pixels (alpha dropped, palettes and grey expanded). Limits
 // the size to 4096×4096; false with a message for a missing or damaged file.
