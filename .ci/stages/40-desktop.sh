@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# 40-desktop.sh — the live face on a real X server: `cmake --install` into a scratch prefix,
+# then tests/desktop/desktop_test.py under Xvfb with real pointer and keys (xdotool), grabs
+# checked by a second client (python3-xlib), and the installed program run by the real
+# XScreenSaver daemon as a test user (the daemon starts no hacks as root).
+set -euo pipefail
+source tools/deps.sh
+zandrel_ensure_packages
+zandrel_ensure_packages_list xvfb xdotool xscreensaver x11-utils x11-apps imagemagick python3-xlib
+
+cmake --preset release >/dev/null
+cmake --build --preset release --target zandrel zandrel_icon_png
+user=zsaver
+id -u "$user" >/dev/null 2>&1 || useradd -m "$user"
+prefix=$(mktemp -d /tmp/zandrel-install.XXXXXX)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install build/release --prefix "$prefix" >/dev/null
+chmod -R a+rX "$prefix"
+for f in libexec/xscreensaver/zandrel bin/zandrel share/xscreensaver/config/zandrel.xml \
+         share/man/man1/zandrel.1 share/applications/zandrel.desktop \
+         share/icons/hicolor/32x32/apps/zandrel.png; do
+    [ -e "$prefix/$f" ] || { echo "cmake --install did not install $f" >&2; exit 1; }
+done
+timeout 600 /usr/bin/python3 tests/desktop/desktop_test.py "$PWD/build/release/zandrel" \
+    "$prefix/bin/zandrel" "$user"
