@@ -29,8 +29,13 @@ std::string Shown(const ControlState& st) {
                            : std::string(st.text.view());
 }
 
-int Width(HDC hdc, const std::string& s, size_t from, size_t to) {
+// A masked character takes the width of its glyph and a blank column on either side, so that
+// the characters stand apart and the caret, drawn between two of them, covers neither.
+int MaskCell(HDC hdc, char mask) { return LOWORD(GetTextExtent(hdc, &mask, 1)) + 2; }
+
+int Width(HDC hdc, const ControlState& st, const std::string& s, size_t from, size_t to) {
     if (to <= from) return 0;
+    if (st.passwordChar) return static_cast<int>(to - from) * MaskCell(hdc, st.passwordChar);
     return LOWORD(GetTextExtent(hdc, s.c_str() + from, static_cast<SHORT>(to - from)));
 }
 
@@ -38,7 +43,7 @@ int Width(HDC hdc, const std::string& s, size_t from, size_t to) {
 void ScrollToCaret(HDC hdc, ControlState& st, const std::string& shown, int avail) {
     st.scroll = std::min(st.scroll, shown.size());
     if (st.caret < st.scroll) st.scroll = st.caret;
-    while (st.scroll < st.caret && Width(hdc, shown, st.scroll, st.caret) > avail - 1) ++st.scroll;
+    while (st.scroll < st.caret && Width(hdc, st, shown, st.scroll, st.caret) > avail - 1) ++st.scroll;
 }
 
 void Paint(HWND hwnd, ControlState& st) {
@@ -65,22 +70,29 @@ void Paint(HWND hwnd, ControlState& st) {
     auto run = [&](size_t from, size_t to, bool selected) {
         from = std::max(from, st.scroll);
         if (to <= from) return;
-        int w = Width(hdc, shown, from, to);
+        int w = Width(hdc, st, shown, from, to);
         if (selected) {
             FillSolid(hdc, x, y, x + w, y + tm.tmHeight, GetSysColor(COLOR_HIGHLIGHT));
             SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
         } else {
             SetTextColor(hdc, textColour);
         }
-        TextOut(hdc, static_cast<SHORT>(x), static_cast<SHORT>(y), shown.c_str() + from,
-                static_cast<SHORT>(to - from));
+        if (st.passwordChar) {
+            const int cell = MaskCell(hdc, st.passwordChar);
+            for (size_t i = 0; i < to - from; ++i)
+                TextOut(hdc, static_cast<SHORT>(x + static_cast<int>(i) * cell + 1),
+                        static_cast<SHORT>(y), &st.passwordChar, 1);
+        } else {
+            TextOut(hdc, static_cast<SHORT>(x), static_cast<SHORT>(y), shown.c_str() + from,
+                    static_cast<SHORT>(to - from));
+        }
         x += w;
     };
     run(0, s0, false);
     run(s0, s1, true);
     run(s1, shown.size(), false);
     if (st.focused && enabled) {
-        int cx = kMargin + Width(hdc, shown, st.scroll, st.caret);
+        int cx = kMargin + Width(hdc, st, shown, st.scroll, st.caret);
         FillSolid(hdc, cx, y, cx + 1, y + tm.tmHeight, kBlack);
     }
     if (oldFont) SelectObject(hdc, oldFont);
@@ -154,7 +166,7 @@ size_t HitTest(HWND hwnd, ControlState& st, int x) {
     size_t best = st.scroll;
     int bestDist = 1 << 30;
     for (size_t i = st.scroll; i <= shown.size(); ++i) {
-        int px = kMargin + Width(hdc, shown, st.scroll, i);
+        int px = kMargin + Width(hdc, st, shown, st.scroll, i);
         int d = std::abs(px - x);
         if (d < bestDist) {
             bestDist = d;

@@ -82,39 +82,50 @@ TEST_F(ControlsTest, EditNotifiesUpdateThenChangeForTypingAndSetText) {
                                                        EN_CHANGE, EN_KILLFOCUS}));
 }
 
-// The masked field shows one '*' per character: the same pixels as a plain field holding
-// "***". The typed text is in no trace line and not in the stored window text.
-TEST_F(ControlsTest, PasswordFieldShowsStarsAndKeepsItsTextToItself) {
+// The columns of a control's client area that hold ink, as runs [first, last].
+std::vector<std::pair<int, int>> InkRuns(zp::System& sys, HWND control) {
+    RECT r;
+    GetClientRect(control, &r);
+    POINT at{0, 0};
+    ClientToScreen(control, &at);
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < r.right; ++x) {
+        bool ink = false;
+        for (int y = 0; y < r.bottom && !ink; ++y)
+            ink = sys.gdi().ScreenPixel(at.x + x, at.y + y) == 0x000000;
+        if (!ink) continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.push_back({x, x});
+    }
+    return runs;
+}
+
+// The masked field shows one '*' per character, each standing apart, and its caret beside the
+// last one without touching it. The typed text is in no trace line and not in the stored
+// window text.
+TEST_F(ControlsTest, PasswordFieldShowsSeparateStarsAndKeepsItsTextToItself) {
     Press(VK_TAB, '\t');
     Type("Pw9");
-    Press(VK_TAB, '\t');  // away, so neither field shows a caret
+    std::vector<std::pair<int, int>> withCaret, without;
     std::string read, stored;
-    int differing = -1, ink = 0;
+    Probe([&] { withCaret = InkRuns(sys(), GetDlgItem(GetActiveWindow(), kSecretEdit)); });
+    Press(VK_TAB, '\t');  // away, so the field shows no caret
     Probe([&] {
         HWND d = GetActiveWindow();
         read = ItemText(d, kSecretEdit);
         stored = sys().user().Text(GetDlgItem(d, kSecretEdit));
-        SetDlgItemText(d, kShowEdit, "***");
-        UpdateWindow(GetDlgItem(d, kShowEdit));
-        RECT r;
-        GetClientRect(GetDlgItem(d, kSecretEdit), &r);
-        POINT a{0, 0}, b{0, 0};
-        ClientToScreen(GetDlgItem(d, kSecretEdit), &a);
-        ClientToScreen(GetDlgItem(d, kShowEdit), &b);
-        differing = 0;
-        for (int y = 0; y < r.bottom; ++y)
-            for (int x = 0; x < r.right; ++x) {
-                uint32_t p = sys().gdi().ScreenPixel(a.x + x, a.y + y);
-                differing += p != sys().gdi().ScreenPixel(b.x + x, b.y + y);
-                ink += p == 0x000000;
-            }
+        without = InkRuns(sys(), GetDlgItem(d, kSecretEdit));
     });
     Press(VK_ESCAPE, 0x1B);
     EXPECT_EQ(Run(kMain), IDCANCEL);
     EXPECT_EQ(read, "Pw9");
     EXPECT_EQ(stored, "");
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(ink, 0) << "the stars were drawn";
+    ASSERT_EQ(without.size(), 3u) << "three stars, apart from each other";
+    ASSERT_EQ(withCaret.size(), 4u) << "three stars and the caret, none touching";
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(withCaret[i], without[i]);
+    EXPECT_EQ(withCaret[3].first, withCaret[3].second) << "a caret one pixel wide";
     EXPECT_FALSE(TraceHas("Pw9"));
 }
 
