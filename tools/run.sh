@@ -34,5 +34,13 @@ set +e
 code=$?
 set -e
 echo "trace written to $ZANDREL_TRACE"
-echo "exit code $code"
+# Say what the code means: 1 after the configuration dialog is its normal end, not a failure.
+case "$code" in
+    0) meaning="the saver ran and ended" ;;
+    1) meaning="the configuration dialog ran and was closed (OK or Cancel)" ;;
+    2) meaning="a bad host setting or script, or a file that could not be read or written" ;;
+    3) meaning="the platform stopped a module that did not end in time" ;;
+    *) meaning="the module's own exit code" ;;
+esac
+echo "exit code $code: $meaning"
 exit $code

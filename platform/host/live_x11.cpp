@@ -1,0 +1,101 @@
+// live_x11.cpp — the root window's image and the window manager check, through Xlib.
+#include "host/live_x11.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <bit>
+#include <memory>
+
+namespace zp {
+
+namespace {
+
+// Xlib's default handler ends the process on any protocol error; while we ask, an error
+// only marks the request as failed. Xlib calls this on the thread that made the request.
+thread_local bool tFailed = false;
+int NoteError(Display*, XErrorEvent*) {
+    tFailed = true;
+    return 0;
+}
+
+// One channel of a pixel, by its mask, scaled to 8 bits.
+uint32_t Channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    uint32_t v = static_cast<uint32_t>((pixel & mask) >> shift);
+    return bits >= 8 ? v >> (bits - 8) : v * 255 / ((1u << bits) - 1);
+}
+
+bool WindowManagerRunning(Display* dpy, Window root) {
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(dpy, root, check, 0, 1, False, XA_WINDOW, &type, &format,
+                                          &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return found;
+}
+
+}  // namespace
+
+X11Screen ReadX11Screen(bool wantImage) {
+    X11Screen out;
+    std::unique_ptr<Display, int (*)(Display*)> dpy(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!dpy) {
+        out.why = "the X display could not be opened";
+        return out;
+    }
+    out.opened = true;
+    auto* previous = XSetErrorHandler(NoteError);
+    tFailed = false;
+    const Window root = DefaultRootWindow(dpy.get());
+    XWindowAttributes attrs{};
+    if (XGetWindowAttributes(dpy.get(), root, &attrs) && !tFailed) {
+        out.width = attrs.width;
+        out.height = attrs.height;
+        out.windowManager = WindowManagerRunning(dpy.get(), root);
+    }
+    if (wantImage && out.width > 0 && out.height > 0) {
+        XImage* img = XGetImage(dpy.get(), root, 0, 0, static_cast<unsigned>(out.width),
+                                static_cast<unsigned>(out.height), AllPlanes, ZPixmap);
+        XSync(dpy.get(), False);
+        if (!img || tFailed) {
+            out.why = "the X server refused to give the screen's image";
+        } else if (img->red_mask == 0 || img->green_mask == 0 || img->blue_mask == 0) {
+            out.why = "the screen is not a true-colour one";
+        } else {
+            out.image.resize(static_cast<size_t>(out.width) * out.height);
+            const bool plain = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
+                               img->green_mask == 0xFF00 && img->blue_mask == 0xFF &&
+                               img->byte_order == LSBFirst;
+            for (int y = 0; y < out.height; ++y) {
+                uint32_t* row = &out.image[static_cast<size_t>(y) * out.width];
+                if (plain) {
+                    const auto* src = reinterpret_cast<const uint32_t*>(img->data +
+                                                                        static_cast<size_t>(y) *
+                                                                            img->bytes_per_line);
+                    for (int x = 0; x < out.width; ++x) row[x] = src[x] & 0xFFFFFF;
+                    continue;
+                }
+                for (int x = 0; x < out.width; ++x) {
+                    const unsigned long p = XGetPixel(img, x, y);
+                    row[x] = Channel(p, img->red_mask) << 16 | Channel(p, img->green_mask) << 8 |
+                             Channel(p, img->blue_mask);
+                }
+            }
+        }
+        if (img) XDestroyImage(img);
+    }
+    XSync(dpy.get(), False);
+    XSetErrorHandler(previous);
+    return out;
+}
+
+}  // namespace zp

@@ -1,0 +1,23 @@
+// live_x11.h — what the live face asks of the X display itself, before SDL covers it: the
+// picture the screen shows (the root window's image), and whether a window manager runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zp {
+
+struct X11Screen {
+    bool opened = false;      // the display named by DISPLAY could be opened
+    bool windowManager = false;  // a window manager announces itself on the root window
+    std::vector<uint32_t> image;  // 0x00RRGGBB, row-major; empty when not read or not readable
+    int width = 0, height = 0;    // the root window's size
+    std::string why;          // when the image was asked for and is empty: what went wrong
+};
+
+// Opens the display, looks at its root window and, with wantImage, reads the root window's
+// image. Never throws, and an X error does not end the program.
+X11Screen ReadX11Screen(bool wantImage);
+
+}  // namespace zp
