@@ -1,0 +1,115 @@
+// live_present.cpp — the emulated screen into the window's surface, changed rectangles only.
+#include "host/live_present.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "gdi/gdi.h"
+
+namespace zp {
+
+Placement PlaceScreen(int sw, int sh, int ww, int wh) {
+    Placement p;
+    if (sw <= 0 || sh <= 0 || ww <= 0 || wh <= 0) return p;
+    if (ww >= sw && wh >= sh) {
+        // Whole-number scales keep every stroke the same width.
+        const int k = std::min(ww / sw, wh / sh);
+        p.w = sw * k;
+        p.h = sh * k;
+    } else if (static_cast<int64_t>(ww) * sh <= static_cast<int64_t>(wh) * sw) {
+        p.w = ww;
+        p.h = std::max(1, static_cast<int>(static_cast<int64_t>(sh) * ww / sw));
+    } else {
+        p.h = wh;
+        p.w = std::max(1, static_cast<int>(static_cast<int64_t>(sw) * wh / sh));
+    }
+    p.x = (ww - p.w) / 2;
+    p.y = (wh - p.h) / 2;
+    return p;
+}
+
+LivePresenter::LivePresenter(SDL_Window* window, int screenWidth, int screenHeight)
+    : window_(window), sw_(screenWidth), sh_(screenHeight) {}
+
+void LivePresenter::ToScreen(int wx, int wy, int* sx, int* sy) const {
+    const Placement& p = place_;
+    if (p.w <= 0 || p.h <= 0) {
+        *sx = std::clamp(wx, 0, sw_ - 1);
+        *sy = std::clamp(wy, 0, sh_ - 1);
+        return;
+    }
+    const int64_t x = (static_cast<int64_t>(wx) - p.x) * sw_;
+    const int64_t y = (static_cast<int64_t>(wy) - p.y) * sh_;
+    *sx = static_cast<int>(std::clamp<int64_t>(x >= 0 ? x / p.w : -1, 0, sw_ - 1));
+    *sy = static_cast<int>(std::clamp<int64_t>(y >= 0 ? y / p.h : -1, 0, sh_ - 1));
+}
+
+// Destination pixels [l,r)×[t,b) of the placement, each taking its nearest screen pixel.
+void LivePresenter::Blit(const Framebuffer& fb, SDL_Surface* s, int l, int t, int r, int b) {
+    const Placement& p = place_;
+    const bool native = s->format->format == SDL_PIXELFORMAT_RGB888 ||
+                        s->format->format == SDL_PIXELFORMAT_ARGB8888;
+    const bool oneToOne = p.w == sw_ && p.h == sh_;
+    const uint32_t* src = fb.Pixels();
+    for (int dy = t; dy < b; ++dy) {
+        const int sy = oneToOne ? dy - p.y : static_cast<int>(int64_t(dy - p.y) * sh_ / p.h);
+        const uint32_t* row = src + static_cast<size_t>(sy) * sw_;
+        auto* out = reinterpret_cast<uint8_t*>(s->pixels) + static_cast<size_t>(dy) * s->pitch;
+        if (native && oneToOne) {
+            std::memcpy(out + static_cast<size_t>(l) * 4, row + (l - p.x),
+                        static_cast<size_t>(r - l) * 4);
+            continue;
+        }
+        for (int dx = l; dx < r; ++dx) {
+            const int sx = oneToOne ? dx - p.x : static_cast<int>(int64_t(dx - p.x) * sw_ / p.w);
+            const uint32_t rgb = row[sx];
+            if (native) {
+                reinterpret_cast<uint32_t*>(out)[dx] = rgb | 0xFF000000u;
+            } else {
+                const Uint32 px = SDL_MapRGB(s->format, static_cast<Uint8>(rgb >> 16),
+                                             static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+                std::memcpy(out + static_cast<size_t>(dx) * s->format->BytesPerPixel, &px,
+                            s->format->BytesPerPixel);
+            }
+        }
+    }
+}
+
+bool LivePresenter::Present(const Framebuffer& fb, const RECT& dirty) {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s) return false;
+    if (s != surface_ || s->w != surfaceW_ || s->h != surfaceH_) {
+        surface_ = s;
+        surfaceW_ = s->w;
+        surfaceH_ = s->h;
+        place_ = PlaceScreen(sw_, sh_, s->w, s->h);
+        whole_ = true;
+    }
+    const Placement& p = place_;
+    if (p.w <= 0 || p.h <= 0) return true;
+    const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+    if (whole_) {
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        Blit(fb, s, p.x, p.y, p.x + p.w, p.y + p.h);
+        if (locked) SDL_UnlockSurface(s);
+        whole_ = false;
+        return SDL_UpdateWindowSurface(window_) == 0;
+    }
+    if (dirty.right <= dirty.left || dirty.bottom <= dirty.top) {
+        if (locked) SDL_UnlockSurface(s);
+        return true;
+    }
+    // The destination pixels whose nearest screen pixel lies in the dirty rectangle.
+    auto lo = [](int v, int n, int d) { return static_cast<int>((int64_t(v) * d + n - 1) / n); };
+    const int l = p.x + lo(dirty.left, sw_, p.w), r = p.x + lo(dirty.right, sw_, p.w);
+    const int t = p.y + lo(dirty.top, sh_, p.h), b = p.y + lo(dirty.bottom, sh_, p.h);
+    if (r > l && b > t) Blit(fb, s, l, t, r, b);
+    if (locked) SDL_UnlockSurface(s);
+    if (r <= l || b <= t) return true;
+    SDL_Rect rect{l, t, r - l, b - t};
+    return SDL_UpdateWindowSurfaceRects(window_, &rect, 1) == 0;
+}
+
+}  // namespace zp

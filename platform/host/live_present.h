@@ -1,0 +1,49 @@
+// live_present.h — putting the emulated screen into an SDL window through the window's own
+// surface: only the rectangle that changed is converted and sent, at a whole-number scale
+// where the window is large enough (centred, with black bars), scaled down to fit where it
+// is smaller than the screen. No renderer and no second copy of the screen.
+#pragma once
+
+#include <cstdint>
+
+#include "win16.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace zp {
+
+class Framebuffer;
+
+// Where a screen of sw×sh pixels goes in a window of ww×wh: the destination rectangle's
+// origin and size. At least 1×1 for any positive sizes.
+struct Placement {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+Placement PlaceScreen(int sw, int sh, int ww, int wh);
+
+class LivePresenter {
+public:
+    LivePresenter(SDL_Window* window, int screenWidth, int screenHeight);
+
+    // The next Present redraws the whole window (after an expose or a resize).
+    void Invalidate() { whole_ = true; }
+    // Sends the part of fb inside dirty (screen pixels; empty: nothing changed) to the window,
+    // or all of it when the window was invalidated or its surface changed. False when the
+    // window has no surface (SDL's error then says why).
+    bool Present(const Framebuffer& fb, const RECT& dirty);
+    // A window position in screen pixels, clamped to the screen.
+    void ToScreen(int wx, int wy, int* sx, int* sy) const;
+
+private:
+    void Blit(const Framebuffer& fb, SDL_Surface* s, int l, int t, int r, int b);
+
+    SDL_Window* window_;
+    int sw_, sh_;
+    Placement place_;
+    SDL_Surface* surface_ = nullptr;  // the surface the window had at the last Present
+    int surfaceW_ = 0, surfaceH_ = 0;
+    bool whole_ = true;
+};
+
+}  // namespace zp
