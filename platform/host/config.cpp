@@ -29,6 +29,16 @@ bool ParseNumber(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
     return ec == std::errc() && p == s.data() + s.size() && out >= lo && out <= hi;
 }
 
+// A window id as XScreenSaver writes it: "0x" and hex digits, or decimal digits.
+bool ParseWindowId(const std::string& s, uint64_t& out) {
+    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const char* first = s.data() + (hex ? 2 : 0);
+    const char* last = s.data() + s.size();
+    if (first == last || last - first > 16) return false;
+    auto [p, ec] = std::from_chars(first, last, out, hex ? 16 : 10);
+    return ec == std::errc() && p == last && out != 0 && out <= 0xFFFFFFFFu;
+}
+
 const std::set<std::string>& KnownVariables() {
     static const std::set<std::string> known = {
         "ZANDREL_BACKEND", "ZANDREL_SCREEN",     "ZANDREL_SETTINGS_DIR", "ZANDREL_DESKTOP",
@@ -54,6 +64,10 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     HostOptions& o = r.setup.options;
 
     const bool display = !get("DISPLAY").empty() || !get("WAYLAND_DISPLAY").empty();
+    const std::string hostWindow = get("XSCREENSAVER_WINDOW");
+    if (!hostWindow.empty() && !ParseWindowId(hostWindow, o.hostWindow))
+        return fail("XSCREENSAVER_WINDOW=" + hostWindow +
+                    ": expected an X window id (as in 0x400008, or decimal)");
     std::string backend = get("ZANDREL_BACKEND");
     if (!backend.empty()) {
         std::string b = AnsiLowerText(backend);
@@ -82,10 +96,20 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     } else if (FaceBuilt(BackendKind::Web)) {
         // A browser page is the web build's one place to run.
         o.backend = BackendKind::Web;
+    } else if (o.hostWindow) {
+        // A screen-saver daemon started us to draw into its window.
+        if (!liveBuilt)
+            return fail("XSCREENSAVER_WINDOW is set, but this program was built without the "
+                        "live backend (no SDL2)");
+        if (get("DISPLAY").empty())
+            return fail("XSCREENSAVER_WINDOW is set, but DISPLAY is not");
+        o.backend = BackendKind::Live;
     } else {
         o.backend = liveBuilt && display && get("ZANDREL_SCRIPT").empty() ? BackendKind::Live
                                                                           : BackendKind::Headless;
     }
+    // Only the live face draws into a handed window.
+    if (o.backend != BackendKind::Live) o.hostWindow = 0;
 
     std::string fullscreen = get("ZANDREL_FULLSCREEN");
     if (!fullscreen.empty()) {
@@ -166,6 +190,12 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     }
     if (o.backend == BackendKind::Headless && o.fullscreen)
         r.warnings += "ZANDREL_FULLSCREEN is used only by the live backend; ignored\n";
+    if (o.hostWindow && (o.fullscreen || o.screenGiven)) {
+        // The handed window decides the screen's size.
+        r.warnings += "ZANDREL_FULLSCREEN and ZANDREL_SCREEN are not used in a window "
+                      "handed by XSCREENSAVER_WINDOW; ignored\n";
+        o.fullscreen = o.screenGiven = false;
+    }
 
     for (const auto& [name, value] : env) {
         if (name.rfind("ZANDREL_", 0) == 0 && !KnownVariables().count(name))
@@ -183,7 +213,7 @@ Environment ReadProcessEnvironment() {
         if (eq == std::string::npos) continue;
         std::string name = kv.substr(0, eq);
         if (name.rfind("ZANDREL_", 0) == 0 || name == "HOME" || name == "XDG_CONFIG_HOME" ||
-            name == "DISPLAY" || name == "WAYLAND_DISPLAY")
+            name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "XSCREENSAVER_WINDOW")
             env[name] = kv.substr(eq + 1);
     }
     return env;

@@ -28,6 +28,9 @@ struct HostOptions {
     std::string scriptPath;     // input for a headless run
     uint32_t seconds = 10;      // virtual seconds after the last scripted input before Escape
     bool secondsGiven = false;  // ZANDREL_SECONDS was set (a live run then presses Escape too)
+    // XSCREENSAVER_WINDOW: the X window a screen-saver daemon hands the program to draw into
+    // (the live face then runs in it at its size); 0 when none.
+    uint64_t hostWindow = 0;
 
     // For RunHeadless only (tests): keep a copy of the final screen in the result,
     // and a look at the system once the module has ended, before it is torn down.

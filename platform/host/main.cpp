@@ -49,11 +49,14 @@ int main(int argc, char** argv) {
     zp::Config& config = setup.setup.config;
     zp::HostOptions& opts = setup.setup.options;
 
+    // The settings folder is made when a setting is first written: a run that only reads
+    // (the saver) leaves no empty folder behind.
     if (!config.settingsDir.empty()) {
         std::error_code ec;
-        std::filesystem::create_directories(config.settingsDir, ec);
-        if (!std::filesystem::is_directory(config.settingsDir, ec)) {
-            std::cerr << "zandrel: cannot make the settings folder " << config.settingsDir << "\n";
+        if (std::filesystem::exists(config.settingsDir, ec) &&
+            !std::filesystem::is_directory(config.settingsDir, ec)) {
+            std::cerr << "zandrel: the settings folder " << config.settingsDir
+                      << " is not a folder\n";
             return 2;
         }
     }
@@ -90,5 +93,10 @@ int main(int argc, char** argv) {
     zp::PrepareDesktop(sys, std::cerr);
     face->Attach(sys);
     sys.SetBackend(std::move(face));
-    return zp::RunModule(sys, &WINMAIN, cmdLine, opts);
+    const int code = zp::RunModule(sys, &WINMAIN, cmdLine, opts);
+    if (opts.backend == zp::BackendKind::Headless && opts.recordPath.empty())
+        std::cout << "zandrel: ran headless, so nothing was shown; to see it, set "
+                     "ZANDREL_RECORD=FILE.gif (a recording of the screen) or run it on a "
+                     "desktop (DISPLAY)\n";
+    return code;
 }

@@ -163,6 +163,52 @@ TEST(HostConfig, LiveRefusedWithoutDisplayOrSdl) {
               "use headless");
 }
 
+// A screen-saver daemon hands its window in XSCREENSAVER_WINDOW, in hex or decimal: the
+// live face then draws into it, whatever the display or ZANDREL_SCREEN say; a damaged id is
+// refused, and a headless run has no window.
+TEST(HostConfig, XScreenSaverWindow) {
+    struct Case {
+        const char* value;
+        bool ok;
+        uint64_t window;
+    } cases[] = {
+        {"0x400008", true, 0x400008},  {"0X1e00007", true, 0x1E00007}, {"4194312", true, 4194312},
+        {"0x", false, 0},              {"0", false, 0},                {"-5", false, 0},
+        {"0x400008 ", false, 0},       {"window", false, 0},           {"0x100000000", false, 0},
+        {"99999999999999999999", false, 0},
+    };
+    for (const auto& c : cases) {
+        auto r = ParseEnvironment({{"DISPLAY", ":0"}, {"XSCREENSAVER_WINDOW", c.value}}, true);
+        EXPECT_EQ(r.ok, c.ok) << c.value;
+        if (!c.ok) {
+            EXPECT_EQ(r.error, std::string("XSCREENSAVER_WINDOW=") + c.value +
+                                   ": expected an X window id (as in 0x400008, or decimal)");
+            continue;
+        }
+        EXPECT_EQ(r.setup.options.hostWindow, c.window) << c.value;
+        EXPECT_EQ(r.setup.options.backend, zp::BackendKind::Live) << c.value;
+    }
+    auto sized = ParseEnvironment({{"DISPLAY", ":0"},
+                                   {"XSCREENSAVER_WINDOW", "0x400008"},
+                                   {"ZANDREL_FULLSCREEN", "1"},
+                                   {"ZANDREL_SCREEN", "800x600"}},
+                                  true);
+    ASSERT_TRUE(sized.ok) << sized.error;
+    EXPECT_FALSE(sized.setup.options.fullscreen);
+    EXPECT_FALSE(sized.setup.options.screenGiven);
+    EXPECT_NE(sized.warnings.find("XSCREENSAVER_WINDOW"), std::string::npos);
+    auto headless = ParseEnvironment(
+        {{"DISPLAY", ":0"}, {"XSCREENSAVER_WINDOW", "0x400008"}, {"ZANDREL_BACKEND", "headless"}},
+        true);
+    ASSERT_TRUE(headless.ok) << headless.error;
+    EXPECT_EQ(headless.setup.options.hostWindow, 0u);
+    EXPECT_FALSE(ParseEnvironment({{"XSCREENSAVER_WINDOW", "0x400008"}}, true).ok)
+        << "no DISPLAY to find the window on";
+    EXPECT_FALSE(ParseEnvironment({{"DISPLAY", ":0"}, {"XSCREENSAVER_WINDOW", "0x400008"}}, false)
+                     .ok)
+        << "a build without the live face";
+}
+
 TEST(HostConfig, LiveSettings) {
     // Given values are marked as given: a live run presses Escape only when asked to,
     // and takes the desktop's size only when no screen size is named.

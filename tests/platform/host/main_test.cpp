@@ -102,6 +102,19 @@ TEST(HostMain, CommandLineIsTheArgumentsJoinedBySingleBlanks) {
     std::filesystem::remove_all(dir);
 }
 
+// A headless saver run with nothing recorded says how to see it, and, writing no setting,
+// leaves no settings folder behind (the default one under HOME here).
+TEST(HostMain, HeadlessSaverRunSaysHowToSeeItAndMakesNoSettingsFolder) {
+    Outcome o = RunProgram("ZANDREL_SECONDS=0", "/s");
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_NE(o.out.find("ran headless"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("ZANDREL_RECORD="), std::string::npos) << o.out;
+    const auto home =
+        std::filesystem::temp_directory_path() / ("zandrel-main-" + std::to_string(::getpid()));
+    EXPECT_FALSE(std::filesystem::exists(home / ".config" / "zandrel"));
+    std::filesystem::remove_all(home);
+}
+
 // A run whose recording, sound or trace cannot be written (here a full disk, /dev/full under
 // the name the setting asks for) runs to its end, says so, and exits with 2 instead of 0.
 TEST(HostMain, UnwritableRecordingSoundOrTraceEndsTheRunWithExitCode2) {
