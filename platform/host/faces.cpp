@@ -24,24 +24,6 @@ std::optional<OpenedFace> OpenHeadless(FaceArgs& args, std::string*) {
     return OpenedFace{std::move(face), nullptr, escapeAt};
 }
 
-#ifdef ZANDREL_HAVE_SDL2
-std::optional<OpenedFace> OpenLive(FaceArgs& args, std::string* why) {
-    // The live window is opened before the System is built: its screen size may be the
-    // desktop's.
-    const HostOptions& o = args.options;
-    const bool desktopSize = o.fullscreen && !o.screenGiven;
-    auto live = LiveBackend::Open(o, desktopSize ? 0 : args.config.screenWidth,
-                                  desktopSize ? 0 : args.config.screenHeight, args.err, why);
-    if (!live) return std::nullopt;
-    args.config.screenWidth = live->ScreenWidth();
-    args.config.screenHeight = live->ScreenHeight();
-    LiveBackend* raw = live.get();
-    OpenedFace face{std::move(live), [raw](System& sys) { raw->Attach(sys); }, std::nullopt};
-    // A person ends a live run; the watchdog presses Escape only when seconds were given.
-    if (o.secondsGiven) face.escapeAtMs = o.seconds * 1000;
-    return face;
-}
-#endif
 
 #ifdef __EMSCRIPTEN__
 std::optional<OpenedFace> OpenWeb(FaceArgs& args, std::string*) {
@@ -64,7 +46,7 @@ struct FaceEntry {
 constexpr FaceEntry kFaces[] = {
     {BackendKind::Headless, "headless", &OpenHeadless},
 #ifdef ZANDREL_HAVE_SDL2
-    {BackendKind::Live, "live", &OpenLive},
+    {BackendKind::Live, "live", &OpenLiveFace},
 #endif
 #ifdef __EMSCRIPTEN__
     {BackendKind::Web, "web", &OpenWeb},

@@ -43,6 +43,8 @@ struct OpenedFace {
     std::function<void(System&)> attach;
     // When the watchdog presses Escape; none: it never does (a person is there to do it).
     std::optional<uint32_t> escapeAtMs;
+    // The face's attach puts the desktop on the screen itself (the live face's real one).
+    bool givesDesktop = false;
 };
 
 // Opens a face; nullopt with *why (one line) when it cannot.
@@ -59,6 +61,8 @@ public:
 
     // The face joins the built system (call once, before the module runs).
     void Attach(System& sys);
+    // True when Attach puts the desktop on the screen, so start-up need not draw one.
+    bool GivesDesktop() const { return face_.givesDesktop; }
 
     // The face waits, no longer than the watchdog's next deadline; then the watchdog
     // looks at the clock (ForcedStop{3} once the stop is due, Escape when it is due

@@ -1,14 +1,24 @@
-// live.cpp — the live backend: the SDL2 window, input, real clock and audio device.
+// live.cpp — the live face: the SDL2 window (its own, the whole desktop's, or one handed
+// over), input, the real clock, the audio device, and an end by signal.
 #include "host/live.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "core/system.h"
 #include "gdi/gdi.h"
+#include "host/desktop.h"
 #include "host/live_keys.h"
+#include "host/live_x11.h"
+#include "host/program_icon.h"
 #include "sound/sound.h"
 #include "user/user.h"
 #include "win16.h"
@@ -17,7 +27,7 @@ namespace zp {
 
 namespace {
 
-// Wakes the wait at least this often, so the clock and deadlines are looked at.
+// Wakes the wait at least this often, so the clock is looked at.
 constexpr uint32_t kMaxSleepMs = 1000;
 
 void AudioCallback(void* user, Uint8* stream, int len) {
@@ -34,68 +44,190 @@ bool ShownDriver(const char* driver) {
     return asked && name == asked;
 }
 
+// ------------------------------------------------------------------ the end by signal
+// SIGTERM (a screen-saver daemon ending its hack) and SIGINT (Ctrl+C) end the run at once.
+// The handler only sets a flag and writes a byte to a pipe; a thread of ours waits on the
+// pipe and wakes the event wait with an SDL event, so the run ends without a moment's sleep.
+std::atomic<bool> gStopSignal{false};
+int gSignalPipe[2] = {-1, -1};
+Uint32 gWakeEvent = 0;
+
+extern "C" void OnStopSignal(int) {
+    gStopSignal.store(true);
+    const char byte = 1;
+    if (gSignalPipe[1] >= 0) [[maybe_unused]] auto n = ::write(gSignalPipe[1], &byte, 1);
+}
+
+class SignalWatch {
+public:
+    SignalWatch() {
+        if (::pipe(gSignalPipe) != 0) return;
+        ::fcntl(gSignalPipe[1], F_SETFL, O_NONBLOCK);
+        gWakeEvent = SDL_RegisterEvents(1);
+        waker_ = std::thread([] {
+            char byte = 0;
+            while (::read(gSignalPipe[0], &byte, 1) == 1 && byte == 1) {
+                SDL_Event ev{};
+                ev.type = gWakeEvent;
+                SDL_PushEvent(&ev);
+            }
+        });
+        struct sigaction sa {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGTERM, &sa, &oldTerm_);
+        ::sigaction(SIGINT, &sa, &oldInt_);
+    }
+    ~SignalWatch() {
+        if (gSignalPipe[1] < 0) return;
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        const char done = 0;
+        [[maybe_unused]] auto n = ::write(gSignalPipe[1], &done, 1);
+        if (waker_.joinable()) waker_.join();
+        ::close(gSignalPipe[0]);
+        ::close(gSignalPipe[1]);
+        gSignalPipe[0] = gSignalPipe[1] = -1;
+    }
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+private:
+    std::thread waker_;
+    struct sigaction oldTerm_ {}, oldInt_ {};
+};
+
+// Runs f with the process's stderr pointed at /dev/null: the sound libraries below SDL print
+// lines of their own when there is no device, before ours says so once.
+template <typename F>
+auto Quietly(F f) {
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) ::dup2(null, 2);
+    auto result = f();
+    std::fflush(stderr);
+    if (saved >= 0) {
+        ::dup2(saved, 2);
+        ::close(saved);
+    }
+    if (null >= 0) ::close(null);
+    return result;
+}
+
 }  // namespace
+
+// One per process: the live face is opened once.
+static std::unique_ptr<SignalWatch> gSignals;
 
 LiveBackend::LiveBackend(std::ostream& err) : err_(err) {}
 
 std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int width, int height,
-                                               std::ostream& err, std::string* why) {
+                                               bool readDesktop, std::ostream& err,
+                                               std::string* why) {
     auto fail = [&](const std::string& what) {
         if (why) *why = what + " (" + SDL_GetError() + ")";
         return nullptr;
     };
+    // Signals are ours; the desktop may blank while we run; the window's own surface, not a
+    // renderer, shows the screen; a click that focuses the window counts as a click.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     std::unique_ptr<LiveBackend> b(new LiveBackend(err));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display could be opened");
     b->videoUp_ = true;
     // When the display named cannot be reached, SDL falls back to drawing into memory,
     // where nobody would see the window: that is no display, unless asked for by name.
-    if (!ShownDriver(SDL_GetCurrentVideoDriver())) {
-        SDL_SetError("only the %s video driver, which shows nothing", SDL_GetCurrentVideoDriver());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!ShownDriver(driver)) {
+        SDL_SetError("only the %s video driver, which shows nothing", driver);
         return fail("no display could be opened");
     }
+    const bool x11 = driver && std::string(driver) == "x11";
 
-    // A full-screen window covers the desktop; the screen is the desktop's size unless
-    // one was named. (The window is made at the desktop's size even so: without a window
-    // manager, nobody else would stretch it.)
-    int windowWidth = width, windowHeight = height;
-    SDL_DisplayMode mode;
-    if (opts.fullscreen && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
-        windowWidth = mode.w;
-        windowHeight = mode.h;
-        if (width <= 0 || height <= 0) {
-            width = std::clamp(mode.w, kMinScreenSide, kMaxScreenSide);
-            height = std::clamp(mode.h, kMinScreenSide, kMaxScreenSide);
+    if (opts.hostWindow) {
+        // A daemon's window: the screen is its size, down to the smallest screen.
+        b->handed_ = true;
+        b->window_ = SDL_CreateWindowFrom(reinterpret_cast<void*>(
+            static_cast<uintptr_t>(opts.hostWindow)));
+        if (!b->window_) return fail("the window XSCREENSAVER_WINDOW names cannot be used");
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(b->window_, &ww, &wh);
+        b->width_ = std::clamp(ww, kMinHandedWidth, kMaxScreenSide);
+        b->height_ = std::clamp(wh, kMinHandedHeight, kMaxScreenSide);
+    } else {
+        // What the screen shows, read before our window covers it; and whether a window
+        // manager is there to make a window full screen.
+        X11Screen x;
+        if (x11) x = ReadX11Screen(readDesktop);
+        if (readDesktop && x.image.empty()) {
+            if (!x11 && ShownDriver(driver) && std::string(driver) != "dummy")
+                err << "zandrel: the screen of this desktop (" << driver
+                    << ") cannot be read; the saver starts over a drawn desktop\n";
+            else if (x11)
+                err << "zandrel: the screen could not be read (" << x.why
+                    << "); the saver starts over a drawn desktop\n";
         }
-    }
-    if (width <= 0 || height <= 0) width = windowWidth = 640, height = windowHeight = 480;
-    b->width_ = width;
-    b->height_ = height;
 
-    const Uint32 flags =
-        SDL_WINDOW_SHOWN | (opts.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE);
-    b->window_ = SDL_CreateWindow("Zandrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  windowWidth, windowHeight, flags);
-    if (!b->window_) return fail("no window could be opened");
-    b->renderer_ = SDL_CreateRenderer(b->window_, -1, 0);
-    if (!b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!b->renderer_) return fail("no renderer for the window");
-    // The screen keeps its size; a larger window (or the whole desktop) scales it, with
-    // black bars where the shapes differ. Mouse positions come back in screen pixels.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_RenderSetLogicalSize(b->renderer_, width, height);
-    b->texture_ = SDL_CreateTexture(b->renderer_, SDL_PIXELFORMAT_RGB888,
-                                    SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!b->texture_) return fail("no texture for the screen");
-    // Keys are translated one by one (US layout); no text input or input method.
-    SDL_StopTextInput();
+        int windowWidth = width, windowHeight = height;
+        SDL_DisplayMode mode;
+        if (opts.fullscreen && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 &&
+            mode.h > 0) {
+            windowWidth = mode.w;
+            windowHeight = mode.h;
+            if (width <= 0 || height <= 0) {
+                width = std::clamp(mode.w, kMinScreenSide, kMaxScreenSide);
+                height = std::clamp(mode.h, kMinScreenSide, kMaxScreenSide);
+            }
+        }
+        if (width <= 0 || height <= 0) width = windowWidth = 640, height = windowHeight = 480;
+        b->width_ = width;
+        b->height_ = height;
+        b->fullscreen_ = opts.fullscreen;
+
+        if (!x.image.empty()) {
+            // The part of the screen the window will cover (centred, as it is opened).
+            b->desktop_ = std::move(x.image);
+            b->desktopWidth_ = x.width;
+            b->desktopHeight_ = x.height;
+            if (!opts.fullscreen) {
+                b->desktopX_ = std::max(0, (x.width - windowWidth) / 2);
+                b->desktopY_ = std::max(0, (x.height - windowHeight) / 2);
+            }
+        }
+
+        // Without a window manager nobody makes a window full screen, and SDL would wait for
+        // one in vain: a borderless window at the desktop's size covers it just the same.
+        Uint32 flags = SDL_WINDOW_SHOWN;
+        int at = SDL_WINDOWPOS_CENTERED;
+        if (opts.fullscreen && x11 && x.opened && !x.windowManager) {
+            flags |= SDL_WINDOW_BORDERLESS;
+            at = 0;
+        } else if (opts.fullscreen) {
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        } else {
+            flags |= SDL_WINDOW_RESIZABLE;
+        }
+        b->window_ = SDL_CreateWindow("Zandrel", at, at, windowWidth, windowHeight, flags);
+        if (!b->window_) return fail("no window could be opened");
+    }
+    // The window's surface is made at the first present, once the screen's image is no
+    // longer held twice.
+    b->presenter_ = std::make_unique<LivePresenter>(b->window_, b->width_, b->height_);
+    // Characters come from the user's keyboard layout.
+    SDL_StartTextInput();
+    if (!gSignals) gSignals = std::make_unique<SignalWatch>();
+    gStopSignal.store(false);
     return b;
 }
 
 LiveBackend::~LiveBackend() {
     CloseAudio();
     if (sys_) sys_->sound().SetSink(nullptr);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    Grab(false);
+    presenter_.reset();
     if (window_) SDL_DestroyWindow(window_);
     if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
@@ -103,8 +235,52 @@ LiveBackend::~LiveBackend() {
 
 void LiveBackend::Attach(System& sys) {
     sys_ = &sys;
-    startTicks_ = SDL_GetTicks64() - sys.Now();
+    if (!desktop_.empty()) {
+        // The real desktop: the part under the window, the rest (if the screen is larger) in
+        // the desktop colour.
+        Framebuffer& screen = sys.gdi().Screen();
+        const int w = std::min(screen.Width(), desktopWidth_ - desktopX_);
+        const int h = std::min(screen.Height(), desktopHeight_ - desktopY_);
+        if (w < screen.Width() || h < screen.Height()) screen.Fill(kDesktopColour);
+        if (desktopX_ == 0 && w == desktopWidth_) {
+            screen.Load(&desktop_[static_cast<size_t>(desktopY_) * desktopWidth_], w, h);
+        } else {
+            std::vector<uint32_t> part(static_cast<size_t>(w) * h);
+            for (int y = 0; y < h; ++y)
+                std::copy_n(
+                    &desktop_[static_cast<size_t>(desktopY_ + y) * desktopWidth_ + desktopX_], w,
+                    &part[static_cast<size_t>(y) * w]);
+            screen.Load(part.data(), w, h);
+        }
+        desktop_ = {};
+    }
+    if (!handed_) {
+        std::vector<uint32_t> icon;
+        int iw = 0, ih = 0;
+        if (ProgramIconPixels(sys, icon, iw, ih)) {
+            if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+                    icon.data(), iw, ih, 32, iw * 4, SDL_PIXELFORMAT_ARGB8888)) {
+                SDL_SetWindowIcon(window_, s);
+                SDL_FreeSurface(s);
+            }
+        }
+    }
+    // The sound device is opened after the first frame is shown (Present): finding one (or
+    // none) takes longer than everything else at start-up.
 
+    // The saver measures movement from where the pointer is when it starts: the emulated
+    // pointer starts where the real one is, when that is over the window.
+    SDL_PumpEvents();
+    if (SDL_GetMouseFocus() == window_) {
+        int x = 0, y = 0, sx = 0, sy = 0;
+        SDL_GetMouseState(&x, &y);
+        presenter_->ToScreen(x, y, &sx, &sy);
+        SetCursorPos(static_cast<SHORT>(sx), static_cast<SHORT>(sy));
+    }
+    startTicks_ = SDL_GetTicks64() - sys.Now();
+}
+
+void LiveBackend::OpenAudio(System& sys) {
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(SoundPlayer::kMixRate);
     want.format = AUDIO_S16SYS;
@@ -112,40 +288,33 @@ void LiveBackend::Attach(System& sys) {
     want.samples = 512;
     want.callback = AudioCallback;
     want.userdata = &mixer_;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        err_ << "zandrel: no sound device (" << SDL_GetError() << "); playing silently\n";
-    } else {
-        SDL_AudioSpec have{};
-        audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (audioDevice_ == 0) {
-            err_ << "zandrel: no sound device (" << SDL_GetError() << "); playing silently\n";
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        } else {
-            SDL_PauseAudioDevice(audioDevice_, 0);
+    std::string trouble;
+    audioDevice_ = Quietly([&]() -> SDL_AudioDeviceID {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            trouble = SDL_GetError();
+            return 0;
         }
+        SDL_AudioSpec have{};
+        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (id == 0) {
+            trouble = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        return id;
+    });
+    if (!audioDevice_) {
+        err_ << "zandrel: no sound device (" << trouble << "); playing silently\n";
+        return;
     }
-    if (audioDevice_) {
-        sys.sound().SetSink([this](const SoundPlayer::Segment* playing) {
-            SDL_LockAudioDevice(audioDevice_);
-            if (playing)
-                mixer_.Start(*playing);
-            else
-                mixer_.Stop();
-            SDL_UnlockAudioDevice(audioDevice_);
-        });
-    }
-
-    // The saver measures movement from where the pointer is when it starts: the emulated
-    // pointer starts where the real one is, when that is over the window.
-    SDL_PumpEvents();
-    if (SDL_GetMouseFocus() == window_) {
-        int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
-        float lx = 0, ly = 0;
-        SDL_RenderWindowToLogical(renderer_, x, y, &lx, &ly);
-        SetCursorPos(ClampToScreen(static_cast<int>(lx), width_),
-                     ClampToScreen(static_cast<int>(ly), height_));
-    }
+    SDL_PauseAudioDevice(audioDevice_, 0);
+    sys.sound().SetSink([this](const SoundPlayer::Segment* playing) {
+        SDL_LockAudioDevice(audioDevice_);
+        if (playing)
+            mixer_.Start(*playing);
+        else
+            mixer_.Stop();
+        SDL_UnlockAudioDevice(audioDevice_);
+    });
 }
 
 void LiveBackend::CloseAudio() {
@@ -156,6 +325,17 @@ void LiveBackend::CloseAudio() {
     if (sys_) sys_->sound().SetSink(nullptr);
 }
 
+void LiveBackend::Grab(bool on) {
+    if (on == grabbed_ || !window_) return;
+    grabbed_ = on;
+    if (on) {
+        SDL_RaiseWindow(window_);
+        SDL_SetWindowInputFocus(window_);
+    }
+    SDL_SetWindowKeyboardGrab(window_, on ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowMouseGrab(window_, on ? SDL_TRUE : SDL_FALSE);
+}
+
 uint32_t LiveBackend::RealNow() const {
     return static_cast<uint32_t>(
         std::min<uint64_t>(SDL_GetTicks64() - startTicks_, UINT32_MAX - 1));
@@ -163,11 +343,16 @@ uint32_t LiveBackend::RealNow() const {
 
 void LiveBackend::Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) {
     for (;;) {
+        if (gStopSignal.load()) {
+            sys.trace().Line("stopped: ended by a signal");
+            throw ForcedStop{0};
+        }
         const uint32_t now = std::max(sys.Now(), RealNow());
         sys.SetNow(now);
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) Translate(sys, &ev, out);
         if (!out.empty() || now >= untilMs) return;
+        // Sleep until the next timer falls due or an event (or a signal) comes.
         const uint32_t sleep = std::min(untilMs - now, kMaxSleepMs);
         if (SDL_WaitEventTimeout(&ev, static_cast<int>(sleep))) Translate(sys, &ev, out);
     }
@@ -176,6 +361,7 @@ void LiveBackend::Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& o
 void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<InputEvent>& out) {
     const SDL_Event& ev = *static_cast<const SDL_Event*>(sdlEvent);
     InputEvent in;
+    int sx = 0, sy = 0;
     switch (ev.type) {
         case SDL_QUIT:
             // A person who closes the window wants it gone now, password or not.
@@ -183,13 +369,16 @@ void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<Input
             throw ForcedStop{0};
         case SDL_WINDOWEVENT:
             if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                Show();
+                ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                presenter_->Invalidate();
+                presenter_->Present(sys.gdi().Screen(), RECT{});
+            }
             return;
         case SDL_MOUSEMOTION:
             in.type = InputEvent::Type::MouseMove;
-            in.x = ClampToScreen(ev.motion.x, width_);
-            in.y = ClampToScreen(ev.motion.y, height_);
+            presenter_->ToScreen(ev.motion.x, ev.motion.y, &sx, &sy);
+            in.x = static_cast<int16_t>(sx);
+            in.y = static_cast<int16_t>(sy);
             SetModifiers(in, static_cast<uint16_t>(SDL_GetModState()));
             out.push_back(in);
             return;
@@ -200,46 +389,76 @@ void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<Input
             in.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::ButtonDown
                                                      : InputEvent::Type::ButtonUp;
             in.button = *button;
-            in.x = ClampToScreen(ev.button.x, width_);
-            in.y = ClampToScreen(ev.button.y, height_);
+            presenter_->ToScreen(ev.button.x, ev.button.y, &sx, &sy);
+            in.x = static_cast<int16_t>(sx);
+            in.y = static_cast<int16_t>(sy);
             SetModifiers(in, static_cast<uint16_t>(SDL_GetModState()));
             out.push_back(in);
             return;
         }
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            if (auto key = KeyInput(ev.key.keysym.sym, ev.key.keysym.mod, ev.type == SDL_KEYDOWN))
+        case SDL_KEYUP: {
+            // The character a press makes on the user's layout comes as the text event SDL
+            // queues right behind it; a key that makes none has no text event.
+            std::optional<uint8_t> typed;
+            SDL_Event next;
+            if (ev.type == SDL_KEYDOWN &&
+                SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                next.type == SDL_TEXTINPUT) {
+                typed = AnsiOfUtf8(next.text.text);
+                SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+            }
+            if (auto key = KeyInput(ev.key.keysym.sym, ev.key.keysym.mod, ev.type == SDL_KEYDOWN,
+                                    typed))
                 out.push_back(*key);
             return;
+        }
         default:
             return;
     }
 }
 
-void LiveBackend::Show() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-}
-
 void LiveBackend::Present(System& sys) {
-    const Framebuffer& screen = sys.gdi().Screen();
-    if (screen.Version() != shownVersion_) {
-        SDL_UpdateTexture(texture_, nullptr, screen.Pixels(), screen.Width() * 4);
-        shownVersion_ = screen.Version();
-        Show();
+    Framebuffer& screen = sys.gdi().Screen();
+    presenter_->Present(screen, screen.TakeDirtyRect());
+    if (!audioTried_) {
+        audioTried_ = true;
+        OpenAudio(sys);
     }
     const int shown = sys.user().CurrentCursor() ? 1 : 0;
     if (shown != cursorShown_) {
         SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
         cursorShown_ = shown;
     }
+    // Full screen, keys and pointer are the saver's alone while it runs: a password typed
+    // at its prompt reaches nothing else.
+    if (fullscreen_) Grab(saverWindow_.Shown(sys));
 }
 
 int LiveBackend::Finish(System&, int exitCode) {
+    Grab(false);
     CloseAudio();
     return exitCode;
+}
+
+std::optional<OpenedFace> OpenLiveFace(FaceArgs& args, std::string* why) {
+    const HostOptions& o = args.options;
+    const bool desktopSize = o.fullscreen && !o.screenGiven;
+    // The real desktop, unless a picture is named or a daemon (which blanks the screen
+    // before its hack starts) handed its window.
+    const bool readDesktop = args.config.desktopPng.empty() && !o.hostWindow;
+    auto live = LiveBackend::Open(o, desktopSize ? 0 : args.config.screenWidth,
+                                  desktopSize ? 0 : args.config.screenHeight, readDesktop,
+                                  args.err, why);
+    if (!live) return std::nullopt;
+    args.config.screenWidth = live->ScreenWidth();
+    args.config.screenHeight = live->ScreenHeight();
+    LiveBackend* raw = live.get();
+    OpenedFace face{std::move(live), [raw](System& sys) { raw->Attach(sys); }, std::nullopt};
+    face.givesDesktop = raw->HasDesktop();
+    // A person ends a live run; the watchdog presses Escape only when seconds were given.
+    if (o.secondsGiven) face.escapeAtMs = o.seconds * 1000;
+    return face;
 }
 
 }  // namespace zp

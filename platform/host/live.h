@@ -1,34 +1,51 @@
-// live.h — the live backend: a real window (SDL2) showing the framebuffer, real
-// mouse and keyboard input, the real clock and a real audio device.
+// live.h — the live face: a real window (SDL2) showing the framebuffer, real mouse and
+// keyboard input, the real clock and a real audio device.
 //
-// The screen size must be known before the System is built, so the backend is
-// opened first (Open), the System is built with its screen size, and then the
-// backend is attached to it (Attach) and installed.
+// Its window is one of three: a window of its own (640x480 by default, resizable), the whole
+// desktop (ZANDREL_FULLSCREEN=1), or a window another program made and handed over in
+// XSCREENSAVER_WINDOW, as a screen-saver daemon does. The screen is drawn into the window's
+// own surface, only the part that changed since the last present (live_present.h), and the
+// wait sleeps until the next timer or event, so a saver that moves a little costs little.
+//
+// The screen size must be known before the System is built, so the face is opened first
+// (OpenLiveFace, through faces.h), the System is built with its screen size, and then the
+// face joins it (Attach).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/backend.h"
 #include "host/config.h"
+#include "host/faces.h"
 #include "host/live_mixer.h"
+#include "host/live_present.h"
+#include "host/saver_window.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace zp {
 
+// The smallest screen a handed window gets; a smaller window shows it scaled down.
+inline constexpr int kMinHandedWidth = 160, kMinHandedHeight = 120;
+
 class LiveBackend : public Backend {
 public:
-    // Starts SDL's video and opens the window titled "Zandrel": width×height pixels, or
-    // with opts.fullscreen the whole desktop (the screen is then the desktop's size when
-    // width and height are 0, else width×height scaled to fit). nullptr with *why when
-    // there is no display or no window. err gets the problems met later (no sound device).
+    // Starts SDL's video and opens the window titled "Zandrel" (see the file comment):
+    // width×height pixels, or with opts.fullscreen the whole desktop (the screen is then the
+    // desktop's size when width and height are 0, else width×height scaled to fit), or the
+    // window opts.hostWindow names (the screen is then that window's size). Before its window
+    // covers the screen it reads what the screen shows, when the desktop is to be the real
+    // one (readDesktop). nullptr with *why when there is no display or no window. err gets
+    // the problems met later (no sound device) and the one line saying the real desktop
+    // could not be read.
     static std::unique_ptr<LiveBackend> Open(const HostOptions& opts, int width, int height,
-                                             std::ostream& err, std::string* why);
+                                             bool readDesktop, std::ostream& err,
+                                             std::string* why);
     ~LiveBackend() override;
     LiveBackend(const LiveBackend&) = delete;
     LiveBackend& operator=(const LiveBackend&) = delete;
@@ -36,43 +53,60 @@ public:
     // The screen size the System must be built with.
     int ScreenWidth() const { return width_; }
     int ScreenHeight() const { return height_; }
+    // True when the screen's image was read: Attach puts it on the screen.
+    bool HasDesktop() const { return !desktop_.empty(); }
 
-    // Joins the system before the module runs: opens the audio device (silence, after one
-    // message on err, when there is none) and follows the sound player, puts the emulated
-    // pointer where the real one is over the window, and starts the clock at sys.Now().
+    // Joins the system before the module runs: puts the real desktop on the screen (when it
+    // was read), gives the window the program's icon, puts the emulated pointer where the
+    // real one is over the window, and starts the clock at sys.Now().
     void Attach(System& sys);
 
     // Waits on the real clock until untilMs or until input comes (window events are
-    // handled meanwhile); the clock is then the real time. Throws ForcedStop{0} when
-    // the window is closed.
+    // handled meanwhile); the clock is then the real time. Throws ForcedStop{0} when the
+    // window is closed, or when SIGTERM or SIGINT came (a daemon ending its hack).
     void Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) override;
-    // Shows the framebuffer when it changed, hides the pointer while the module's cursor is
-    // none.
+    // Shows what changed on the screen since the last present, hides the pointer while the
+    // module's cursor is none, and in full screen holds keyboard and pointer while the
+    // saver's window is up. After the first frame it opens the audio device (silence, after
+    // one message on err, when there is none) and follows the sound player.
     void Present(System& sys) override;
-    // Closes the audio device.
+    // Lets go of keyboard and pointer and closes the audio device.
     int Finish(System& sys, int exitCode) override;
 
 private:
     explicit LiveBackend(std::ostream& err);
     uint32_t RealNow() const;
     void Translate(System& sys, const void* sdlEvent, std::vector<InputEvent>& out);
-    void Show();
+    void OpenAudio(System& sys);
     void CloseAudio();
+    void Grab(bool on);
 
     std::ostream& err_;
     int width_ = 0, height_ = 0;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    bool handed_ = false;      // the window is another program's (XSCREENSAVER_WINDOW)
+    bool fullscreen_ = false;  // the window covers the desktop
     bool videoUp_ = false;
+    std::unique_ptr<LivePresenter> presenter_;
     System* sys_ = nullptr;
     uint64_t startTicks_ = 0;
-    uint64_t shownVersion_ = UINT64_MAX;
     int cursorShown_ = -1;  // the system pointer: -1 unknown, 0 hidden, 1 shown
+    bool grabbed_ = false;
+    SaverWindowWatch saverWindow_;
+
+    // The screen's image read at Open, to start the saver over (0x00RRGGBB), and where the
+    // screen lies in it.
+    std::vector<uint32_t> desktop_;
+    int desktopWidth_ = 0, desktopHeight_ = 0, desktopX_ = 0, desktopY_ = 0;
 
     // Sound: the mixer is shared with the device's thread, under the device lock.
     uint32_t audioDevice_ = 0;
+    bool audioTried_ = false;
     LiveMixer mixer_;
 };
+
+// The live face's opener (faces.h): the window, the screen size it sets in args.config, and
+// the real desktop when ZANDREL_DESKTOP names no picture and no window was handed.
+std::optional<OpenedFace> OpenLiveFace(FaceArgs& args, std::string* why);
 
 }  // namespace zp

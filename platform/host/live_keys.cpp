@@ -67,11 +67,45 @@ constexpr KeyMap kKeys[] = {
     {SDLK_QUOTE, 0xDE},
 };
 
+// The keypad: its virtual key with NumLock on, and the cursor key it is marked with while
+// NumLock is off (0: none, as for the 5). The operators are the same either way.
+struct KeypadMap {
+    SDL_Keycode key;
+    uint16_t numLock, cursor;
+    uint8_t ch;  // the character with NumLock on
+};
+constexpr uint16_t kVkNumpad0 = 0x60, kVkMultiply = 0x6A, kVkAdd = 0x6B, kVkSubtract = 0x6D,
+                   kVkDecimal = 0x6E, kVkDivide = 0x6F;
+constexpr KeypadMap kKeypad[] = {
+    {SDLK_KP_0, kVkNumpad0 + 0, VK_INSERT, '0'}, {SDLK_KP_1, kVkNumpad0 + 1, VK_END, '1'},
+    {SDLK_KP_2, kVkNumpad0 + 2, VK_DOWN, '2'},   {SDLK_KP_3, kVkNumpad0 + 3, VK_NEXT, '3'},
+    {SDLK_KP_4, kVkNumpad0 + 4, VK_LEFT, '4'},   {SDLK_KP_5, kVkNumpad0 + 5, 0, '5'},
+    {SDLK_KP_6, kVkNumpad0 + 6, VK_RIGHT, '6'},  {SDLK_KP_7, kVkNumpad0 + 7, VK_HOME, '7'},
+    {SDLK_KP_8, kVkNumpad0 + 8, VK_UP, '8'},     {SDLK_KP_9, kVkNumpad0 + 9, VK_PRIOR, '9'},
+    {SDLK_KP_PERIOD, kVkDecimal, VK_DELETE, '.'}, {SDLK_KP_MULTIPLY, kVkMultiply, kVkMultiply, '*'},
+    {SDLK_KP_PLUS, kVkAdd, kVkAdd, '+'},          {SDLK_KP_MINUS, kVkSubtract, kVkSubtract, '-'},
+    {SDLK_KP_DIVIDE, kVkDivide, kVkDivide, '/'},
+};
+
+const KeypadMap* KeypadOf(SDL_Keycode key) {
+    for (const auto& k : kKeypad)
+        if (k.key == key) return &k;
+    return nullptr;
+}
+
 bool IsModifier(uint16_t vk) { return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU; }
+
+// The characters of Windows-1252 at 0x80..0x9F, as Unicode code points (0: none).
+constexpr uint16_t kAnsi80[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
 
 }  // namespace
 
-uint16_t VirtualKeyOf(SDL_Keycode key) {
+uint16_t VirtualKeyOf(SDL_Keycode key, bool numLock) {
+    if (const KeypadMap* k = KeypadOf(key)) return numLock ? k->numLock : k->cursor;
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint16_t>('A' + (key - SDLK_a));
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint16_t>('0' + (key - SDLK_0));
     for (const auto& k : kKeys)
@@ -85,15 +119,50 @@ void SetModifiers(InputEvent& ev, uint16_t mod) {
     ev.alt = (mod & KMOD_ALT) != 0;
 }
 
-std::optional<InputEvent> KeyInput(SDL_Keycode key, uint16_t mod, bool down) {
-    const uint16_t vk = VirtualKeyOf(key);
+std::optional<InputEvent> KeyInput(SDL_Keycode key, uint16_t mod, bool down,
+                                   std::optional<uint8_t> typed) {
+    const bool numLock = (mod & KMOD_NUM) != 0;
+    const uint16_t vk = VirtualKeyOf(key, numLock);
     if (vk == 0) return std::nullopt;
     InputEvent ev;
     ev.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
     ev.vk = vk;
     SetModifiers(ev, mod);
-    if (down && !IsModifier(vk)) ev.ch = KeyCharacter(vk, ev.shift, ev.ctrl, ev.alt);
+    if (!down || IsModifier(vk)) return ev;
+    if (typed)
+        ev.ch = *typed;
+    else if (const KeypadMap* k = KeypadOf(key); k && (numLock || k->numLock == k->cursor))
+        ev.ch = ev.ctrl ? 0 : k->ch;
+    else if (!KeypadOf(key))
+        ev.ch = KeyCharacter(vk, ev.shift, ev.ctrl, ev.alt);
     return ev;
+}
+
+uint8_t AnsiOfUtf8(const char* text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    if (!s || !s[0]) return 0;
+    uint32_t cp = 0;
+    int more = 0;
+    if (s[0] < 0x80) {
+        cp = s[0];
+    } else if ((s[0] & 0xE0) == 0xC0) {
+        cp = s[0] & 0x1F, more = 1;
+    } else if ((s[0] & 0xF0) == 0xE0) {
+        cp = s[0] & 0x0F, more = 2;
+    } else if ((s[0] & 0xF8) == 0xF0) {
+        cp = s[0] & 0x07, more = 3;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i <= more; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (s[i] & 0x3F);
+    }
+    if (s[more + 1] != 0) return 0;  // more than one character
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<uint8_t>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (kAnsi80[i] && kAnsi80[i] == cp) return static_cast<uint8_t>(0x80 + i);
+    return 0;
 }
 
 std::optional<uint8_t> ButtonOf(uint8_t sdlButton) {

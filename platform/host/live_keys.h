@@ -13,17 +13,27 @@ namespace zp {
 
 // The virtual key of an SDL key code: letters 'A'..'Z', digits '0'..'9', F1..F12,
 // Enter, Escape, Tab, Backspace, Space, the arrows, Home, End, Page Up/Down, Insert,
-// Delete, Shift, Ctrl, Alt (either side) and the US punctuation keys. 0 for a key the
-// old keyboard did not have (or that the platform does not know).
-uint16_t VirtualKeyOf(SDL_Keycode key);
+// Delete, Shift, Ctrl, Alt (either side), the US punctuation keys and the keypad (as with
+// NumLock on when numLock, else as its cursor keys). 0 for a key the old keyboard did not
+// have (or that the platform does not know).
+uint16_t VirtualKeyOf(SDL_Keycode key, bool numLock = true);
 
 // Sets the event's Shift, Ctrl and Alt flags from SDL's modifier state (KMOD_*).
 void SetModifiers(InputEvent& ev, uint16_t mod);
 
-// A key press or release as host input: the virtual key, the modifiers from mod and,
-// for a press, the character the key makes with them on the US layout (as typed by a
-// script). nullopt for a key without a virtual key.
-std::optional<InputEvent> KeyInput(SDL_Keycode key, uint16_t mod, bool down);
+// A key press or release as host input: the virtual key, the modifiers from mod and, for a
+// press, its character: `typed` when the user's layout made one (SDL's text input; 0 for a
+// character outside the ANSI set), else the one the key makes on the US layout, as a
+// script types it. Keypad keys are VK_NUMPAD0..9 and VK_DECIMAL with their characters while
+// NumLock is on (mod has KMOD_NUM), and the cursor keys they are marked with while it is
+// off; VK_MULTIPLY, VK_ADD, VK_SUBTRACT and VK_DIVIDE always. nullopt for a key without a
+// virtual key.
+std::optional<InputEvent> KeyInput(SDL_Keycode key, uint16_t mod, bool down,
+                                   std::optional<uint8_t> typed = std::nullopt);
+
+// The ANSI (Windows-1252) character of one character of UTF-8 text (SDL's text input); 0
+// when the text is not one character, or that character has none.
+uint8_t AnsiOfUtf8(const char* text);
 
 // An SDL mouse button as the platform numbers it: 0 left, 1 right, 2 middle.
 // nullopt for the other buttons (side buttons), which the old mouse did not have.

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     if (!face) return 2;
 
     zp::System sys(config, &ZandrelResources());
-    zp::PrepareDesktop(sys, std::cerr);
+    if (!face->GivesDesktop()) zp::PrepareDesktop(sys, std::cerr);
     face->Attach(sys);
     sys.SetBackend(std::move(face));
     const int code = zp::RunModule(sys, &WINMAIN, cmdLine, opts);

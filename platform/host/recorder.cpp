@@ -35,30 +35,6 @@ void Recorder::StopWatchingHides() {
     hideWatched_ = nullptr;
 }
 
-bool Recorder::SaverWindowShown(System& sys) {
-    if (!classLooked_) {
-        // The module says which class its saver window has; the platform does not know it.
-        classLooked_ = true;
-        if (auto bytes = sys.res().Find("SAVERCLASS", "TEXT"))
-            saverClass_.assign(bytes->begin(), bytes->end());
-    }
-    if (saverClass_.empty()) return false;
-    User& user = sys.user();
-    if (saverWindow_ && user.ClassName(saverWindow_) == saverClass_) return true;
-    saverWindow_ = 0;
-    HWND active = user.ActiveWindow();
-    if (!active) return false;
-    // Walk the top-level windows, topmost first.
-    for (HWND w = GetWindow(user.TopLevelOf(active), GW_HWNDFIRST); w;
-         w = GetWindow(w, GW_HWNDNEXT)) {
-        if (user.ClassName(w) == saverClass_ && IsWindowVisible(w)) {
-            saverWindow_ = w;
-            return true;
-        }
-    }
-    return false;
-}
-
 void Recorder::Present(System& sys) {
     if (opts_.recordPath.empty()) return;
     Framebuffer& screen = sys.gdi().Screen();
@@ -78,7 +54,7 @@ void Recorder::Present(System& sys) {
     if (!hideWatched_) {
         hideWatched_ = &sys;
         sys.user().SetHideWatcher([this, &sys](HWND h) {
-            if (!sawSaver_ || h != saverWindow_) return;
+            if (!sawSaver_ || h != saverWindow_.Window()) return;
             const Framebuffer& fb = sys.gdi().Screen();
             snapshot_.assign(fb.Pixels(),
                              fb.Pixels() + static_cast<size_t>(fb.Width()) * fb.Height());
@@ -86,7 +62,7 @@ void Recorder::Present(System& sys) {
         });
     }
     // Keeps saverWindow_ on the saver window shown now, if any.
-    if (SaverWindowShown(sys)) sawSaver_ = true;
+    if (saverWindow_.Shown(sys)) sawSaver_ = true;
     if (sawSaver_) return;  // from the first frame with a saver up, only its going away matters
     const int w = screen.Width();
     const RECT d = screen.TakeDirtyRect(watch_);

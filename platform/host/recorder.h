@@ -14,6 +14,7 @@
 
 #include "host/config.h"
 #include "host/gif_recorder.h"
+#include "host/saver_window.h"
 
 namespace zp {
 
@@ -33,8 +34,7 @@ public:
     bool Finish(System& sys);
 
 private:
-    // True while a window of the module's saver class (its SAVERCLASS TEXT resource) is shown.
-    bool SaverWindowShown(System& sys);
+    void StopWatchingHides();
 
     HostOptions opts_;
     std::ostream& out_;
@@ -45,11 +45,8 @@ private:
     int watch_ = -1;                  // our watch on the screen's changed areas
     System* hideWatched_ = nullptr;   // whose window manager tells us of windows going away
     bool saverEndTaken_ = false;      // snapshot_ is the screen as a saver window went away
-    void StopWatchingHides();
     bool sawSaver_ = false;
-    uint16_t saverWindow_ = 0;
-    std::string saverClass_;  // empty: the module names none (or not yet looked up)
-    bool classLooked_ = false;
+    SaverWindowWatch saverWindow_;  // the module's saver window, whose end the PNG shows
 };
 
 }  // namespace zp

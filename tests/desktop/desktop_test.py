@@ -170,11 +170,11 @@ def test_protected_full_screen_holds_keyboard_so_no_other_client_can_grab_it(x, 
 
 
 def test_sigterm_in_a_handed_window_ends_at_once_with_recordings(x, tmp):
-    win = x.window(100, 100, 320, 240, 0)
+    win = x.window(0, 0, 150, 100, 0)
     gif = os.path.join(tmp, "run.gif")
     proc = start(x, "/s", tmp, XSCREENSAVER_WINDOW=str(win.id), ZANDREL_RECORD=gif)
     # The picture is scaled down into a window smaller than the smallest screen.
-    wait_for(lambda: any(p == YELLOW for p in x.pixels(100, 100, 320, 120)), 5,
+    wait_for(lambda: any(p == YELLOW for p in x.pixels(0, 0, 150, 100)), 5,
              "no bulldozer in the handed window")
     proc.send_signal(signal.SIGTERM)
     code = ended(proc, 1)

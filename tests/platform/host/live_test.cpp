@@ -165,6 +165,55 @@ TEST(LiveKeys, KeysTheOldKeyboardLackedGiveNoInput) {
         EXPECT_FALSE(zp::KeyInput(key, KMOD_NONE, true).has_value()) << key;
 }
 
+// The keypad as the old keyboard driver gave it: with NumLock the digits and the point are
+// VK_NUMPAD0..9 and VK_DECIMAL with their characters; without, the cursor keys printed on
+// them. The operators are the same either way.
+TEST(LiveKeys, KeypadFollowsNumLock) {
+    struct Case {
+        SDL_Keycode key;
+        uint16_t mod;
+        uint16_t vk;
+        uint8_t ch;
+    } cases[] = {
+        {SDLK_KP_0, KMOD_NUM, 0x60, '0'},     {SDLK_KP_7, KMOD_NUM, 0x67, '7'},
+        {SDLK_KP_9, KMOD_NUM, 0x69, '9'},     {SDLK_KP_PERIOD, KMOD_NUM, 0x6E, '.'},
+        {SDLK_KP_MULTIPLY, KMOD_NUM, 0x6A, '*'}, {SDLK_KP_PLUS, KMOD_NONE, 0x6B, '+'},
+        {SDLK_KP_MINUS, KMOD_NONE, 0x6D, '-'}, {SDLK_KP_DIVIDE, KMOD_NUM, 0x6F, '/'},
+        {SDLK_KP_7, KMOD_NONE, VK_HOME, 0},   {SDLK_KP_8, KMOD_NONE, VK_UP, 0},
+        {SDLK_KP_3, KMOD_NONE, VK_NEXT, 0},   {SDLK_KP_0, KMOD_NONE, VK_INSERT, 0},
+        {SDLK_KP_PERIOD, KMOD_NONE, VK_DELETE, 0},
+        {SDLK_KP_1, KMOD_NUM | KMOD_LSHIFT, 0x61, '1'},
+    };
+    for (const auto& c : cases) {
+        auto ev = zp::KeyInput(c.key, c.mod, true);
+        ASSERT_TRUE(ev.has_value()) << c.key << " mod " << c.mod;
+        EXPECT_EQ(ev->vk, c.vk) << c.key << " mod " << c.mod;
+        EXPECT_EQ(ev->ch, c.ch) << c.key << " mod " << c.mod;
+    }
+    EXPECT_FALSE(zp::KeyInput(SDLK_KP_5, KMOD_NONE, true).has_value()) << "5 without NumLock";
+}
+
+// The character a key makes on the user's layout wins over the US one: Shift+2 on a German
+// keyboard types '"', AltGr+Q '@'; a character outside the ANSI set types nothing. Keys whose
+// character SDL gives no text for (Ctrl+letter, Enter) keep the US one.
+TEST(LiveKeys, TheLayoutsCharacterWins) {
+    auto quote = zp::KeyInput(SDLK_2, KMOD_LSHIFT, true, zp::AnsiOfUtf8("\""));
+    ASSERT_TRUE(quote);
+    EXPECT_EQ(quote->vk, '2');
+    EXPECT_EQ(quote->ch, '"');
+    EXPECT_EQ(zp::KeyInput(SDLK_q, KMOD_RALT, true, zp::AnsiOfUtf8("@"))->ch, '@');
+    EXPECT_EQ(zp::KeyInput(SDLK_c, KMOD_LCTRL, true)->ch, 3);
+    struct Text {
+        const char* utf8;
+        uint8_t ansi;
+    } texts[] = {
+        {"a", 'a'},           {"\xC3\xA4", 0xE4} /* a-umlaut */, {"\xE2\x82\xAC", 0x80} /* euro */,
+        {"\xC5\x93", 0x9C} /* oe */, {"\xE2\x98\x83", 0} /* snowman */, {"ab", 0},
+        {"\xC3", 0} /* cut short */, {"", 0},
+    };
+    for (const auto& t : texts) EXPECT_EQ(zp::AnsiOfUtf8(t.utf8), t.ansi) << t.utf8;
+}
+
 TEST(LiveKeys, ButtonsAndPositions) {
     EXPECT_EQ(zp::ButtonOf(SDL_BUTTON_LEFT), 0);
     EXPECT_EQ(zp::ButtonOf(SDL_BUTTON_RIGHT), 1);
