@@ -1,5 +1,6 @@
 # install.cmake — what `cmake --install` puts where (any prefix):
 #   libexec/xscreensaver/zandrel         the program, in XScreenSaver's hack directory
+#   libexec/xscreensaver/zandrel-live.so the live face it loads when it shows a window
 #   bin/zandrel                          a link to it, on PATH
 #   share/xscreensaver/config/zandrel.xml  its entry in XScreenSaver's settings dialog
 #   share/man/man1/zandrel.1             the manual page
@@ -24,6 +25,10 @@ add_custom_command(
 add_custom_target(zandrel_icon_png ALL DEPENDS ${ZANDREL_ICON_PNG})
 
 install(TARGETS zandrel RUNTIME DESTINATION ${ZANDREL_HACKDIR})
+# The live face, which the program loads from its own folder when a window is to be shown.
+if(TARGET zandrel-live)
+  install(TARGETS zandrel-live LIBRARY DESTINATION ${ZANDREL_HACKDIR})
+endif()
 install(FILES ${ZANDREL_DIST}/zandrel.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${ZANDREL_DIST}/zandrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${ZANDREL_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)

@@ -2,16 +2,21 @@
 // recorder around the chosen one. The only file of the host that knows what was built.
 #include "host/faces.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 
 #include "core/system.h"
 #include "host/headless.h"
-#ifdef ZANDREL_HAVE_SDL2
-#include "host/live.h"
-#endif
 #ifdef __EMSCRIPTEN__
 #include "host/web.h"
 #endif
+
+// The live face's opener, when the live face is linked into this program (the tests); the
+// program itself loads it from the module beside it (live.cmake).
+extern "C" zp::FaceOpener zandrel_live_face_opener() __attribute__((weak));
 
 namespace zp {
 
@@ -23,6 +28,37 @@ std::optional<OpenedFace> OpenHeadless(FaceArgs& args, std::string*) {
     const uint32_t escapeAt = face->ScriptEndMs() + args.options.seconds * 1000;
     return OpenedFace{std::move(face), nullptr, escapeAt};
 }
+
+#ifdef ZANDREL_HAVE_SDL2
+// The module file of the live face: zandrel-live.so in the program's own folder.
+std::string LiveModulePath() {
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+    dir = dir.substr(0, dir.find_last_of('/') + 1);
+    return dir + "zandrel-live.so";
+}
+
+// Loads the live face (SDL and everything below it) only now that it is chosen. The module
+// stays loaded for the rest of the process: the face's code runs until the very end.
+std::optional<OpenedFace> OpenLive(FaceArgs& args, std::string* why) {
+    FaceOpener open = zandrel_live_face_opener ? zandrel_live_face_opener() : nullptr;
+    if (!open) {
+        const std::string path = LiveModulePath();
+        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        using Getter = FaceOpener (*)();
+        auto get = module ? reinterpret_cast<Getter>(::dlsym(module, "zandrel_live_face_opener"))
+                          : nullptr;
+        if (!get) {
+            const char* e = ::dlerror();
+            if (why) *why = "the live face " + path + " cannot be loaded (" + (e ? e : "?") + ")";
+            return std::nullopt;
+        }
+        open = get();
+    }
+    return open(args, why);
+}
+#endif
 
 
 #ifdef __EMSCRIPTEN__
@@ -46,7 +82,7 @@ struct FaceEntry {
 constexpr FaceEntry kFaces[] = {
     {BackendKind::Headless, "headless", &OpenHeadless},
 #ifdef ZANDREL_HAVE_SDL2
-    {BackendKind::Live, "live", &OpenLiveFace},
+    {BackendKind::Live, "live", &OpenLive},
 #endif
 #ifdef __EMSCRIPTEN__
     {BackendKind::Web, "web", &OpenWeb},

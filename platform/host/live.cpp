@@ -462,3 +462,8 @@ std::optional<OpenedFace> OpenLiveFace(FaceArgs& args, std::string* why) {
 }
 
 }  // namespace zp
+
+// What the program looks up in the module (faces.cpp).
+extern "C" __attribute__((visibility("default"))) zp::FaceOpener zandrel_live_face_opener() {
+    return &zp::OpenLiveFace;
+}

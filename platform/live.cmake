@@ -1,0 +1,54 @@
+# live.cmake — the live face (SDL2 window, input, sound; Xlib for the screen's image) as a
+# module of its own, zandrel-live.so beside the program, which loads it only when the live
+# face is chosen: a headless run loads neither SDL nor any of the libraries below it.
+#
+# The module's sources are one object library: the module is made of it, and the test
+# program links it in directly (faces.cpp finds it there before it looks for the module).
+# The module calls into the platform inside the program, which therefore exports its
+# symbols (ENABLE_EXPORTS) and holds every layer whole (zandrel_live_program).
+find_package(SDL2 QUIET)
+find_package(X11 QUIET)
+if(NOT TARGET SDL2::SDL2 OR NOT TARGET X11::X11)
+  message(STATUS "SDL2 or Xlib not found: building without the live face")
+  function(zandrel_live_program target)
+  endfunction()
+  return()
+endif()
+
+set(ZLIVE_DIR ${CMAKE_CURRENT_LIST_DIR}/host)
+add_library(zlive_objects OBJECT
+  ${ZLIVE_DIR}/live.cpp ${ZLIVE_DIR}/live_keys.cpp ${ZLIVE_DIR}/live_present.cpp
+  ${ZLIVE_DIR}/live_x11.cpp)
+set_target_properties(zlive_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The layers the face calls, by their headers only: their code is the program's, found when
+# the module is loaded.
+set(ZLIVE_LAYERS zhost zdialog zuser zsound zgdi zres zini zkernel zcore zmedia)
+set(ZLIVE_USES zwin16 zcore zmedia zsound zgdi zuser zres zhost)
+foreach(layer ${ZLIVE_USES})
+  target_include_directories(zlive_objects PUBLIC
+    $<TARGET_PROPERTY:${layer},INTERFACE_INCLUDE_DIRECTORIES>)
+endforeach()
+target_link_libraries(zlive_objects PUBLIC SDL2::SDL2 X11::X11)
+zandrel_warnings(zlive_objects)
+
+add_library(zandrel-live MODULE $<TARGET_OBJECTS:zlive_objects>)
+target_link_libraries(zandrel-live PRIVATE SDL2::SDL2 X11::X11)
+set_target_properties(zandrel-live PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY
+                                              ${CMAKE_BINARY_DIR})
+
+# The start-up code and the tests see that the live face exists.
+target_compile_definitions(zhost PUBLIC ZANDREL_HAVE_SDL2=1)
+
+# A program that loads the module: every platform symbol linked in and exported.
+function(zandrel_live_program target)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  set(archives)
+  foreach(layer ${ZLIVE_LAYERS})
+    list(APPEND archives "$<TARGET_FILE:${layer}>")
+    add_dependencies(${target} ${layer})
+  endforeach()
+  target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${archives}
+                      "LINKER:--no-whole-archive")
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+  add_dependencies(${target} zandrel-live)
+endfunction()
