@@ -22,7 +22,6 @@ add_library(zlive_objects OBJECT
 set_target_properties(zlive_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # The layers the face calls, by their headers only: their code is the program's, found when
 # the module is loaded.
-set(ZLIVE_LAYERS zhost zdialog zuser zsound zgdi zres zini zkernel zcore zmedia)
 set(ZLIVE_USES zwin16 zcore zmedia zsound zgdi zuser zres zhost)
 foreach(layer ${ZLIVE_USES})
   target_include_directories(zlive_objects PUBLIC
@@ -43,7 +42,7 @@ target_compile_definitions(zhost PUBLIC ZANDREL_HAVE_SDL2=1)
 function(zandrel_live_program target)
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   set(archives)
-  foreach(layer ${ZLIVE_LAYERS})
+  foreach(layer zhost zdialog zuser zsound zgdi zres zini zkernel zcore zmedia)
     list(APPEND archives "$<TARGET_FILE:${layer}>")
     add_dependencies(${target} ${layer})
   endforeach()

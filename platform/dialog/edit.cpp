@@ -43,7 +43,8 @@ int Width(HDC hdc, const ControlState& st, const std::string& s, size_t from, si
 void ScrollToCaret(HDC hdc, ControlState& st, const std::string& shown, int avail) {
     st.scroll = std::min(st.scroll, shown.size());
     if (st.caret < st.scroll) st.scroll = st.caret;
-    while (st.scroll < st.caret && Width(hdc, st, shown, st.scroll, st.caret) > avail - 1) ++st.scroll;
+    while (st.scroll < st.caret && Width(hdc, st, shown, st.scroll, st.caret) > avail - 1)
+        ++st.scroll;
 }
 
 void Paint(HWND hwnd, ControlState& st) {

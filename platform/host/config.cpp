@@ -99,10 +99,10 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     } else if (o.hostWindow) {
         // A screen-saver daemon started us to draw into its window.
         if (!liveBuilt)
-            return fail("XSCREENSAVER_WINDOW is set, but this program was built without the "
-                        "live backend (no SDL2)");
-        if (get("DISPLAY").empty())
-            return fail("XSCREENSAVER_WINDOW is set, but DISPLAY is not");
+            return fail(
+                "XSCREENSAVER_WINDOW is set, but this program was built without the "
+                "live backend (no SDL2)");
+        if (get("DISPLAY").empty()) return fail("XSCREENSAVER_WINDOW is set, but DISPLAY is not");
         o.backend = BackendKind::Live;
     } else {
         o.backend = liveBuilt && display && get("ZANDREL_SCRIPT").empty() ? BackendKind::Live
@@ -192,8 +192,9 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
         r.warnings += "ZANDREL_FULLSCREEN is used only by the live backend; ignored\n";
     if (o.hostWindow && (o.fullscreen || o.screenGiven)) {
         // The handed window decides the screen's size.
-        r.warnings += "ZANDREL_FULLSCREEN and ZANDREL_SCREEN are not used in a window "
-                      "handed by XSCREENSAVER_WINDOW; ignored\n";
+        r.warnings +=
+            "ZANDREL_FULLSCREEN and ZANDREL_SCREEN are not used in a window "
+            "handed by XSCREENSAVER_WINDOW; ignored\n";
         o.fullscreen = o.screenGiven = false;
     }
 

@@ -60,7 +60,6 @@ std::optional<OpenedFace> OpenLive(FaceArgs& args, std::string* why) {
 }
 #endif
 
-
 #ifdef __EMSCRIPTEN__
 std::optional<OpenedFace> OpenWeb(FaceArgs& args, std::string*) {
     auto web = std::make_unique<WebBackend>();

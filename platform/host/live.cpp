@@ -55,7 +55,8 @@ Uint32 gWakeEvent = 0;
 extern "C" void OnStopSignal(int) {
     gStopSignal.store(true);
     const char byte = 1;
-    if (gSignalPipe[1] >= 0) [[maybe_unused]] auto n = ::write(gSignalPipe[1], &byte, 1);
+    if (gSignalPipe[1] >= 0) [[maybe_unused]]
+        auto n = ::write(gSignalPipe[1], &byte, 1);
 }
 
 class SignalWatch {
@@ -94,7 +95,8 @@ public:
 
 private:
     std::thread waker_;
-    struct sigaction oldTerm_ {}, oldInt_ {};
+    struct sigaction oldTerm_ {
+    }, oldInt_{};
 };
 
 // Runs f with the process's stderr pointed at /dev/null: the sound libraries below SDL print
@@ -150,8 +152,8 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     if (opts.hostWindow) {
         // A daemon's window: the screen is its size, down to the smallest screen.
         b->handed_ = true;
-        b->window_ = SDL_CreateWindowFrom(reinterpret_cast<void*>(
-            static_cast<uintptr_t>(opts.hostWindow)));
+        b->window_ =
+            SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(opts.hostWindow)));
         if (!b->window_) return fail("the window XSCREENSAVER_WINDOW names cannot be used");
         int ww = 0, wh = 0;
         SDL_GetWindowSize(b->window_, &ww, &wh);
@@ -258,8 +260,8 @@ void LiveBackend::Attach(System& sys) {
         std::vector<uint32_t> icon;
         int iw = 0, ih = 0;
         if (ProgramIconPixels(sys, icon, iw, ih)) {
-            if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-                    icon.data(), iw, ih, 32, iw * 4, SDL_PIXELFORMAT_ARGB8888)) {
+            if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), iw, ih, 32, iw * 4,
+                                                                    SDL_PIXELFORMAT_ARGB8888)) {
                 SDL_SetWindowIcon(window_, s);
                 SDL_FreeSurface(s);
             }
@@ -408,8 +410,8 @@ void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<Input
                 typed = AnsiOfUtf8(next.text.text);
                 SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
             }
-            if (auto key = KeyInput(ev.key.keysym.sym, ev.key.keysym.mod, ev.type == SDL_KEYDOWN,
-                                    typed))
+            if (auto key =
+                    KeyInput(ev.key.keysym.sym, ev.key.keysym.mod, ev.type == SDL_KEYDOWN, typed))
                 out.push_back(*key);
             return;
         }
@@ -447,9 +449,9 @@ std::optional<OpenedFace> OpenLiveFace(FaceArgs& args, std::string* why) {
     // The real desktop, unless a picture is named or a daemon (which blanks the screen
     // before its hack starts) handed its window.
     const bool readDesktop = args.config.desktopPng.empty() && !o.hostWindow;
-    auto live = LiveBackend::Open(o, desktopSize ? 0 : args.config.screenWidth,
-                                  desktopSize ? 0 : args.config.screenHeight, readDesktop,
-                                  args.err, why);
+    auto live =
+        LiveBackend::Open(o, desktopSize ? 0 : args.config.screenWidth,
+                          desktopSize ? 0 : args.config.screenHeight, readDesktop, args.err, why);
     if (!live) return std::nullopt;
     args.config.screenWidth = live->ScreenWidth();
     args.config.screenHeight = live->ScreenHeight();

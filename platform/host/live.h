@@ -44,8 +44,7 @@ public:
     // the problems met later (no sound device) and the one line saying the real desktop
     // could not be read.
     static std::unique_ptr<LiveBackend> Open(const HostOptions& opts, int width, int height,
-                                             bool readDesktop, std::ostream& err,
-                                             std::string* why);
+                                             bool readDesktop, std::ostream& err, std::string* why);
     ~LiveBackend() override;
     LiveBackend(const LiveBackend&) = delete;
     LiveBackend& operator=(const LiveBackend&) = delete;

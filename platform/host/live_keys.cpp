@@ -77,11 +77,11 @@ struct KeypadMap {
 constexpr uint16_t kVkNumpad0 = 0x60, kVkMultiply = 0x6A, kVkAdd = 0x6B, kVkSubtract = 0x6D,
                    kVkDecimal = 0x6E, kVkDivide = 0x6F;
 constexpr KeypadMap kKeypad[] = {
-    {SDLK_KP_0, kVkNumpad0 + 0, VK_INSERT, '0'}, {SDLK_KP_1, kVkNumpad0 + 1, VK_END, '1'},
-    {SDLK_KP_2, kVkNumpad0 + 2, VK_DOWN, '2'},   {SDLK_KP_3, kVkNumpad0 + 3, VK_NEXT, '3'},
-    {SDLK_KP_4, kVkNumpad0 + 4, VK_LEFT, '4'},   {SDLK_KP_5, kVkNumpad0 + 5, 0, '5'},
-    {SDLK_KP_6, kVkNumpad0 + 6, VK_RIGHT, '6'},  {SDLK_KP_7, kVkNumpad0 + 7, VK_HOME, '7'},
-    {SDLK_KP_8, kVkNumpad0 + 8, VK_UP, '8'},     {SDLK_KP_9, kVkNumpad0 + 9, VK_PRIOR, '9'},
+    {SDLK_KP_0, kVkNumpad0 + 0, VK_INSERT, '0'},  {SDLK_KP_1, kVkNumpad0 + 1, VK_END, '1'},
+    {SDLK_KP_2, kVkNumpad0 + 2, VK_DOWN, '2'},    {SDLK_KP_3, kVkNumpad0 + 3, VK_NEXT, '3'},
+    {SDLK_KP_4, kVkNumpad0 + 4, VK_LEFT, '4'},    {SDLK_KP_5, kVkNumpad0 + 5, 0, '5'},
+    {SDLK_KP_6, kVkNumpad0 + 6, VK_RIGHT, '6'},   {SDLK_KP_7, kVkNumpad0 + 7, VK_HOME, '7'},
+    {SDLK_KP_8, kVkNumpad0 + 8, VK_UP, '8'},      {SDLK_KP_9, kVkNumpad0 + 9, VK_PRIOR, '9'},
     {SDLK_KP_PERIOD, kVkDecimal, VK_DELETE, '.'}, {SDLK_KP_MULTIPLY, kVkMultiply, kVkMultiply, '*'},
     {SDLK_KP_PLUS, kVkAdd, kVkAdd, '+'},          {SDLK_KP_MINUS, kVkSubtract, kVkSubtract, '-'},
     {SDLK_KP_DIVIDE, kVkDivide, kVkDivide, '/'},

@@ -78,9 +78,8 @@ X11Screen ReadX11Screen(bool wantImage) {
             for (int y = 0; y < out.height; ++y) {
                 uint32_t* row = &out.image[static_cast<size_t>(y) * out.width];
                 if (plain) {
-                    const auto* src = reinterpret_cast<const uint32_t*>(img->data +
-                                                                        static_cast<size_t>(y) *
-                                                                            img->bytes_per_line);
+                    const auto* src = reinterpret_cast<const uint32_t*>(
+                        img->data + static_cast<size_t>(y) * img->bytes_per_line);
                     for (int x = 0; x < out.width; ++x) row[x] = src[x] & 0xFFFFFF;
                     continue;
                 }

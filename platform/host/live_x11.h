@@ -9,11 +9,11 @@
 namespace zp {
 
 struct X11Screen {
-    bool opened = false;      // the display named by DISPLAY could be opened
-    bool windowManager = false;  // a window manager announces itself on the root window
+    bool opened = false;          // the display named by DISPLAY could be opened
+    bool windowManager = false;   // a window manager announces itself on the root window
     std::vector<uint32_t> image;  // 0x00RRGGBB, row-major; empty when not read or not readable
     int width = 0, height = 0;    // the root window's size
-    std::string why;          // when the image was asked for and is empty: what went wrong
+    std::string why;              // when the image was asked for and is empty: what went wrong
 };
 
 // Opens the display, looks at its root window and, with wantImage, reads the root window's

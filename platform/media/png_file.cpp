@@ -30,9 +30,8 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     img.width = static_cast<png_uint_32>(width);
     img.height = static_cast<png_uint_32>(height);
     img.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    const bool encoded = png_image_write_to_stdio(&img, f, 0, rgb.data(),
-                                                  static_cast<png_int_32>(width * channels),
-                                                  nullptr);
+    const bool encoded = png_image_write_to_stdio(
+        &img, f, 0, rgb.data(), static_cast<png_int_32>(width * channels), nullptr);
     const std::string message = img.message;
     png_image_free(&img);
     const bool flushed = std::fflush(f) == 0 && !std::ferror(f);

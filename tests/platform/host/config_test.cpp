@@ -172,9 +172,15 @@ TEST(HostConfig, XScreenSaverWindow) {
         bool ok;
         uint64_t window;
     } cases[] = {
-        {"0x400008", true, 0x400008},  {"0X1e00007", true, 0x1E00007}, {"4194312", true, 4194312},
-        {"0x", false, 0},              {"0", false, 0},                {"-5", false, 0},
-        {"0x400008 ", false, 0},       {"window", false, 0},           {"0x100000000", false, 0},
+        {"0x400008", true, 0x400008},
+        {"0X1e00007", true, 0x1E00007},
+        {"4194312", true, 4194312},
+        {"0x", false, 0},
+        {"0", false, 0},
+        {"-5", false, 0},
+        {"0x400008 ", false, 0},
+        {"window", false, 0},
+        {"0x100000000", false, 0},
         {"99999999999999999999", false, 0},
     };
     for (const auto& c : cases) {
@@ -204,8 +210,8 @@ TEST(HostConfig, XScreenSaverWindow) {
     EXPECT_EQ(headless.setup.options.hostWindow, 0u);
     EXPECT_FALSE(ParseEnvironment({{"XSCREENSAVER_WINDOW", "0x400008"}}, true).ok)
         << "no DISPLAY to find the window on";
-    EXPECT_FALSE(ParseEnvironment({{"DISPLAY", ":0"}, {"XSCREENSAVER_WINDOW", "0x400008"}}, false)
-                     .ok)
+    EXPECT_FALSE(
+        ParseEnvironment({{"DISPLAY", ":0"}, {"XSCREENSAVER_WINDOW", "0x400008"}}, false).ok)
         << "a build without the live face";
 }
 

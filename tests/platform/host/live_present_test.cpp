@@ -1,8 +1,8 @@
 // live_present_test.cpp — where the live window puts the screen: whole-number scales where the
 // window is large enough, scaled down to fit where it is not, and window positions mapped back.
-#include <gtest/gtest.h>
-
 #include "host/live_present.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -13,13 +13,13 @@ struct PlaceCase {
 
 TEST(LivePlacement, WholeNumberScalesCentredAndSmallWindowsScaledDown) {
     const PlaceCase cases[] = {
-        {640, 480, 640, 480, 0, 0, 640, 480},      // one to one
+        {640, 480, 640, 480, 0, 0, 640, 480},        // one to one
         {640, 480, 1920, 1080, 320, 60, 1280, 960},  // twice, not 2.25 times
-        {640, 480, 1279, 959, 319, 239, 640, 480},  // just short of twice: once
-        {640, 480, 1000, 480, 180, 0, 640, 480},    // wider: bars at the sides
-        {160, 120, 100, 75, 0, 0, 100, 75},         // a small preview window: scaled down
-        {160, 120, 100, 100, 0, 12, 100, 75},       // scaled down, keeping the shape
-        {640, 480, 1, 1, 0, 0, 1, 1},               // never empty
+        {640, 480, 1279, 959, 319, 239, 640, 480},   // just short of twice: once
+        {640, 480, 1000, 480, 180, 0, 640, 480},     // wider: bars at the sides
+        {160, 120, 100, 75, 0, 0, 100, 75},          // a small preview window: scaled down
+        {160, 120, 100, 100, 0, 12, 100, 75},        // scaled down, keeping the shape
+        {640, 480, 1, 1, 0, 0, 1, 1},                // never empty
     };
     for (const auto& c : cases) {
         const zp::Placement p = zp::PlaceScreen(c.sw, c.sh, c.ww, c.wh);

@@ -175,14 +175,13 @@ TEST(LiveKeys, KeypadFollowsNumLock) {
         uint16_t vk;
         uint8_t ch;
     } cases[] = {
-        {SDLK_KP_0, KMOD_NUM, 0x60, '0'},     {SDLK_KP_7, KMOD_NUM, 0x67, '7'},
-        {SDLK_KP_9, KMOD_NUM, 0x69, '9'},     {SDLK_KP_PERIOD, KMOD_NUM, 0x6E, '.'},
-        {SDLK_KP_MULTIPLY, KMOD_NUM, 0x6A, '*'}, {SDLK_KP_PLUS, KMOD_NONE, 0x6B, '+'},
-        {SDLK_KP_MINUS, KMOD_NONE, 0x6D, '-'}, {SDLK_KP_DIVIDE, KMOD_NUM, 0x6F, '/'},
-        {SDLK_KP_7, KMOD_NONE, VK_HOME, 0},   {SDLK_KP_8, KMOD_NONE, VK_UP, 0},
-        {SDLK_KP_3, KMOD_NONE, VK_NEXT, 0},   {SDLK_KP_0, KMOD_NONE, VK_INSERT, 0},
-        {SDLK_KP_PERIOD, KMOD_NONE, VK_DELETE, 0},
-        {SDLK_KP_1, KMOD_NUM | KMOD_LSHIFT, 0x61, '1'},
+        {SDLK_KP_0, KMOD_NUM, 0x60, '0'},          {SDLK_KP_7, KMOD_NUM, 0x67, '7'},
+        {SDLK_KP_9, KMOD_NUM, 0x69, '9'},          {SDLK_KP_PERIOD, KMOD_NUM, 0x6E, '.'},
+        {SDLK_KP_MULTIPLY, KMOD_NUM, 0x6A, '*'},   {SDLK_KP_PLUS, KMOD_NONE, 0x6B, '+'},
+        {SDLK_KP_MINUS, KMOD_NONE, 0x6D, '-'},     {SDLK_KP_DIVIDE, KMOD_NUM, 0x6F, '/'},
+        {SDLK_KP_7, KMOD_NONE, VK_HOME, 0},        {SDLK_KP_8, KMOD_NONE, VK_UP, 0},
+        {SDLK_KP_3, KMOD_NONE, VK_NEXT, 0},        {SDLK_KP_0, KMOD_NONE, VK_INSERT, 0},
+        {SDLK_KP_PERIOD, KMOD_NONE, VK_DELETE, 0}, {SDLK_KP_1, KMOD_NUM | KMOD_LSHIFT, 0x61, '1'},
     };
     for (const auto& c : cases) {
         auto ev = zp::KeyInput(c.key, c.mod, true);
@@ -207,9 +206,14 @@ TEST(LiveKeys, TheLayoutsCharacterWins) {
         const char* utf8;
         uint8_t ansi;
     } texts[] = {
-        {"a", 'a'},           {"\xC3\xA4", 0xE4} /* a-umlaut */, {"\xE2\x82\xAC", 0x80} /* euro */,
-        {"\xC5\x93", 0x9C} /* oe */, {"\xE2\x98\x83", 0} /* snowman */, {"ab", 0},
-        {"\xC3", 0} /* cut short */, {"", 0},
+        {"a", 'a'},
+        {"\xC3\xA4", 0xE4} /* a-umlaut */,
+        {"\xE2\x82\xAC", 0x80} /* euro */,
+        {"\xC5\x93", 0x9C} /* oe */,
+        {"\xE2\x98\x83", 0} /* snowman */,
+        {"ab", 0},
+        {"\xC3", 0} /* cut short */,
+        {"", 0},
     };
     for (const auto& t : texts) EXPECT_EQ(zp::AnsiOfUtf8(t.utf8), t.ansi) << t.utf8;
 }
