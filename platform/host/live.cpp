@@ -237,25 +237,24 @@ LiveBackend::~LiveBackend() {
 
 void LiveBackend::Attach(System& sys) {
     sys_ = &sys;
+    Framebuffer& screen = sys.gdi().Screen();
     if (!desktop_.empty()) {
         // The real desktop: the part under the window, the rest (if the screen is larger) in
         // the desktop colour.
-        Framebuffer& screen = sys.gdi().Screen();
-        const int w = std::min(screen.Width(), desktopWidth_ - desktopX_);
-        const int h = std::min(screen.Height(), desktopHeight_ - desktopY_);
-        if (w < screen.Width() || h < screen.Height()) screen.Fill(kDesktopColour);
-        if (desktopX_ == 0 && w == desktopWidth_) {
-            screen.Load(&desktop_[static_cast<size_t>(desktopY_) * desktopWidth_], w, h);
-        } else {
-            std::vector<uint32_t> part(static_cast<size_t>(w) * h);
+        const int sw = screen.Width(), sh = screen.Height();
+        const int w = std::min(sw, desktopWidth_ - desktopX_);
+        const int h = std::min(sh, desktopHeight_ - desktopY_);
+        screen.Paint([&](std::vector<uint32_t>& px) {
+            if (w < sw || h < sh) std::fill(px.begin(), px.end(), kDesktopColour);
             for (int y = 0; y < h; ++y)
                 std::copy_n(
                     &desktop_[static_cast<size_t>(desktopY_ + y) * desktopWidth_ + desktopX_], w,
-                    &part[static_cast<size_t>(y) * w]);
-            screen.Load(part.data(), w, h);
-        }
+                    &px[static_cast<size_t>(y) * sw]);
+        });
         desktop_ = {};
+        KeepDesktop(sys);
     }
+    dirtyWatch_ = screen.WatchDirty();
     if (!handed_) {
         std::vector<uint32_t> icon;
         int iw = 0, ih = 0;
@@ -422,7 +421,7 @@ void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<Input
 
 void LiveBackend::Present(System& sys) {
     Framebuffer& screen = sys.gdi().Screen();
-    presenter_->Present(screen, screen.TakeDirtyRect());
+    presenter_->Present(screen, screen.TakeDirtyRect(dirtyWatch_));
     if (!audioTried_) {
         audioTried_ = true;
         OpenAudio(sys);

@@ -89,6 +89,7 @@ private:
     std::unique_ptr<LivePresenter> presenter_;
     System* sys_ = nullptr;
     uint64_t startTicks_ = 0;
+    int dirtyWatch_ = -1;   // our watch on the screen's changed areas
     int cursorShown_ = -1;  // the system pointer: -1 unknown, 0 hidden, 1 shown
     bool grabbed_ = false;
     SaverWindowWatch saverWindow_;

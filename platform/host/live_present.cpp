@@ -2,6 +2,9 @@
 #include "host/live_present.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +35,63 @@ Placement PlaceScreen(int sw, int sh, int ww, int wh) {
 
 LivePresenter::LivePresenter(SDL_Window* window, int screenWidth, int screenHeight)
     : window_(window), sw_(screenWidth), sh_(screenHeight) {}
+
+LivePresenter::~LivePresenter() {
+    if (image_) {
+        image_->data = nullptr;  // the framebuffer's, not ours
+        XDestroyImage(image_);
+    }
+    if (gc_) XFreeGC(dpy_, gc_);
+}
+
+bool LivePresenter::PresentDirect(const Framebuffer& fb, const RECT& dirty) {
+    if (!directTried_) {
+        directTried_ = true;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+        Display* dpy = info.info.x11.display;
+        XWindowAttributes attrs{};
+        if (!XGetWindowAttributes(dpy, info.info.x11.window, &attrs) || !attrs.visual) return false;
+        const Visual* v = attrs.visual;
+        // The framebuffer's 0x00RRGGBB words are such a visual's pixels as they are.
+        if (v->c_class != TrueColor || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 ||
+            v->blue_mask != 0xFF || (attrs.depth != 24 && attrs.depth != 32))
+            return false;
+        XImage* img = XCreateImage(dpy, attrs.visual, static_cast<unsigned>(attrs.depth), ZPixmap,
+                                   0, nullptr, static_cast<unsigned>(sw_),
+                                   static_cast<unsigned>(sh_), 32, sw_ * 4);
+        if (!img) return false;
+        if (img->bits_per_pixel != 32 || img->byte_order != LSBFirst) {
+            XDestroyImage(img);
+            return false;
+        }
+        dpy_ = dpy;
+        xwindow_ = info.info.x11.window;
+        gc_ = XCreateGC(dpy, xwindow_, 0, nullptr);
+        image_ = img;
+        whole_ = true;
+    }
+    if (!image_) return false;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (ww != sw_ || wh != sh_) return false;
+    image_->data = reinterpret_cast<char*>(const_cast<uint32_t*>(fb.Pixels()));
+    if (!direct_) whole_ = true;  // the window last showed what the surface path drew
+    if (whole_) {
+        XPutImage(dpy_, xwindow_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(sw_),
+                  static_cast<unsigned>(sh_));
+        whole_ = false;
+    } else if (dirty.right > dirty.left && dirty.bottom > dirty.top) {
+        XPutImage(dpy_, xwindow_, gc_, image_, dirty.left, dirty.top, dirty.left, dirty.top,
+                  static_cast<unsigned>(dirty.right - dirty.left),
+                  static_cast<unsigned>(dirty.bottom - dirty.top));
+    } else {
+        return true;
+    }
+    XFlush(dpy_);
+    return true;
+}
 
 void LivePresenter::ToScreen(int wx, int wy, int* sx, int* sy) const {
     const Placement& p = place_;
@@ -78,6 +138,13 @@ void LivePresenter::Blit(const Framebuffer& fb, SDL_Surface* s, int l, int t, in
 }
 
 bool LivePresenter::Present(const Framebuffer& fb, const RECT& dirty) {
+    const bool wasDirect = direct_;
+    direct_ = PresentDirect(fb, dirty);
+    if (direct_) {
+        place_ = Placement{0, 0, sw_, sh_};
+        return true;
+    }
+    if (wasDirect) whole_ = true;
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (!s) return false;
     if (s != surface_ || s->w != surfaceW_ || s->h != surfaceH_) {

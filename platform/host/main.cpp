@@ -1,5 +1,7 @@
 // main.cpp — the program's start-up: the host settings from the environment,
 // the emulated system over the module's resources, the desktop, the run.
+#include <malloc.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -32,6 +34,9 @@ bool CheckOutput(const char* variable, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Screen-sized buffers (a desktop picture read, the screen's first copy) are handed back
+    // to the system when freed, not kept in the heap for the rest of a long run.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // The module's command line: the arguments joined by single blanks, as given.
     std::string cmdLine;
     for (int i = 1; i < argc; ++i) {
