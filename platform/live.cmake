@@ -8,7 +8,7 @@
 # symbols (ENABLE_EXPORTS) and holds every layer whole (zandrel_live_program).
 find_package(SDL2 QUIET)
 find_package(X11 QUIET)
-if(NOT TARGET SDL2::SDL2 OR NOT TARGET X11::X11)
+if(NOT TARGET SDL2::SDL2 OR NOT TARGET X11::X11 OR NOT TARGET X11::Xext)
   message(STATUS "SDL2 or Xlib not found: building without the live face")
   function(zandrel_live_program target)
   endfunction()
@@ -27,11 +27,11 @@ foreach(layer ${ZLIVE_USES})
   target_include_directories(zlive_objects PUBLIC
     $<TARGET_PROPERTY:${layer},INTERFACE_INCLUDE_DIRECTORIES>)
 endforeach()
-target_link_libraries(zlive_objects PUBLIC SDL2::SDL2 X11::X11)
+target_link_libraries(zlive_objects PUBLIC SDL2::SDL2 X11::X11 X11::Xext)
 zandrel_warnings(zlive_objects)
 
 add_library(zandrel-live MODULE $<TARGET_OBJECTS:zlive_objects>)
-target_link_libraries(zandrel-live PRIVATE SDL2::SDL2 X11::X11)
+target_link_libraries(zandrel-live PRIVATE SDL2::SDL2 X11::X11 X11::Xext)
 set_target_properties(zandrel-live PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY
                                               ${CMAKE_BINARY_DIR})
 

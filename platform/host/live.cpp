@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -138,6 +139,15 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     std::unique_ptr<LiveBackend> b(new LiveBackend(err));
+    // On X11, what the screen shows is read on a connection of its own while SDL starts.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool maybeX11 = display && *display && !(wayland && *wayland) && !opts.hostWindow;
+    std::future<X11Screen> screenRead;
+    if (maybeX11) {
+        QuietXErrors();
+        screenRead = std::async(std::launch::async, ReadX11Screen, readDesktop);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display could be opened");
     b->videoUp_ = true;
     // When the display named cannot be reached, SDL falls back to drawing into memory,
@@ -163,7 +173,10 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
         // What the screen shows, read before our window covers it; and whether a window
         // manager is there to make a window full screen.
         X11Screen x;
-        if (x11) x = ReadX11Screen(readDesktop);
+        if (screenRead.valid()) {
+            X11Screen read = screenRead.get();
+            if (x11) x = std::move(read);
+        }
         if (readDesktop && x.image.empty()) {
             if (!x11 && ShownDriver(driver) && std::string(driver) != "dummy")
                 err << "zandrel: the screen of this desktop (" << driver

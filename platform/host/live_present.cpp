@@ -54,13 +54,15 @@ bool LivePresenter::PresentDirect(const Framebuffer& fb, const RECT& dirty) {
         XWindowAttributes attrs{};
         if (!XGetWindowAttributes(dpy, info.info.x11.window, &attrs) || !attrs.visual) return false;
         const Visual* v = attrs.visual;
-        // The framebuffer's 0x00RRGGBB words are such a visual's pixels as they are.
-        if (v->c_class != TrueColor || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 ||
-            v->blue_mask != 0xFF || (attrs.depth != 24 && attrs.depth != 32))
+        // The framebuffer's 0x00RRGGBB words are such a visual's pixels as they are (SDL gives
+        // a DirectColor window a linear colour map, as it does to its own surface's pixels).
+        if ((v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 ||
+            v->green_mask != 0xFF00 || v->blue_mask != 0xFF ||
+            (attrs.depth != 24 && attrs.depth != 32))
             return false;
-        XImage* img = XCreateImage(dpy, attrs.visual, static_cast<unsigned>(attrs.depth), ZPixmap,
-                                   0, nullptr, static_cast<unsigned>(sw_),
-                                   static_cast<unsigned>(sh_), 32, sw_ * 4);
+        XImage* img =
+            XCreateImage(dpy, attrs.visual, static_cast<unsigned>(attrs.depth), ZPixmap, 0, nullptr,
+                         static_cast<unsigned>(sw_), static_cast<unsigned>(sh_), 32, sw_ * 4);
         if (!img) return false;
         if (img->bits_per_pixel != 32 || img->byte_order != LSBFirst) {
             XDestroyImage(img);

@@ -4,6 +4,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <bit>
 #include <memory>
@@ -12,12 +15,51 @@ namespace zp {
 
 namespace {
 
-// Xlib's default handler ends the process on any protocol error; while we ask, an error
-// only marks the request as failed. Xlib calls this on the thread that made the request.
+// Xlib's default handler ends the process on any protocol error; with ours, an error only
+// marks the request as failed. Xlib calls it on the thread that made the request.
 thread_local bool tFailed = false;
 int NoteError(Display*, XErrorEvent*) {
     tFailed = true;
     return 0;
+}
+
+// The root window's image through shared memory (MIT-SHM): no copy through the socket.
+// nullptr when the server (a remote one) cannot share memory with us.
+XImage* ShmRootImage(Display* dpy, Window root, const XWindowAttributes& attrs,
+                     XShmSegmentInfo* shm) {
+    if (!XShmQueryExtension(dpy)) return nullptr;
+    XImage* img = XShmCreateImage(dpy, attrs.visual, static_cast<unsigned>(attrs.depth), ZPixmap,
+                                  nullptr, shm, static_cast<unsigned>(attrs.width),
+                                  static_cast<unsigned>(attrs.height));
+    if (!img) return nullptr;
+    shm->shmid = shmget(IPC_PRIVATE, static_cast<size_t>(img->bytes_per_line) * img->height,
+                        IPC_CREAT | 0600);
+    if (shm->shmid < 0) {
+        XDestroyImage(img);
+        return nullptr;
+    }
+    shm->shmaddr = img->data = static_cast<char*>(shmat(shm->shmid, nullptr, 0));
+    shm->readOnly = False;
+    // Marked for removal at once: it goes when both sides have let go, even after a crash.
+    shmctl(shm->shmid, IPC_RMID, nullptr);
+    if (shm->shmaddr == reinterpret_cast<char*>(-1)) {
+        img->data = nullptr;
+        XDestroyImage(img);
+        return nullptr;
+    }
+    tFailed = false;
+    const bool ok = XShmAttach(dpy, shm) && (XSync(dpy, False), !tFailed) &&
+                    XShmGetImage(dpy, root, img, 0, 0, AllPlanes) && (XSync(dpy, False), !tFailed);
+    if (!ok) {
+        if (!tFailed) XShmDetach(dpy, shm);
+        XSync(dpy, False);
+        shmdt(shm->shmaddr);
+        img->data = nullptr;
+        XDestroyImage(img);
+        tFailed = false;
+        return nullptr;
+    }
+    return img;
 }
 
 // One channel of a pixel, by its mask, scaled to 8 bits.
@@ -45,6 +87,8 @@ bool WindowManagerRunning(Display* dpy, Window root) {
 
 }  // namespace
 
+void QuietXErrors() { XSetErrorHandler(NoteError); }
+
 X11Screen ReadX11Screen(bool wantImage) {
     X11Screen out;
     std::unique_ptr<Display, int (*)(Display*)> dpy(XOpenDisplay(nullptr), XCloseDisplay);
@@ -53,7 +97,6 @@ X11Screen ReadX11Screen(bool wantImage) {
         return out;
     }
     out.opened = true;
-    auto* previous = XSetErrorHandler(NoteError);
     tFailed = false;
     const Window root = DefaultRootWindow(dpy.get());
     XWindowAttributes attrs{};
@@ -63,9 +106,14 @@ X11Screen ReadX11Screen(bool wantImage) {
         out.windowManager = WindowManagerRunning(dpy.get(), root);
     }
     if (wantImage && out.width > 0 && out.height > 0) {
-        XImage* img = XGetImage(dpy.get(), root, 0, 0, static_cast<unsigned>(out.width),
-                                static_cast<unsigned>(out.height), AllPlanes, ZPixmap);
-        XSync(dpy.get(), False);
+        XShmSegmentInfo shm{};
+        XImage* img = ShmRootImage(dpy.get(), root, attrs, &shm);
+        const bool shared = img != nullptr;
+        if (!img) {
+            img = XGetImage(dpy.get(), root, 0, 0, static_cast<unsigned>(out.width),
+                            static_cast<unsigned>(out.height), AllPlanes, ZPixmap);
+            XSync(dpy.get(), False);
+        }
         if (!img || tFailed) {
             out.why = "the X server refused to give the screen's image";
         } else if (img->red_mask == 0 || img->green_mask == 0 || img->blue_mask == 0) {
@@ -90,10 +138,15 @@ X11Screen ReadX11Screen(bool wantImage) {
                 }
             }
         }
+        if (shared) {
+            XShmDetach(dpy.get(), &shm);
+            XSync(dpy.get(), False);
+            shmdt(shm.shmaddr);
+            img->data = nullptr;
+        }
         if (img) XDestroyImage(img);
     }
     XSync(dpy.get(), False);
-    XSetErrorHandler(previous);
     return out;
 }
 

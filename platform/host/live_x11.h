@@ -16,8 +16,14 @@ struct X11Screen {
     std::string why;              // when the image was asked for and is empty: what went wrong
 };
 
+// Makes an X protocol error a failed request instead of the end of the program, for every
+// connection of the process (SDL's own handler passes on the errors it does not know).
+// Call before any other thread uses Xlib.
+void QuietXErrors();
+
 // Opens the display, looks at its root window and, with wantImage, reads the root window's
-// image. Never throws, and an X error does not end the program.
+// image (through shared memory where the server allows). Never throws; may run on a thread
+// of its own, on its own connection. Call QuietXErrors first.
 X11Screen ReadX11Screen(bool wantImage);
 
 }  // namespace zp

@@ -60,6 +60,21 @@ bool FinishRead(png_image& img, bool begun, const std::string& name, std::vector
         return fail("picture size " + std::to_string(img.width) + "x" + std::to_string(img.height) +
                     " is outside 1..4096");
     }
+    width = static_cast<int>(img.width);
+    height = static_cast<int>(img.height);
+    if (!(img.format & PNG_FORMAT_FLAG_ALPHA)) {
+        // Opaque: decoded straight into the pixel words (B, G, R, A in memory is 0xAARRGGBB).
+        img.format = PNG_FORMAT_BGRA;
+        pixels.assign(static_cast<size_t>(width) * height, 0);
+        if (!png_image_finish_read(&img, nullptr, pixels.data(), 0, nullptr)) {
+            std::string m = img.message;
+            png_image_free(&img);
+            pixels.clear();
+            return fail(m.empty() ? "damaged picture" : m);
+        }
+        for (uint32_t& p : pixels) p &= 0xFFFFFF;
+        return true;
+    }
     img.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
     if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) {
