@@ -144,8 +144,10 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool maybeX11 = display && *display && !(wayland && *wayland) && !opts.hostWindow;
     std::future<X11Screen> screenRead;
+    // An X error (a handed window the daemon has already destroyed) fails the request; it
+    // does not end the program before the daemon's SIGTERM ends the run.
+    if (display && *display) QuietXErrors();
     if (maybeX11) {
-        QuietXErrors();
         screenRead = std::async(std::launch::async, ReadX11Screen, readDesktop);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display could be opened");
