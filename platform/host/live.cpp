@@ -46,59 +46,19 @@ bool ShownDriver(const char* driver) {
 }
 
 // ------------------------------------------------------------------ the end by signal
-// SIGTERM (a screen-saver daemon ending its hack) and SIGINT (Ctrl+C) end the run at once.
-// The handler only sets a flag and writes a byte to a pipe; a thread of ours waits on the
-// pipe and wakes the event wait with an SDL event, so the run ends without a moment's sleep.
+// A signal handler reaches only these two: the flag the wait looks at and the pipe that
+// wakes it. (The one place in the platform that needs process-wide state.)
 std::atomic<bool> gStopSignal{false};
-int gSignalPipe[2] = {-1, -1};
-Uint32 gWakeEvent = 0;
+std::atomic<int> gSignalWrite{-1};
 
 extern "C" void OnStopSignal(int) {
     gStopSignal.store(true);
-    const char byte = 1;
-    if (gSignalPipe[1] >= 0) [[maybe_unused]]
-        auto n = ::write(gSignalPipe[1], &byte, 1);
+    const int fd = gSignalWrite.load();
+    const char wake = 1;
+    if (fd >= 0 && ::write(fd, &wake, 1) < 0) {
+        // A full pipe already holds a wake-up.
+    }
 }
-
-class SignalWatch {
-public:
-    SignalWatch() {
-        if (::pipe(gSignalPipe) != 0) return;
-        ::fcntl(gSignalPipe[1], F_SETFL, O_NONBLOCK);
-        gWakeEvent = SDL_RegisterEvents(1);
-        waker_ = std::thread([] {
-            char byte = 0;
-            while (::read(gSignalPipe[0], &byte, 1) == 1 && byte == 1) {
-                SDL_Event ev{};
-                ev.type = gWakeEvent;
-                SDL_PushEvent(&ev);
-            }
-        });
-        struct sigaction sa {};
-        sa.sa_handler = OnStopSignal;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(SIGTERM, &sa, &oldTerm_);
-        ::sigaction(SIGINT, &sa, &oldInt_);
-    }
-    ~SignalWatch() {
-        if (gSignalPipe[1] < 0) return;
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        const char done = 0;
-        [[maybe_unused]] auto n = ::write(gSignalPipe[1], &done, 1);
-        if (waker_.joinable()) waker_.join();
-        ::close(gSignalPipe[0]);
-        ::close(gSignalPipe[1]);
-        gSignalPipe[0] = gSignalPipe[1] = -1;
-    }
-    SignalWatch(const SignalWatch&) = delete;
-    SignalWatch& operator=(const SignalWatch&) = delete;
-
-private:
-    std::thread waker_;
-    struct sigaction oldTerm_ {
-    }, oldInt_{};
-};
 
 // Runs f with the process's stderr pointed at /dev/null: the sound libraries below SDL print
 // lines of their own when there is no device, before ours says so once.
@@ -120,8 +80,54 @@ auto Quietly(F f) {
 
 }  // namespace
 
-// One per process: the live face is opened once.
-static std::unique_ptr<SignalWatch> gSignals;
+// SIGTERM (a screen-saver daemon ending its hack) and SIGINT (Ctrl+C) end the run at once.
+// The handler only sets a flag and writes a byte to a pipe; a thread of ours waits on the
+// pipe and wakes the event wait with an SDL event, so the run ends without a moment's sleep.
+// The old handlers come back when the face closes.
+class SignalWatch {
+public:
+    SignalWatch() {
+        if (::pipe(pipe_) != 0) {
+            pipe_[0] = pipe_[1] = -1;
+            return;
+        }
+        ::fcntl(pipe_[1], F_SETFL, O_NONBLOCK);
+        const Uint32 wakeEvent = SDL_RegisterEvents(1);
+        waker_ = std::thread([fd = pipe_[0], wakeEvent] {
+            char byte = 0;
+            while (::read(fd, &byte, 1) == 1 && byte == 1) {
+                SDL_Event ev{};
+                ev.type = wakeEvent;
+                SDL_PushEvent(&ev);
+            }
+        });
+        gStopSignal.store(false);
+        gSignalWrite.store(pipe_[1]);
+        struct sigaction sa {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGTERM, &sa, &oldTerm_);
+        ::sigaction(SIGINT, &sa, &oldInt_);
+    }
+    ~SignalWatch() {
+        if (pipe_[1] < 0) return;
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        gSignalWrite.store(-1);
+        const char done = 0;
+        if (::write(pipe_[1], &done, 1) == 1 && waker_.joinable()) waker_.join();
+        if (waker_.joinable()) waker_.detach();
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+private:
+    int pipe_[2] = {-1, -1};
+    std::thread waker_;
+    struct sigaction oldTerm_ = {}, oldInt_ = {};
+};
 
 LiveBackend::LiveBackend(std::ostream& err) : err_(err) {}
 
@@ -235,12 +241,12 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     b->presenter_ = std::make_unique<LivePresenter>(b->window_, b->width_, b->height_);
     // Characters come from the user's keyboard layout.
     SDL_StartTextInput();
-    if (!gSignals) gSignals = std::make_unique<SignalWatch>();
-    gStopSignal.store(false);
+    b->signals_ = std::make_unique<SignalWatch>();
     return b;
 }
 
 LiveBackend::~LiveBackend() {
+    signals_.reset();
     CloseAudio();
     if (sys_) sys_->sound().SetSink(nullptr);
     Grab(false);

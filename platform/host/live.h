@@ -30,6 +30,8 @@ struct SDL_Window;
 
 namespace zp {
 
+class SignalWatch;
+
 // The smallest screen a handed window gets; a smaller window shows it scaled down.
 inline constexpr int kMinHandedWidth = 160, kMinHandedHeight = 120;
 
@@ -93,6 +95,7 @@ private:
     int cursorShown_ = -1;  // the system pointer: -1 unknown, 0 hidden, 1 shown
     bool grabbed_ = false;
     SaverWindowWatch saverWindow_;
+    std::unique_ptr<SignalWatch> signals_;  // SIGTERM and SIGINT end the run
 
     // The screen's image read at Open, to start the saver over (0x00RRGGBB), and where the
     // screen lies in it.
