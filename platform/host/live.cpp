@@ -290,7 +290,7 @@ void LiveBackend::Attach(System& sys) {
     // The first frame: the desktop the saver starts over, shown before the module starts.
     // The sound device is opened after it (Present): finding one (or none) takes longer
     // than everything else at start-up.
-    presenter_->Present(sys.gdi().Screen(), sys.gdi().Screen().TakeDirtyRect());
+    presenter_->Present(screen, RECT{});
 
     // The saver measures movement from where the pointer is when it starts: the emulated
     // pointer starts where the real one is, when that is over the window.
