@@ -31,8 +31,4 @@ void ShowDesktop(System& sys, std::vector<uint32_t> pixels);
 // also (after a message on err) when the PNG is missing or damaged.
 void PrepareDesktop(System& sys, std::ostream& err);
 
-// Keeps what sys's screen shows now as the desktop, to show again where no window covers
-// the screen any more (for a host that put the desktop there itself).
-void KeepDesktop(System& sys);
-
 }  // namespace zp

@@ -263,17 +263,20 @@ void LiveBackend::Attach(System& sys) {
         // The real desktop: the part under the window, the rest (if the screen is larger) in
         // the desktop colour.
         const int sw = screen.Width(), sh = screen.Height();
-        const int w = std::min(sw, desktopWidth_ - desktopX_);
-        const int h = std::min(sh, desktopHeight_ - desktopY_);
-        screen.Paint([&](std::vector<uint32_t>& px) {
-            if (w < sw || h < sh) std::fill(px.begin(), px.end(), kDesktopColour);
+        if (desktopX_ == 0 && desktopY_ == 0 && desktopWidth_ == sw && desktopHeight_ == sh) {
+            ShowDesktop(sys, std::move(desktop_));
+        } else {
+            std::vector<uint32_t> part(static_cast<size_t>(sw) * sh, kDesktopColour);
+            const int w = std::min(sw, desktopWidth_ - desktopX_);
+            const int h = std::min(sh, desktopHeight_ - desktopY_);
             for (int y = 0; y < h; ++y)
                 std::copy_n(
                     &desktop_[static_cast<size_t>(desktopY_ + y) * desktopWidth_ + desktopX_], w,
-                    &px[static_cast<size_t>(y) * sw]);
-        });
+                    &part[static_cast<size_t>(y) * sw]);
+            desktop_ = {};
+            ShowDesktop(sys, std::move(part));
+        }
         desktop_ = {};
-        KeepDesktop(sys);
     }
     dirtyWatch_ = screen.WatchDirty();
     if (!handed_) {
