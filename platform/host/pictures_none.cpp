@@ -17,7 +17,7 @@ bool NoPictures(std::string* error) {
 
 bool PictureFilesBuilt() { return false; }
 
-bool WritePng(const std::string&, const uint32_t*, int, int, std::string* error) {
+bool WritePng(const std::string&, const uint32_t*, int, int, std::string* error, bool) {
     return NoPictures(error);
 }
 
