@@ -21,10 +21,12 @@ void PrepareDesktop(System& sys, std::ostream& err) {
         std::string why;
         FileRead file = ReadRegularFile(path, kMaxPictureBytes);
         if (!file.ok()) why = path + ": " + file.why;
-        if (file.ok() && DecodePng(file.bytes.data(), file.bytes.size(), path, png, pw, ph, &why))
-            desktop = PlaceDesktopPicture(png.data(), pw, ph, w, h);
-        else
+        if (!file.ok() || !DecodePng(file.bytes.data(), file.bytes.size(), path, png, pw, ph, &why))
             err << "zandrel: desktop picture " << why << "; drawing the default desktop\n";
+        else if (pw == w && ph == h)
+            desktop = std::move(png);  // the screen's size: the desktop as it is, no copy
+        else
+            desktop = PlaceDesktopPicture(png.data(), pw, ph, w, h);
     }
     ShowDesktop(sys, std::move(desktop));
 }
