@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Fuzzing and property tests: builds the fuzz preset (clang with libFuzzer, AddressSanitizer
+# and UndefinedBehaviorSanitizer), runs every target for a bounded time on a copy of its seed
+# corpus, runs the kill, concurrency and storm property tests, and writes their figures and
+# the robustness table to build/robustness/. Any finding or failure fails the stage.
+#
+#   ZANDREL_FUZZ_SECONDS   seconds per target (default 60)
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+source tools/deps.sh
+zandrel_ensure_packages || exit 1
+zandrel_ensure_packages_list clang libclang-rt-14-dev python3 || exit 1
+
+seconds=${ZANDREL_FUZZ_SECONDS:-60}
+out=build/robustness
+rm -rf "$out" && mkdir -p "$out/work" "$out/logs" "$out/crashes"
+
+cmake --workflow --preset fuzz >"$out/logs/build.log" 2>&1 || { tail -50 "$out/logs/build.log"; exit 1; }
+
+failed=0
+for target in fuzz/corpus/*/; do
+    name=$(basename "$target")
+    bin=build/fuzz/fuzz/$name
+    [ -x "$bin" ] || { echo "fuzz: no program for corpus $name" >&2; failed=1; continue; }
+    work="$out/work/$name" && mkdir -p "$work"
+    cp "$target"* "$work/"
+    echo "fuzz: $name for ${seconds} s"
+    start=$SECONDS
+    "$bin" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \
+        -artifact_prefix="$out/crashes/$name-" "$work" >"$out/logs/$name.log" 2>&1
+    rc=$?
+    echo "$name $rc $((SECONDS - start))" >>"$out/fuzz-results.txt"
+    if [ $rc -ne 0 ]; then
+        failed=1
+        echo "fuzz: $name found something (exit $rc):" >&2
+        grep -E "^finding:|ERROR:|SUMMARY:|runtime error" "$out/logs/$name.log" | head -5 >&2
+    fi
+done
+
+# The property tests, from the release build the suite has made.
+cmake --build --preset release --target zandrel_tests >"$out/logs/tests-build.log" 2>&1 ||
+    { tail -30 "$out/logs/tests-build.log"; exit 1; }
+build/release/tests/zandrel_tests --gtest_filter='Property*' \
+    --gtest_output="json:$out/property.json" >"$out/logs/property.log" 2>&1 || {
+    failed=1
+    grep -E "^\[  FAILED|Failure|Expected|Which is" "$out/logs/property.log" | head -20 >&2
+}
+
+python3 tools/robustness-report.py "$out" >"$out/robustness.md" || failed=1
+cat "$out/robustness.md"
+exit $failed
