@@ -123,7 +123,7 @@ public:
         }
     }
     void Present(zp::System&) override {}
-    void Finish(zp::System&, int) override {}
+    int Finish(zp::System&, int exitCode) override { return exitCode; }
 
     // After the module has ended.
     void CheckEnd(zp::System& sys) {
