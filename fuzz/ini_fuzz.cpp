@@ -232,8 +232,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string before = in.substr(p);
     const std::vector<Line> oldLines = Split(before);
-    const std::string sec = Pick(field[0], oldLines, nullptr);
-    const std::string key = Pick(field[1], oldLines, sec.c_str());
+    // A name picked from the file may hold a NUL byte; the service sees it cut there.
+    auto cut = [](std::string s) { return s.substr(0, s.find('\0')); };
+    const std::string sec = cut(Pick(field[0], oldLines, nullptr));
+    const std::string key = cut(Pick(field[1], oldLines, sec.c_str()));
     const std::string& value = field[2];
 
     zp::System& sys = TheSystem();

@@ -68,7 +68,7 @@ LRESULT CopyTextOut(std::string_view text, WPARAM max, LPARAM lp) {
     char* buf = BufferParam(lp);
     if (!buf || max == 0) return 0;
     size_t n = std::min<size_t>(text.size(), static_cast<size_t>(max) - 1);
-    std::memcpy(buf, text.data(), n);
+    if (n) std::memcpy(buf, text.data(), n);  // an empty text may have no data at all
     buf[n] = '\0';
     return static_cast<LRESULT>(n);
 }
