@@ -146,8 +146,13 @@ bool KeptOutsideEntry(const std::vector<Line>& before, std::vector<Line> after,
         return false;
     }
     for (size_t i = 0; i < before.size(); ++i) {
+        // The last line keeps its bytes; a line ending after it may be added (or go).
         const bool last = i + 1 == before.size();
-        if (before[i].text != after[i].text || (!last && before[i].eol != after[i].eol)) {
+        const std::string was = before[i].text + before[i].eol, now = after[i].text + after[i].eol;
+        const bool kept = last ? now.compare(0, was.size(), was) == 0 ||
+                                     was.compare(0, now.size(), now) == 0
+                               : was == now;
+        if (!kept) {
             *why = "line " + std::to_string(i + 1) + " \"" + Shown(before[i].text) +
                    "\" became \"" + Shown(after[i].text) + "\"";
             return false;
