@@ -296,7 +296,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool lock = name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0;
         ZFUZZ_CHECK(name == "control.ini" || lock, "left behind: " + Shown(name));
     }
-    if (Same(Trim(key), "Password") && value.size() >= 8) {
+    // (A value that the section's name holds shows with the name; that is not the value.)
+    if (Same(Trim(key), "Password") && value.size() >= 8 && sec.find(value) == std::string::npos) {
         for (const std::string& l : sys.trace().Lines())
             ZFUZZ_CHECK(l.find(value) == std::string::npos, "the trace shows a password value");
     }
