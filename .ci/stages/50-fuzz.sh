@@ -37,8 +37,9 @@ for target in fuzz/corpus/*/; do
     fi
 done
 
-# The property tests, from the release build the suite has made.
-cmake --build --preset release --target zandrel_tests >"$out/logs/tests-build.log" 2>&1 ||
+# The property tests, from the release build (made by the suite before this stage in CI).
+{ [ -f build/release/CMakeCache.txt ] || cmake --preset release; } >"$out/logs/tests-build.log" 2>&1
+cmake --build --preset release --target zandrel_tests >>"$out/logs/tests-build.log" 2>&1 ||
     { tail -30 "$out/logs/tests-build.log"; exit 1; }
 build/release/tests/zandrel_tests --gtest_filter='Property*' \
     --gtest_output="json:$out/property.json" >"$out/logs/property.log" 2>&1 || {
