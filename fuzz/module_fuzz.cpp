@@ -269,7 +269,6 @@ private:
                     run_ ? "the right password does not end the saver"
                          : "Cancel and Escape do not end the configuration");
         const Dialog d = Find(sys);
-        waitUntil_ = sys.Now() + 50;
         if (run_) {
             if (d.invalid) {
                 pending_.push_back(Key(VK_RETURN));
