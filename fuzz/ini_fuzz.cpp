@@ -10,8 +10,10 @@
 //   - otherwise every line outside the entry is kept byte for byte (only the last line may
 //     gain or lose its line ending), the entry reads back as written (or as absent after a
 //     delete), and no temporary file is left beside control.ini;
-//   - the value of a key named Password never shows in the trace.
+//   - the trace of a write of a key named Password does not depend on the value's letters
+//     and digits (it may show its length, never the value).
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -264,10 +266,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const bool sectionExisted = FirstSection(oldLines, Trim(sec)) < oldLines.size();
     BOOL ok = FALSE;
+    sys.trace().Clear();
     if (op == 'w') ok = ini.Write(sec.c_str(), key.c_str(), value.c_str(), "control.ini");
     if (op == 'k') ok = ini.Write(sec.c_str(), key.c_str(), nullptr, "control.ini");
     if (op == 's') ok = ini.Write(sec.c_str(), nullptr, nullptr, "control.ini");
 
+    const std::vector<std::string> writeTrace = sys.trace().Lines();
     const std::string after = ReadFile(path);
     if (!ok) {
         ZFUZZ_CHECK(after == before, "a refused write changed the file");
@@ -296,10 +300,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool lock = name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0;
         ZFUZZ_CHECK(name == "control.ini" || lock, "left behind: " + Shown(name));
     }
-    // (A value that the section's name holds shows with the name; that is not the value.)
-    if (Same(Trim(key), "Password") && value.size() >= 8 && sec.find(value) == std::string::npos) {
-        for (const std::string& l : sys.trace().Lines())
-            ZFUZZ_CHECK(l.find(value) == std::string::npos, "the trace shows a password value");
+    // The trace of a write of Password may show the value's length, never the value: the
+    // same write with other letters and digits (quotes and blanks kept) traces the same.
+    std::string other = value;
+    for (char& c : other)
+        if (std::isalnum(static_cast<unsigned char>(c))) c = c == 'q' ? 'z' : 'q';
+    if (op == 'w' && Same(Trim(key), "Password") && other != value) {
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+            std::filesystem::remove_all(e.path(), ec);
+        {
+            std::ofstream f(path, std::ios::binary);
+            f << before;
+        }
+        sys.trace().Clear();
+        ini.Write(sec.c_str(), key.c_str(), other.c_str(), "control.ini");
+        ZFUZZ_CHECK(sys.trace().Lines() == writeTrace, "the trace of a password write shows the value");
     }
     return 0;
 }
