@@ -66,6 +66,10 @@ def main():
                "UndefinedBehaviorSanitizer). A finding stops a target at once, so a target "
                "has at most one; its first line is quoted. Seed inputs: `fuzz/corpus/<target>/`; "
                "what each target checks: the comment at the top of `fuzz/<target>.cpp`.\n")
+    run = os.path.join(d, "run.txt")
+    if os.path.exists(run):
+        when, commit, secs = (open(run).read().splitlines() + ["", "", ""])[:3]
+        out.append(f"Last run: {when}, at commit `{commit}`, {secs} s a target.\n")
     out.append("## Fuzz targets\n")
     out.append("| Target | Time (s) | Executions | Findings | First finding |")
     out.append("|---|---:|---:|---:|---|")

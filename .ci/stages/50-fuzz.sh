@@ -15,6 +15,11 @@ seconds=${ZANDREL_FUZZ_SECONDS:-60}
 out=build/robustness
 rm -rf "$out" && mkdir -p "$out/work" "$out/logs" "$out/crashes"
 
+{
+    date -u '+%Y-%m-%d %H:%M UTC'
+    git log -1 --format='%h %s' 2>/dev/null || echo "(not a git checkout)"
+    echo "$seconds"
+} >"$out/run.txt"
 cmake --workflow --preset fuzz >"$out/logs/build.log" 2>&1 || { tail -50 "$out/logs/build.log"; exit 1; }
 
 failed=0
