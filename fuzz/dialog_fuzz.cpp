@@ -52,7 +52,8 @@ struct Harness : zp::Backend {
         if (!dlg || ended) return;
         ZFUZZ_CHECK(IsWindow(dlg), "the dialog went away without EndDialog");
         HWND f = GetFocus();
-        ZFUZZ_CHECK(!f || f == dlg || sys.user().IsDescendant(dlg, f), "the focus is outside the dialog");
+        ZFUZZ_CHECK(!f || f == dlg || sys.user().IsDescendant(dlg, f),
+                    "the focus is outside the dialog");
     }
     void Wait(zp::System& sys, uint32_t untilMs, std::vector<zp::InputEvent>& out) override {
         Check(sys);
@@ -69,8 +70,9 @@ struct Harness : zp::Backend {
             if (dlg && IsWindow(dlg)) PostMessage(dlg, WM_COMMAND, IDCANCEL, 0L);
             return;
         }
-        static const uint16_t kKeys[] = {VK_RETURN, VK_ESCAPE, VK_TAB, VK_SPACE, VK_BACK, VK_LEFT,
-                                         VK_RIGHT,  VK_UP,     VK_DOWN, VK_HOME, VK_END, VK_DELETE};
+        static const uint16_t kKeys[] = {VK_RETURN, VK_ESCAPE, VK_TAB,   VK_SPACE,
+                                         VK_BACK,   VK_LEFT,   VK_RIGHT, VK_UP,
+                                         VK_DOWN,   VK_HOME,   VK_END,   VK_DELETE};
         const uint8_t kind = in.U8() % 5, a = in.U8();
         zp::InputEvent e;
         POINT pt = sys.user().CursorPos();
@@ -106,7 +108,9 @@ struct Harness : zp::Backend {
                 pending.push_back(zp::KeyStroke(k));
                 break;
             }
-            default: pending.push_back(zp::TypeCharacter(static_cast<char>(0x20 + a % 95))); break;
+            default:
+                pending.push_back(zp::TypeCharacter(static_cast<char>(0x20 + a % 95)));
+                break;
         }
     }
     void Present(zp::System&) override {}

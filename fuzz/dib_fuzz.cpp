@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zp::DibImage img;
         std::vector<uint8_t> mask;
         std::string why;
-        if (!zp::ParseDib(bytes.data(), bytes.size(), divisor, &img, divisor == 2 ? &mask : nullptr, &why)) {
+        if (!zp::ParseDib(bytes.data(), bytes.size(), divisor, &img, divisor == 2 ? &mask : nullptr,
+                          &why)) {
             ZFUZZ_CHECK(!why.empty(), "a refusal without a reason");
             continue;
         }
@@ -70,15 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     std::to_string(img.width) + "x" + std::to_string(img.height));
         ZFUZZ_CHECK(img.pixels.size() == static_cast<size_t>(img.width) * img.height,
                     "pixels for another size");
-        ZFUZZ_CHECK(img.palette.size() <= 256, "a palette of " + std::to_string(img.palette.size()));
+        ZFUZZ_CHECK(img.palette.size() <= 256,
+                    "a palette of " + std::to_string(img.palette.size()));
         if (divisor == 2) continue;
         for (uint32_t& p : img.pixels) p &= 0xFFFFFF;
         const std::vector<uint8_t> again = Dib24(img);
         zp::DibImage back;
         ZFUZZ_CHECK(zp::ParseDib(again.data(), again.size(), 1, &back, nullptr, &why),
                     "the image written as 24 bits is refused: " + why);
-        ZFUZZ_CHECK(back.width == img.width && back.height == img.height && back.pixels == img.pixels,
-                    "the image written as 24 bits reads back otherwise");
+        ZFUZZ_CHECK(
+            back.width == img.width && back.height == img.height && back.pixels == img.pixels,
+            "the image written as 24 bits reads back otherwise");
     }
     zp::System& sys = TheSystem();
     HBITMAP bm = sys.gdi().CreateBitmapFromDib(bytes.data(), bytes.size());

@@ -20,8 +20,8 @@ namespace zfuzz {
     std::abort();
 }
 
-#define ZFUZZ_CHECK(cond, ...)                                   \
-    do {                                                         \
+#define ZFUZZ_CHECK(cond, ...)                                              \
+    do {                                                                    \
         if (!(cond)) ::zfuzz::Finding(#cond, ::zfuzz::Detail(__VA_ARGS__)); \
     } while (0)
 

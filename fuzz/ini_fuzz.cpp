@@ -137,8 +137,8 @@ std::vector<Line> WithoutEntry(const std::vector<Line>& lines, std::string_view 
     return out;
 }
 
-bool KeptOutsideEntry(const std::vector<Line>& before, std::vector<Line> after,
-                      bool sectionAdded, std::string* why) {
+bool KeptOutsideEntry(const std::vector<Line>& before, std::vector<Line> after, bool sectionAdded,
+                      std::string* why) {
     // A new section may come after one blank line that separates it from the one before.
     if (sectionAdded && after.size() == before.size() + 1 && after.back().text.empty())
         after.pop_back();
@@ -151,9 +151,9 @@ bool KeptOutsideEntry(const std::vector<Line>& before, std::vector<Line> after,
         // The last line keeps its bytes; a line ending after it may be added (or go).
         const bool last = i + 1 == before.size();
         const std::string was = before[i].text + before[i].eol, now = after[i].text + after[i].eol;
-        const bool kept = last ? now.compare(0, was.size(), was) == 0 ||
-                                     was.compare(0, now.size(), now) == 0
-                               : was == now;
+        const bool kept =
+            last ? now.compare(0, was.size(), was) == 0 || was.compare(0, now.size(), now) == 0
+                 : was == now;
         if (!kept) {
             *why = "line " + std::to_string(i + 1) + " \"" + Shown(before[i].text) +
                    "\" became \"" + Shown(after[i].text) + "\"";
@@ -261,7 +261,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Reads of what stands there now, through exact buffers.
     ReadExact(ini, nullptr, nullptr, nullptr);
     ReadExact(ini, sec.c_str(), nullptr, nullptr);
-    ReadExact(ini, sec.c_str(), key.c_str(), "\x01" "absent");
+    ReadExact(ini, sec.c_str(), key.c_str(),
+              "\x01"
+              "absent");
     (void)ini.GetInt(sec.c_str(), key.c_str(), 7, "control.ini");
 
     const bool sectionExisted = FirstSection(oldLines, Trim(sec)) < oldLines.size();
@@ -283,11 +285,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      WithoutEntry(newLines, Trim(sec), Trim(key), op == 's', added),
                                      added, &why),
                     why);
-        const std::string got = ReadExact(ini, sec.c_str(), key.c_str(), "\x01" "absent");
+        const std::string got = ReadExact(ini, sec.c_str(), key.c_str(),
+                                          "\x01"
+                                          "absent");
         if (op == 'w') {
-            ZFUZZ_CHECK(got == value, "wrote \"" + Shown(value) + "\", read \"" + Shown(got) + "\"");
+            ZFUZZ_CHECK(got == value,
+                        "wrote \"" + Shown(value) + "\", read \"" + Shown(got) + "\"");
         } else {
-            ZFUZZ_CHECK(got == "\x01" "absent", "a deleted entry still reads");
+            ZFUZZ_CHECK(got ==
+                            "\x01"
+                            "absent",
+                        "a deleted entry still reads");
         }
         if (op == 's') {
             char list[4];
@@ -314,7 +322,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         sys.trace().Clear();
         ini.Write(sec.c_str(), key.c_str(), other.c_str(), "control.ini");
-        ZFUZZ_CHECK(sys.trace().Lines() == writeTrace, "the trace of a password write shows the value");
+        ZFUZZ_CHECK(sys.trace().Lines() == writeTrace,
+                    "the trace of a password write shows the value");
     }
     return 0;
 }

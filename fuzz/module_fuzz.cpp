@@ -58,8 +58,9 @@ void __wrap___sanitizer_cov_8bit_counters_init(uint8_t* start, uint8_t* stop) {
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;  // small, so a tick draws little
-constexpr int kEndingSteps = 400;  // the harness's own ending must finish within these
-const char kPasswordChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()*+,-./:;<>?@^_`{|}~\"";
+constexpr int kEndingSteps = 400;           // the harness's own ending must finish within these
+const char kPasswordChars[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()*+,-./:;<>?@^_`{|}~\"";
 
 using Batch = std::vector<zp::InputEvent>;
 
@@ -204,9 +205,10 @@ private:
         if (d.config) {
             HWND set = GetDlgItem(d.config, 109);
             const bool checked = IsDlgButtonChecked(d.config, 108) != 0;
-            ZFUZZ_CHECK((IsWindowEnabled(set) != 0) == checked,
-                        std::string("\"&Set Password...\" is ") + (checked ? "disabled" : "enabled") +
-                            " while \"&Password Protected\" is " + (checked ? "checked" : "not checked"));
+            ZFUZZ_CHECK(
+                (IsWindowEnabled(set) != 0) == checked,
+                std::string("\"&Set Password...\" is ") + (checked ? "disabled" : "enabled") +
+                    " while \"&Password Protected\" is " + (checked ? "checked" : "not checked"));
         }
     }
 
@@ -240,26 +242,46 @@ private:
         switch (kind) {
             case 0: {
                 const uint8_t b = Byte();
-                POINT pt{static_cast<SHORT>(a * kWidth / 256), static_cast<SHORT>(b * kHeight / 256)};
+                POINT pt{static_cast<SHORT>(a * kWidth / 256),
+                         static_cast<SHORT>(b * kHeight / 256)};
                 pending_.push_back({Pointer(zp::InputEvent::Type::MouseMove, pt)});
                 break;
             }
-            case 1: Click(sys, a % 3); break;
+            case 1:
+                Click(sys, a % 3);
+                break;
             case 2: {
                 POINT pt = sys.user().CursorPos();
-                pending_.push_back({Pointer(a & 1 ? zp::InputEvent::Type::ButtonUp
-                                                  : zp::InputEvent::Type::ButtonDown,
-                                            pt, (a >> 1) % 3)});
+                pending_.push_back({Pointer(
+                    a & 1 ? zp::InputEvent::Type::ButtonUp : zp::InputEvent::Type::ButtonDown, pt,
+                    (a >> 1) % 3)});
                 break;
             }
-            case 3: pending_.push_back(Key(kKeys[a % std::size(kKeys)], a & 0x80)); break;
-            case 4: pending_.push_back(Key(static_cast<uint16_t>(toupper(kMnemonics[a % 8])), false, false, true)); break;
-            case 5: pending_.push_back(zp::TypeCharacter(static_cast<char>(0x20 + a % 95))); break;
-            case 6: TypeText(password_); break;
-            case 7: waitUntil_ = sys.Now() + a * 8u; break;
-            case 8: ClickControl(sys, kControls[a % std::size(kControls)]); break;
-            case 9: pending_.push_back(Key(0x73 /* F4 */, false, false, true)); break;  // Alt+F4
-            default: pending_.push_back(Key(VK_TAB, true)); break;
+            case 3:
+                pending_.push_back(Key(kKeys[a % std::size(kKeys)], a & 0x80));
+                break;
+            case 4:
+                pending_.push_back(
+                    Key(static_cast<uint16_t>(toupper(kMnemonics[a % 8])), false, false, true));
+                break;
+            case 5:
+                pending_.push_back(zp::TypeCharacter(static_cast<char>(0x20 + a % 95)));
+                break;
+            case 6:
+                TypeText(password_);
+                break;
+            case 7:
+                waitUntil_ = sys.Now() + a * 8u;
+                break;
+            case 8:
+                ClickControl(sys, kControls[a % std::size(kControls)]);
+                break;
+            case 9:
+                pending_.push_back(Key(0x73 /* F4 */, false, false, true));
+                break;  // Alt+F4
+            default:
+                pending_.push_back(Key(VK_TAB, true));
+                break;
         }
     }
 
@@ -320,8 +342,9 @@ void RunSession(const uint8_t* data, size_t size) {
     size_t p = 2;
     for (size_t i = 0; i < len; ++i) {
         const uint8_t c = p < size ? data[p++] : static_cast<uint8_t>(i);
-        password += c && std::strchr(kPasswordChars, c) ? static_cast<char>(c)
-                                                        : kPasswordChars[c % (sizeof kPasswordChars - 1)];
+        password += c && std::strchr(kPasswordChars, c)
+                        ? static_cast<char>(c)
+                        : kPasswordChars[c % (sizeof kPasswordChars - 1)];
     }
 
     const std::filesystem::path dir = zfuzz::ScratchDir() / std::to_string(::getpid());
@@ -333,12 +356,15 @@ void RunSession(const uint8_t* data, size_t size) {
     config.helpAvailable = data[0] & 4;
     {
         zp::System sys(config, &ZandrelResources());
-        auto session = std::make_unique<Session>(run, password, std::vector<uint8_t>(data + p, data + size));
+        auto session =
+            std::make_unique<Session>(run, password, std::vector<uint8_t>(data + p, data + size));
         Session& s = *session;
         sys.SetBackend(std::move(session));
         // The settings as a person left them, written through the settings service.
-        sys.ini().Write("ScreenSaver.Zandrel", "PWProtected", run || (data[0] & 8) ? "1" : "0", "control.ini");
-        if (storedBefore) sys.ini().Write("ScreenSaver", "Password", Stored(password).c_str(), "control.ini");
+        sys.ini().Write("ScreenSaver.Zandrel", "PWProtected", run || (data[0] & 8) ? "1" : "0",
+                        "control.ini");
+        if (storedBefore)
+            sys.ini().Write("ScreenSaver", "Password", Stored(password).c_str(), "control.ini");
         char cmd[4];
         std::strcpy(cmd, run ? "/s" : "/c");
         try {
@@ -348,7 +374,8 @@ void RunSession(const uint8_t* data, size_t size) {
         }
         if (std::getenv("ZFUZZ_TRACE"))  // to follow a finding; the trace shows no password
             for (const std::string& l : sys.trace().Lines())
-                if (l.find("Password") == std::string::npos) std::fprintf(stderr, "%s\n", l.c_str());
+                if (l.find("Password") == std::string::npos)
+                    std::fprintf(stderr, "%s\n", l.c_str());
         s.CheckEnd(sys);
     }
     std::error_code ec;
@@ -358,7 +385,8 @@ void RunSession(const uint8_t* data, size_t size) {
 uint8_t* SharedCounters() {
     static uint8_t* shared = [] {
         const size_t n = static_cast<size_t>(g_countersStop - g_countersStart);
-        void* m = ::mmap(nullptr, n ? n : 1, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        void* m =
+            ::mmap(nullptr, n ? n : 1, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (m == MAP_FAILED) zfuzz::Finding("cannot share the coverage counters");
         return static_cast<uint8_t*>(m);
     }();

@@ -24,12 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZFUZZ_CHECK(!why.empty(), "a refusal without a reason");
         return 0;
     }
-    ZFUZZ_CHECK(w >= 1 && w <= 4096 && h >= 1 && h <= 4096, std::to_string(w) + "x" + std::to_string(h));
+    ZFUZZ_CHECK(w >= 1 && w <= 4096 && h >= 1 && h <= 4096,
+                std::to_string(w) + "x" + std::to_string(h));
     ZFUZZ_CHECK(px.size() == static_cast<size_t>(w) * h, "pixels for another size");
     ZFUZZ_CHECK(zp::WritePng(out, px.data(), w, h, &why), "the picture cannot be written: " + why);
     std::vector<uint32_t> back;
     int w2 = 0, h2 = 0;
-    ZFUZZ_CHECK(zp::ReadPng(out, back, w2, h2, &why), "the picture written again is refused: " + why);
+    ZFUZZ_CHECK(zp::ReadPng(out, back, w2, h2, &why),
+                "the picture written again is refused: " + why);
     ZFUZZ_CHECK(w2 == w && h2 == h && back == px, "the picture written again reads back otherwise");
     return 0;
 }

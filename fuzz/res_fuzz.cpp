@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<HGDIOBJ> made;
     for (size_t i = 0; i < res.count() && i < 64; ++i) {
         std::span<const uint8_t> b = res.Bytes(i);
-        ZFUZZ_CHECK(b.empty() || (b.data() >= bytes.data() && b.data() + b.size() <= bytes.data() + bytes.size()),
+        ZFUZZ_CHECK(b.empty() || (b.data() >= bytes.data() &&
+                                  b.data() + b.size() <= bytes.data() + bytes.size()),
                     "resource " + std::to_string(i) + " lies outside the image");
         const std::string name = res.NameOf(i);
         for (LPCSTR type : types) {
@@ -55,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             char text[300] = {};
             const UINT id = static_cast<UINT>(std::atoi(name.c_str() + 1));
             int got = LoadString(inst, id, text, sizeof text);
-            ZFUZZ_CHECK(got >= 0 && got < static_cast<int>(sizeof text) &&
-                            text[got] == 0,
+            ZFUZZ_CHECK(got >= 0 && got < static_cast<int>(sizeof text) && text[got] == 0,
                         "LoadString gave " + std::to_string(got));
             auto s = res.FindString(id);
             if (s) ZFUZZ_CHECK(s->size() <= 255, "a text of more than 255 characters");

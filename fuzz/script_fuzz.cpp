@@ -23,14 +23,22 @@ const char* Button(uint8_t b) { return b == 0 ? "left" : b == 1 ? "right" : "mid
 std::string Render(const zp::ScriptEvent& e, const std::vector<std::string>& lines) {
     using K = zp::ScriptEvent::Kind;
     switch (e.kind) {
-        case K::Wait: return "wait " + std::to_string(e.ms);
-        case K::Move: return "move " + std::to_string(e.x) + " " + std::to_string(e.y);
-        case K::Press: return std::string("press ") + Button(e.button);
-        case K::Release: return std::string("release ") + Button(e.button);
-        case K::Click: return std::string("click ") + Button(e.button);
-        case K::Type: return "type " + e.text;
-        case K::ClickItem: return "click-item " + std::to_string(static_cast<int16_t>(e.id));
-        case K::Key: return lines[static_cast<size_t>(e.line - 1)];
+        case K::Wait:
+            return "wait " + std::to_string(e.ms);
+        case K::Move:
+            return "move " + std::to_string(e.x) + " " + std::to_string(e.y);
+        case K::Press:
+            return std::string("press ") + Button(e.button);
+        case K::Release:
+            return std::string("release ") + Button(e.button);
+        case K::Click:
+            return std::string("click ") + Button(e.button);
+        case K::Type:
+            return "type " + e.text;
+        case K::ClickItem:
+            return "click-item " + std::to_string(static_cast<int16_t>(e.id));
+        case K::Key:
+            return lines[static_cast<size_t>(e.line - 1)];
     }
     return {};
 }
@@ -76,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case K::Press:
             case K::Release:
-            case K::Click: ZFUZZ_CHECK(e.button <= 2); break;
+            case K::Click:
+                ZFUZZ_CHECK(e.button <= 2);
+                break;
             case K::Type: {
                 for (char c : e.text) {
                     ZFUZZ_CHECK(c >= 0x20 && c <= 0x7E, "an unprintable character to type");
@@ -88,8 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 ZFUZZ_CHECK(zp::Describe(e) == zp::Describe(other), "the trace shows typed text");
                 break;
             }
-            case K::Key: ZFUZZ_CHECK(!zp::KeyStroke(e).empty(), "a key without strokes"); break;
-            case K::ClickItem: break;
+            case K::Key:
+                ZFUZZ_CHECK(!zp::KeyStroke(e).empty(), "a key without strokes");
+                break;
+            case K::ClickItem:
+                break;
         }
         again += Render(e, lines) + "\n";
     }

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
 
     const zp::ConfigResult r = zp::ParseEnvironment(env, liveBuilt);
-    ZFUZZ_CHECK(Equal(r, zp::ParseEnvironment(env, liveBuilt)), "two parses of one environment differ");
+    ZFUZZ_CHECK(Equal(r, zp::ParseEnvironment(env, liveBuilt)),
+                "two parses of one environment differ");
     if (!r.ok) {
         ZFUZZ_CHECK(!r.error.empty() && r.error.find('\n') == std::string::npos,
                     "a refusal that is not one line");
@@ -76,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZFUZZ_CHECK(c.screenWidth == 640 && c.screenHeight == 480, "not the default screen");
     ZFUZZ_CHECK(o.seconds <= 86400, "seconds " + std::to_string(o.seconds));
     const std::string seconds = get("ZANDREL_SECONDS");
-    ZFUZZ_CHECK(seconds.empty() ? o.seconds == 10 : std::to_string(o.seconds) == seconds ||
-                                                        std::stoul(seconds) == o.seconds,
+    ZFUZZ_CHECK(seconds.empty()
+                    ? o.seconds == 10
+                    : std::to_string(o.seconds) == seconds || std::stoul(seconds) == o.seconds,
                 "seconds taken as " + std::to_string(o.seconds));
     ZFUZZ_CHECK(o.recordPath.empty() || EndsWithNoCase(o.recordPath, ".gif") ||
                     EndsWithNoCase(o.recordPath, ".png"),
@@ -93,8 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)value;
         if (name.rfind("ZANDREL_", 0) != 0) continue;
         zp::Environment one{{name, "x"}};
-        const bool known = zp::ParseEnvironment(one, liveBuilt).warnings.find("unknown setting " + name) ==
-                           std::string::npos;
+        const bool known =
+            zp::ParseEnvironment(one, liveBuilt).warnings.find("unknown setting " + name) ==
+            std::string::npos;
         if (!known)
             ZFUZZ_CHECK(r.warnings.find(name) != std::string::npos,
                         "unknown " + zfuzz::Shown(name) + " not reported");

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZFUZZ_CHECK(w->rate >= 1000 && w->rate <= 96000, "rate " + std::to_string(w->rate));
     const size_t frame = w->channels * w->bits / 8u;
     ZFUZZ_CHECK(w->bytes % frame == 0, "samples that are not whole frames");
-    ZFUZZ_CHECK(w->bytes == 0 || (w->samples >= bytes.data() && w->samples + w->bytes <= bytes.data() + bytes.size()),
+    ZFUZZ_CHECK(w->bytes == 0 || (w->samples >= bytes.data() &&
+                                  w->samples + w->bytes <= bytes.data() + bytes.size()),
                 "samples outside the image");
     const uint64_t frames = w->bytes / frame;
     ZFUZZ_CHECK(w->DurationMs() == (frames * 1000 + w->rate - 1) / w->rate, "a wrong duration");

@@ -18,9 +18,7 @@
 
 namespace {
 
-std::string RefName(const zrc::ResRef& r) {
-    return r.isName ? r.name : "#" + std::to_string(r.id);
-}
+std::string RefName(const zrc::ResRef& r) { return r.isName ? r.name : "#" + std::to_string(r.id); }
 
 }  // namespace
 
@@ -45,23 +43,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::span<const uint8_t> b = res.Bytes(i);
         ZFUZZ_CHECK(std::vector<uint8_t>(b.begin(), b.end()) == c.data,
                     "resource " + std::to_string(i) + " loads with other bytes");
-        ZFUZZ_CHECK(res.NameOf(i) == RefName(c.name), "resource " + std::to_string(i) + " loads as " +
-                                                          zfuzz::Shown(res.NameOf(i)));
+        ZFUZZ_CHECK(res.NameOf(i) == RefName(c.name),
+                    "resource " + std::to_string(i) + " loads as " + zfuzz::Shown(res.NameOf(i)));
         const std::string name = RefName(c.name);
         const LPCSTR type = c.type.isName ? c.type.name.c_str() : MAKEINTRESOURCE(c.type.id);
         auto found = res.Lookup(name.c_str(), type);
-        ZFUZZ_CHECK(found.has_value(), "resource " + std::to_string(i) + " is not found by its name");
+        ZFUZZ_CHECK(found.has_value(),
+                    "resource " + std::to_string(i) + " is not found by its name");
         if (!c.type.isName && c.type.id == zp::kTypeDialog) {
             auto d = zp::ParseDialog(c.data);
             ZFUZZ_CHECK(d.has_value(), "a compiled dialog template does not read back");
-            ZFUZZ_CHECK(zp::SerializeDialog(*d) == c.data, "a dialog template read and written differs");
+            ZFUZZ_CHECK(zp::SerializeDialog(*d) == c.data,
+                        "a dialog template read and written differs");
             ZFUZZ_CHECK(res.FindDialog(name.c_str()).has_value() || found != i,
                         "the loader refuses a compiled dialog");
         }
         if (!c.type.isName && c.type.id == zp::kTypeString && !c.name.isName) {
             auto s = res.FindString(c.name.id);
-            ZFUZZ_CHECK(s.has_value() && std::string(*s) == std::string(c.data.begin(), c.data.end()),
-                        "text " + std::to_string(c.name.id) + " reads back otherwise");
+            ZFUZZ_CHECK(
+                s.has_value() && std::string(*s) == std::string(c.data.begin(), c.data.end()),
+                "text " + std::to_string(c.name.id) + " reads back otherwise");
         }
     }
     if (image.size() < 65536) (void)zrc::EmitSource(image, "Fuzz", "fuzz.rc");

@@ -17,12 +17,14 @@ using PropertyPrompt = ModuleRun;
 
 TEST_F(PropertyPrompt, StormHoldsOnePromptAndTheRightPasswordStillEnds) {
     constexpr int kEvents = 12000;
-    WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" + Stored("Secret7") + "\n");
+    WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" + Stored("Secret7") +
+             "\n");
     std::mt19937 rng(1218);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     // The prompt, then a wrong password: the box is up when the storm starts.
     std::string script = "wait 100\nkey space\ntype wrong\nkey enter\n";
-    const char* keys[] = {"enter", "escape", "tab", "shift+tab", "alt+f4", "space", "backspace", "alt+o"};
+    const char* keys[] = {"enter",  "escape", "tab",       "shift+tab",
+                          "alt+f4", "space",  "backspace", "alt+o"};
     for (int i = 0; i < kEvents; ++i) {
         const int r = pick(100);
         if (r < 30) {

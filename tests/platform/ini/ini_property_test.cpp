@@ -37,10 +37,12 @@ class PropertyIni : public ::testing::Test {
 protected:
     void SetUp() override {
         std::error_code ec;
-        fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        dir_ = base / ("zandrel-property-" + std::string(::testing::UnitTest::GetInstance()
-                                                             ->current_test_info()->name()) +
-                       "-" + std::to_string(::getpid()));
+        fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        dir_ =
+            base / ("zandrel-property-" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                    "-" + std::to_string(::getpid()));
         fs::remove_all(dir_, ec);
         fs::create_directories(dir_);
         zp::Config c;
@@ -63,7 +65,8 @@ protected:
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(dir_)) {
             std::string n = e.path().filename().string();
-            if (n != "control.ini" && !(n.size() > 5 && n.substr(n.size() - 5) == ".lock")) out.push_back(n);
+            if (n != "control.ini" && !(n.size() > 5 && n.substr(n.size() - 5) == ".lock"))
+                out.push_back(n);
         }
         return out;
     }
@@ -73,7 +76,8 @@ protected:
 };
 
 // The lines of a file that are not one of the saver's key lines.
-std::vector<std::string> OtherLines(const std::string& bytes, const std::vector<std::string>& keys) {
+std::vector<std::string> OtherLines(const std::string& bytes,
+                                    const std::vector<std::string>& keys) {
     std::vector<std::string> out;
     std::istringstream in(bytes);
     for (std::string l; std::getline(in, l);) {
@@ -97,9 +101,7 @@ const char kShared[] =
 // next clean write no temporary file is left.
 TEST_F(PropertyIni, KillDuringWritesLeavesEveryKeyWhole) {
     constexpr int kKills = 2000;
-    {
-        std::ofstream(Path(), std::ios::binary) << kShared;
-    }
+    { std::ofstream(Path(), std::ios::binary) << kShared; }
     const std::vector<std::string> keys = {"xVelocity", "Sound", "PWProtected", "Password"};
     const std::vector<std::string> others = OtherLines(kShared, keys);
     std::mt19937 rng(20261218);
@@ -112,9 +114,11 @@ TEST_F(PropertyIni, KillDuringWritesLeavesEveryKeyWhole) {
         if (child == 0) {
             for (int i = first;; ++i) {
                 const std::string v = "v" + std::to_string(i);
-                WritePrivateProfileString("ScreenSaver.Zandrel", "xVelocity", v.c_str(), "control.ini");
+                WritePrivateProfileString("ScreenSaver.Zandrel", "xVelocity", v.c_str(),
+                                          "control.ini");
                 WritePrivateProfileString("ScreenSaver.Zandrel", "Sound", v.c_str(), "control.ini");
-                WritePrivateProfileString("ScreenSaver.Zandrel", "PWProtected", v.c_str(), "control.ini");
+                WritePrivateProfileString("ScreenSaver.Zandrel", "PWProtected", v.c_str(),
+                                          "control.ini");
                 WritePrivateProfileString("ScreenSaver", "Password", v.c_str(), "control.ini");
             }
         }
@@ -125,8 +129,10 @@ TEST_F(PropertyIni, KillDuringWritesLeavesEveryKeyWhole) {
 
         bool whole = true;
         for (const auto& [sec, key] : std::vector<std::pair<const char*, const char*>>{
-                 {"ScreenSaver.Zandrel", "xVelocity"}, {"ScreenSaver.Zandrel", "Sound"},
-                 {"ScreenSaver.Zandrel", "PWProtected"}, {"ScreenSaver", "Password"}}) {
+                 {"ScreenSaver.Zandrel", "xVelocity"},
+                 {"ScreenSaver.Zandrel", "Sound"},
+                 {"ScreenSaver.Zandrel", "PWProtected"},
+                 {"ScreenSaver", "Password"}}) {
             const std::string v = Read(sec, key);
             const bool old = v == "3" || v == "1" || v == "0" || v == "v0";
             bool written = v.size() > 1 && v[0] == 'v' &&
@@ -152,9 +158,7 @@ TEST_F(PropertyIni, KillDuringWritesLeavesEveryKeyWhole) {
 // after each write a process reads its own key back, and at the end both last values stand.
 TEST_F(PropertyIni, TwoWritersAtOnceLoseNoWrite) {
     constexpr int kWrites = 300;
-    {
-        std::ofstream(Path(), std::ios::binary) << kShared;
-    }
+    { std::ofstream(Path(), std::ios::binary) << kShared; }
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
     struct Writer {
@@ -175,10 +179,12 @@ TEST_F(PropertyIni, TwoWritersAtOnceLoseNoWrite) {
             for (int i = 1; i <= kWrites; ++i) {
                 // A write that fails cannot be lost; the last one that succeeded must stand.
                 const std::string v = "w" + std::to_string(i);
-                if (WritePrivateProfileString(writers[w].sec, writers[w].key, v.c_str(), "control.ini"))
+                if (WritePrivateProfileString(writers[w].sec, writers[w].key, v.c_str(),
+                                              "control.ini"))
                     last = v;
                 char got[64];
-                GetPrivateProfileString(writers[w].sec, writers[w].key, "", got, sizeof got, "control.ini");
+                GetPrivateProfileString(writers[w].sec, writers[w].key, "", got, sizeof got,
+                                        "control.ini");
                 if (last != got) ++lost;
             }
             ::_exit(lost > 250 ? 250 : lost);
