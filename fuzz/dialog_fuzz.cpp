@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "core/backend.h"
 #include "core/system.h"
 #include "dialog/dialogs.h"
 #include "fuzz_support.h"
-#include "host/backend.h"
 #include "host/script.h"
 #include "res/res_format.h"
 #include "user/user.h"

@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "core/backend.h"
 #include "core/system.h"
 #include "frame/skeleton.h"
 #include "fuzz_support.h"
-#include "host/backend.h"
 #include "host/script.h"
 #include "ini/ini.h"
 #include "password/password.h"
