@@ -399,6 +399,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const size_t n = static_cast<size_t>(g_countersStop - g_countersStart);
     uint8_t* shared = SharedCounters();
+    (void)zfuzz::ScratchDir();  // made here, so that the children share it and it goes at exit
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) zfuzz::Finding("fork failed");

@@ -45,7 +45,6 @@ def property_rows(d):
         for t in suite.get("testsuite", []):
             name = suite["name"] + "." + t["name"]
             cases = t.get("cases")
-            fails = t.get("failures")
             failed = bool(t.get("failures")) if isinstance(t.get("failures"), list) else False
             if cases is None:
                 ok = False
