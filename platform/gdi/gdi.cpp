@@ -582,8 +582,11 @@ int Gdi::SaveBits(const RECT& r) {
     s.pixels.resize(distinct * w);
     size_t n = 0;
     for (int y = t; y < b; ++y) {
-        if (y == t || std::memcmp(row(y), row(y - 1), bytes) != 0)
-            std::memcpy(s.pixels.data() + n++ * w, row(y), bytes);
+        if (y == t || std::memcmp(row(y), row(y - 1), bytes) != 0) {
+            // A window without width saves no pixels (and pixels has no data to copy into).
+            if (bytes) std::memcpy(s.pixels.data() + n * w, row(y), bytes);
+            ++n;
+        }
         s.rowAt[static_cast<size_t>(y - t)] = static_cast<uint32_t>(n - 1);
     }
     int id = impl_->nextSaveId++;
