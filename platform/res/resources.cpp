@@ -138,9 +138,17 @@ std::optional<DialogTemplate> Resources::FindDialog(LPCSTR name) const {
 }
 
 std::optional<std::string_view> Resources::FindString(UINT id) const {
-    auto bytes = Find(MAKEINTRESOURCE(id), RT_STRING);
-    if (!bytes) return std::nullopt;
-    return std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    // By the 16-bit id itself: text 0 is a text like any other, though MAKEINTRESOURCE(0)
+    // would name nothing at all.
+    const auto want = static_cast<uint16_t>(id);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (e.type.isName || e.type.id != kTypeString || e.name.isName || e.name.id != want)
+            continue;
+        std::span<const uint8_t> bytes = Bytes(i);
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    return std::nullopt;
 }
 
 bool Resources::LockedBlockContaining(const void* p, const uint8_t** start, size_t* size) const {

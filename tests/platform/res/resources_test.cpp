@@ -23,6 +23,7 @@ const std::string kTestData = std::string(ZANDREL_TESTDATA) + "/res";
 const char kScript[] = R"(
 STRINGTABLE
 BEGIN
+    0, "Zero"
     1, "Hello"
     2, ""
 END
@@ -139,6 +140,7 @@ TEST_F(ResImageTest, LoadStringCutsToTheBuffer) {
         {"size 0 writes nothing", 1, 0, 0, "#"},
         {"negative size writes nothing", 1, -3, 0, "#"},
         {"absent id writes nothing", 3, 10, 0, "#"},
+        {"id 0 is a text like any other", 0, 10, 4, "Zero"},
     };
     for (const Case& c : cases) {
         char buf[64];
