@@ -385,8 +385,11 @@ int main(int argc, char** argv) {
             std::snprintf(what, sizeof what, "with a GIF at 1920x1080 (%u min): %.3f s, x plain",
                           span / 60, gif.seconds);
             std::snprintf(base, sizeof base, "(plain: %.3f s)", plain.seconds);
-            sum.Check(what, gif.seconds / plain.seconds, 1.5, "x", base,
-                      "every tick's frame is LZW-coded by giflib, ~10k pixels at ~10 ns each");
+            sum.Check(
+                what, gif.seconds / plain.seconds, 1.5, "x", base,
+                "each tick compares and copies the changed rectangle into the recorder's own copy "
+                "of the screen and checks it against the frame met before (~10k pixels, "
+                "two passes more than the step's one)");
         }
     }
 

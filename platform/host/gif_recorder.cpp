@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/bytes.h"
+
 namespace zp {
 
 bool PictureFilesBuilt() { return true; }
@@ -65,14 +67,42 @@ uint8_t NearestColour(uint32_t rgb) {
 // ---------------------------------------------------------------- GIF
 
 namespace {
+
 constexpr size_t kFlushBytes = 64 * 1024;  // encoded bytes kept before they go to the file
+constexpr size_t kDescBytes = 10;          // an image descriptor
+// Frames met before are looked over each kSweepEvery frames written, and forgotten when
+// not written in the last kMaxAge (a few passes of the saver across a wide screen).
+constexpr uint64_t kSweepEvery = 1024, kMaxAge = 4096;
+
+// Where the n pixels at a and b first differ (n: nowhere). Blocks of 8 first, compared as
+// 32 bytes (which the compiler does in a few wide loads), then pixel by pixel.
+int FirstDifference(const uint32_t* a, const uint32_t* b, int n) {
+    int x = 0;
+    while (x + 8 <= n && std::memcmp(a + x, b + x, 32) == 0) x += 8;
+    while (x < n && a[x] == b[x]) ++x;
+    return x;
+}
+
+// Just past the last of the n pixels where a and b differ (0: nowhere).
+int DifferenceEnd(const uint32_t* a, const uint32_t* b, int n) {
+    int x = n;
+    while (x >= 8 && std::memcmp(a + x - 8, b + x - 8, 32) == 0) x -= 8;
+    while (x > 0 && a[x - 1] == b[x - 1]) --x;
+    return x;
+}
+
 }  // namespace
 
 int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
-    auto* self = static_cast<GifRecorder*>(static_cast<GifFileType*>(gif)->UserData);
-    self->out_.insert(self->out_.end(), bytes, bytes + n);
-    if (self->file_ && self->out_.size() >= kFlushBytes) self->Flush();
+    static_cast<GifRecorder*>(static_cast<GifFileType*>(gif)->UserData)
+        ->Put(bytes, static_cast<size_t>(n));
     return n;
+}
+
+void GifRecorder::Put(const uint8_t* bytes, size_t n) {
+    out_.insert(out_.end(), bytes, bytes + n);
+    if (capture_) capture_->insert(capture_->end(), bytes, bytes + n);
+    if (file_ && out_.size() >= kFlushBytes) Flush();
 }
 
 void GifRecorder::Flush() {
@@ -81,11 +111,12 @@ void GifRecorder::Flush() {
     out_.clear();
 }
 
-GifRecorder::GifRecorder(int width, int height, std::string streamTo)
+GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cacheBytes)
     : w_(width),
       h_(height),
       rgb_(static_cast<size_t>(width) * height, 0),
-      idx_(static_cast<size_t>(width) * height, 0),
+      cacheBytes_(cacheBytes),
+      row_(static_cast<size_t>(width)),
       streamTo_(std::move(streamTo)),
       colours_(kColourSlots) {
     if (!streamTo_.empty()) {
@@ -156,18 +187,13 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
     for (int y = look.top; y < look.bottom && look.left < look.right; ++y) {
         const uint32_t* src = pixels + static_cast<size_t>(y) * w_;
         uint32_t* dst = rgb_.data() + static_cast<size_t>(y) * w_;
-        const size_t span = sizeof(uint32_t) * static_cast<size_t>(look.right - look.left);
-        if (haveOffer_ && std::memcmp(src + look.left, dst + look.left, span) == 0) continue;
         int x0 = look.left, x1 = look.right;
         if (haveOffer_) {
-            while (src[x0] == dst[x0]) ++x0;
-            while (src[x1 - 1] == dst[x1 - 1]) --x1;
+            x0 += FirstDifference(src + x0, dst + x0, x1 - x0);
+            if (x0 == x1) continue;  // the row is as it was
+            x1 = x0 + DifferenceEnd(src + x0, dst + x0, x1 - x0);
         }
-        uint8_t* ix = idx_.data() + static_cast<size_t>(y) * w_;
-        for (int x = x0; x < x1; ++x) {
-            dst[x] = src[x];
-            ix[x] = Map(src[x]);
-        }
+        std::memcpy(dst + x0, src + x0, sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
         changed.Add({x0, y, x1, y + 1});
     }
     dirty_.Add(changed);
@@ -177,7 +203,7 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
 void GifRecorder::Settle() {
     if (dirty_.Empty()) return;  // the frame shown goes on
     if (held_ && Centis(curMs_) != Centis(heldMs_)) {
-        Emit(heldRect_, heldMs_, curMs_);
+        Emit(heldCoded_, heldRect_, heldMs_, curMs_);
         heldRect_ = dirty_;
         heldMs_ = curMs_;
     } else if (held_) {
@@ -187,17 +213,122 @@ void GifRecorder::Settle() {
         heldMs_ = curMs_;
     }
     held_ = true;
-    const int rw = heldRect_.right - heldRect_.left;
-    heldPixels_.resize(static_cast<size_t>(rw) * (heldRect_.bottom - heldRect_.top));
-    for (int y = heldRect_.top; y < heldRect_.bottom; ++y)
-        std::memcpy(heldPixels_.data() + static_cast<size_t>(y - heldRect_.top) * rw,
-                    idx_.data() + static_cast<size_t>(y) * w_ + heldRect_.left, rw);
+    heldCoded_ = Find(heldRect_);
     dirty_ = {};
 }
 
-void GifRecorder::Emit(const PixelRect& r, uint32_t startMs, uint32_t endMs) {
+// ---------------------------------------------------------------- frames met before
+
+bool GifRecorder::Holds(int coded, const PixelRect& r) const {
+    if (coded < 0) return false;
+    const Coded& c = coded_[static_cast<size_t>(coded)];
+    const int rw = r.right - r.left;
+    if (c.width != rw || c.height != r.bottom - r.top || c.pixels.empty()) return false;
+    for (int y = 0; y < c.height; ++y)
+        if (std::memcmp(c.pixels.data() + static_cast<size_t>(y) * rw,
+                        rgb_.data() + static_cast<size_t>(r.top + y) * w_ + r.left,
+                        sizeof(uint32_t) * static_cast<size_t>(rw)) != 0)
+            return false;
+    return true;
+}
+
+uint64_t GifRecorder::HashOf(const PixelRect& r) const {
+    // FNV-1a over the size and 64-bit words of the rows.
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(static_cast<uint64_t>(r.right - r.left) << 32 | static_cast<uint32_t>(r.bottom - r.top));
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint32_t* p = rgb_.data() + static_cast<size_t>(y) * w_ + r.left;
+        int x = 0;
+        for (; x + 2 <= r.right - r.left; x += 2) mix(uint64_t{p[x]} << 32 | p[x + 1]);
+        if (x < r.right - r.left) mix(p[x]);
+    }
+    return h;
+}
+
+int GifRecorder::Find(const PixelRect& r) {
+    // The frame that came after the last one written, the last one again (the middle of a
+    // pass), then any frame of the same pixels.
+    if (lastEmitted_ >= 0) {
+        const int next = coded_[static_cast<size_t>(lastEmitted_)].next;
+        if (Holds(next, r)) return next;
+        if (Holds(lastEmitted_, r)) return lastEmitted_;
+    }
+    const uint64_t hash = cacheBytes_ ? HashOf(r) : 0;
+    if (cacheBytes_) {
+        auto [from, to] = byHash_.equal_range(hash);
+        for (auto it = from; it != to; ++it)
+            if (Holds(it->second, r)) return it->second;
+    }
+    int at;
+    if (!freeCoded_.empty()) {
+        at = freeCoded_.back();
+        freeCoded_.pop_back();
+    } else {
+        at = static_cast<int>(coded_.size());
+        coded_.emplace_back();
+    }
+    Coded& c = coded_[static_cast<size_t>(at)];
+    c.width = r.right - r.left;
+    c.height = r.bottom - r.top;
+    c.pixels.resize(static_cast<size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+        std::memcpy(c.pixels.data() + static_cast<size_t>(y) * c.width,
+                    rgb_.data() + static_cast<size_t>(r.top + y) * w_ + r.left,
+                    sizeof(uint32_t) * static_cast<size_t>(c.width));
+    c.data.clear();
+    c.hash = hash;
+    c.next = -1;
+    c.lastUsed = emits_;
+    codedBytes_ += c.pixels.size() * sizeof(uint32_t);
+    if (cacheBytes_) byHash_.emplace(hash, at);
+    return at;
+}
+
+void GifRecorder::Forget(int coded) {
+    Coded& c = coded_[static_cast<size_t>(coded)];
+    if (c.pixels.empty()) return;
+    auto [from, to] = byHash_.equal_range(c.hash);
+    for (auto it = from; it != to; ++it)
+        if (it->second == coded) {
+            byHash_.erase(it);
+            break;
+        }
+    codedBytes_ -= c.pixels.size() * sizeof(uint32_t) + c.data.size();
+    c = Coded{};  // gives its memory back
+    freeCoded_.push_back(coded);
+}
+
+void GifRecorder::KeepWithinBudget(int keep) {
+    // A frame not written again for a while belongs to a part of the run that is over (the
+    // first pass over the desktop), and a frame too big for a few of its kind in the budget
+    // (the first, whole screen) is not worth keeping: memory stays what the frames in use
+    // take, however long the recording.
+    if (emits_ % kSweepEvery == 0)
+        for (size_t i = 0; i < coded_.size(); ++i)
+            if (!coded_[i].pixels.empty() && emits_ - coded_[i].lastUsed > kMaxAge &&
+                static_cast<int>(i) != keep && static_cast<int>(i) != heldCoded_)
+                Forget(static_cast<int>(i));
+    const Coded& k = coded_[static_cast<size_t>(keep)];
+    if (k.pixels.size() * sizeof(uint32_t) > cacheBytes_ / 8) Forget(keep);
+    // Then the frames written longest ago, while over the budget.
+    while (codedBytes_ > cacheBytes_) {
+        int oldest = -1;
+        for (size_t i = 0; i < coded_.size(); ++i)
+            if (!coded_[i].pixels.empty() && static_cast<int>(i) != heldCoded_ &&
+                (oldest < 0 || coded_[i].lastUsed < coded_[static_cast<size_t>(oldest)].lastUsed))
+                oldest = static_cast<int>(i);
+        if (oldest < 0) break;
+        Forget(oldest);
+    }
+}
+
+// ---------------------------------------------------------------- writing a frame
+
+void GifRecorder::Emit(int coded, const PixelRect& r, uint32_t startMs, uint32_t endMs) {
     auto* gif = static_cast<GifFileType*>(gif_);
-    if (failed_ || !gif) return;
+    if (failed_ || !gif || coded < 0) return;
+    Coded& c = coded_[static_cast<size_t>(coded)];
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_DO_NOT;
     gcb.UserInputFlag = false;
@@ -206,14 +337,47 @@ void GifRecorder::Emit(const PixelRect& r, uint32_t startMs, uint32_t endMs) {
     GifByteType ext[4];
     size_t n = EGifGCBToExtension(&gcb, ext);
     const int rw = r.right - r.left, rh = r.bottom - r.top;
-    bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK &&
-              EGifPutImageDesc(gif, r.left, r.top, rw, rh, false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < rh; ++y)
-        ok = EGifPutLine(gif, heldPixels_.data() + static_cast<size_t>(y) * rw, rw) == GIF_OK;
-    if (!ok)
+    bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK;
+    if (ok && !c.data.empty()) {
+        // The image descriptor as giflib writes it (no colour table of its own, not
+        // interlaced), then the code size and data as coded before. giflib is between images
+        // here and keeps no bytes of its own, so its next call carries on after these.
+        uint8_t desc[10] = {0x2C};
+        SetU16(desc + 1, static_cast<uint16_t>(r.left));
+        SetU16(desc + 3, static_cast<uint16_t>(r.top));
+        SetU16(desc + 5, static_cast<uint16_t>(rw));
+        SetU16(desc + 7, static_cast<uint16_t>(rh));
+        Put(desc, sizeof desc);
+        Put(c.data.data(), c.data.size());
+        ++framesReused_;
+    } else if (ok) {
+        std::vector<uint8_t> coded;
+        if (cacheBytes_) capture_ = &coded;
+        ok = EGifPutImageDesc(gif, r.left, r.top, rw, rh, false, nullptr) == GIF_OK;
+        for (int y = 0; ok && y < rh; ++y) {
+            const uint32_t* src = c.pixels.data() + static_cast<size_t>(y) * rw;
+            for (int x = 0; x < rw; ++x) row_[static_cast<size_t>(x)] = Map(src[x]);
+            ok = EGifPutLine(gif, row_.data(), rw) == GIF_OK;
+        }
+        capture_ = nullptr;
+        // Kept without its descriptor, which the next use writes with its own place.
+        if (ok && coded.size() > kDescBytes && coded[0] == 0x2C) {
+            c.data.assign(coded.begin() + kDescBytes, coded.end());
+            codedBytes_ += c.data.size();
+        }
+    }
+    if (!ok) {
         failed_ = true;
-    else
-        ++framesWritten_;
+        return;
+    }
+    ++framesWritten_;
+    c.lastUsed = ++emits_;
+    if (lastEmitted_ >= 0 && lastEmitted_ != coded)
+        coded_[static_cast<size_t>(lastEmitted_)].next = coded;
+    else if (lastEmitted_ == coded)
+        c.next = coded;
+    lastEmitted_ = coded;
+    KeepWithinBudget(coded);
 }
 
 bool GifRecorder::Write(const std::string& path, uint32_t endMs, std::string* error) {
@@ -224,7 +388,7 @@ bool GifRecorder::Write(const std::string& path, uint32_t endMs, std::string* er
     if (!gif_) return fail("the GIF encoder could not start");
     if (haveOffer_) Settle();
     if (held_) {
-        Emit(heldRect_, heldMs_, std::max(endMs, heldMs_));
+        Emit(heldCoded_, heldRect_, heldMs_, std::max(endMs, heldMs_));
         held_ = false;
     }
     int err = 0;

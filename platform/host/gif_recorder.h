@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "media/png_file.h"
@@ -35,13 +36,19 @@ uint8_t NearestColour(uint32_t rgb);
 // the recording; without one they are kept and Write puts them on disk.
 // A frame is offered at each moment the screen settles; of several offered at
 // the same time the last one counts. Frames that change nothing only lengthen
-// the one before, and each frame encodes just the rectangle that changed.
+// the one before, and each frame encodes just the rectangle that changed; a rectangle of
+// the same pixels as one coded before is written from those bytes (the file is the same).
 class GifRecorder {
 public:
-    explicit GifRecorder(int width, int height, std::string streamTo = {});
+    // cacheBytes bounds the pixels kept of frames already coded (0: none kept, every frame is
+    // coded afresh; the file is the same either way).
+    explicit GifRecorder(int width, int height, std::string streamTo = {},
+                         size_t cacheBytes = kDefaultCacheBytes);
     ~GifRecorder();
     GifRecorder(const GifRecorder&) = delete;
     GifRecorder& operator=(const GifRecorder&) = delete;
+
+    static constexpr size_t kDefaultCacheBytes = size_t{8} << 20;
 
     // The screen at time ms (never earlier than the previous offer). Only pixels inside
     // mayHaveChanged are looked at (the first offer looks at all of them): the caller
@@ -53,15 +60,36 @@ public:
     bool Write(const std::string& path, uint32_t endMs, std::string* error);
     // Frames in the file so far (after Write: all of them).
     int frames() const { return framesWritten_; }
+    // Of those, the frames written from the bytes of an earlier frame with the same pixels.
+    int framesReused() const { return framesReused_; }
 
 private:
+    // A frame's picture and its coded bytes. Within a pass of the saver the changed
+    // rectangle (the picture and the white strip it left) holds the same pixels tick after
+    // tick at another place, and each pass repeats the last one's way in and out: such a
+    // frame is written from the bytes coded the first time, under its own descriptor.
+    struct Coded {
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;  // as offered, width x height
+        std::vector<uint8_t>
+            data;  // its code size, LZW sub-blocks and terminator; empty: not coded
+        uint64_t hash = 0;
+        int next = -1;          // the frame that followed it the last time it was written
+        uint64_t lastUsed = 0;  // when it was last written (for eviction)
+    };
+
     void Settle();  // the offer at curMs_ is final
-    void Emit(const PixelRect& r, uint32_t startMs, uint32_t endMs);
+    void Emit(int coded, const PixelRect& r, uint32_t startMs, uint32_t endMs);
     static int Centis(uint32_t ms) { return static_cast<int>((ms + 5) / 10); }
+    // The entry holding the screen's pixels inside r, made if there is none.
+    int Find(const PixelRect& r);
+    bool Holds(int coded, const PixelRect& r) const;
+    uint64_t HashOf(const PixelRect& r) const;
+    void Forget(int coded);
+    void KeepWithinBudget(int keep);
 
     int w_, h_;
     std::vector<uint32_t> rgb_;  // the screen as last offered
-    std::vector<uint8_t> idx_;   // the same, in palette entries
     PixelRect dirty_;            // changed since the last final frame
     bool haveOffer_ = false;
     uint32_t curMs_ = 0;
@@ -69,13 +97,24 @@ private:
     bool held_ = false;
     PixelRect heldRect_;
     uint32_t heldMs_ = 0;
-    std::vector<uint8_t> heldPixels_;  // heldRect_'s palette entries
-    std::vector<uint8_t> out_;         // encoded bytes not yet in the file
-    std::string streamTo_;             // the file the bytes go to as they come, or empty
+    int heldCoded_ = -1;  // its entry in coded_
+    // Frames met so far, with a free list and an index by the hash of their pixels.
+    std::vector<Coded> coded_;
+    std::vector<int> freeCoded_;
+    std::unordered_multimap<uint64_t, int> byHash_;
+    size_t cacheBytes_ = 0, codedBytes_ = 0;
+    int lastEmitted_ = -1;
+    uint64_t emits_ = 0;
+    std::vector<uint8_t>* capture_ = nullptr;  // also gets the encoder's bytes while set
+    std::vector<uint8_t> row_;                 // one row in palette entries, for the encoder
+
+    std::vector<uint8_t> out_;  // encoded bytes not yet in the file
+    std::string streamTo_;      // the file the bytes go to as they come, or empty
     std::FILE* file_ = nullptr;
     bool fileFailed_ = false;
     void* gif_ = nullptr;  // the encoder (GifFileType)
     int framesWritten_ = 0;
+    int framesReused_ = 0;
     bool failed_ = false;
     // Colours seen and their palette entries, in a table addressed by the colour itself
     // (the screen shows a few hundred colours at most, each finds its own slot).
@@ -93,6 +132,7 @@ private:
     uint8_t Map(uint32_t rgb);
     uint8_t MapSlow(uint32_t rgb);
     void Flush();
+    void Put(const uint8_t* bytes, size_t n);  // to the file (or memory) in order
     static int Out(void* gif, const uint8_t* bytes, int n);
 };
 

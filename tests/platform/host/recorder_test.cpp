@@ -237,3 +237,78 @@ TEST(HostRecorder, StreamedGifThatFailsLeavesNoFile) {
     EXPECT_FALSE(rec.Write("/nonexistent-dir/x.gif", 100, &why));
     EXPECT_EQ(why, "cannot write /nonexistent-dir/x.gif");
 }
+
+namespace {
+
+// The saver's way of moving: a picture 12x8 crossing a 96x40 screen 3 pixels a tick,
+// painting white the strip it leaves, coming back the other way at another height
+// (entering and leaving part-visible), every 50 ms.
+void Bounce(zp::GifRecorder& rec, int w, int h, int ticks) {
+    const int pw = 12, ph = 8;
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0x008080);
+    for (int y = 0; y < h; ++y) px[static_cast<size_t>(y) * w + (y * 7) % w] = 0xFFFF00;
+    rec.Offer(px.data(), 0);
+    auto picture = [&](int x, int y, bool right) {
+        const int c = right ? x : pw - 1 - x;
+        return zp::RecordingPalette()[static_cast<size_t>((c * 5 + y * 11) % 40 + 16)];
+    };
+    int x = -pw, y = 3, dir = 1;
+    for (int t = 0; t < ticks; ++t) {
+        const int oldX = x, oldY = y;
+        x += 3 * dir;
+        if (dir == 1 && x > w) dir = -1, x = w, y = (y * 5 + 7) % (h - ph);
+        if (dir == -1 && x < -pw) dir = 1, x = -pw, y = (y * 3 + 5) % (h - ph);
+        zp::PixelRect changed;
+        auto put = [&](int px0, int py0, uint32_t c) {
+            if (px0 < 0 || py0 < 0 || px0 >= w || py0 >= h) return;
+            px[static_cast<size_t>(py0) * w + px0] = c;
+            changed.Add({px0, py0, px0 + 1, py0 + 1});
+        };
+        for (int j = 0; j < ph; ++j)
+            for (int i = 0; i < pw; ++i) put(x + i, y + j, picture(i, j, dir == 1));
+        const int s0 = dir == 1 ? oldX : x + pw, s1 = dir == 1 ? x : oldX + pw;
+        for (int j = 0; j < ph; ++j)
+            for (int i = s0; i < s1; ++i) put(i, oldY + j, 0xFFFFFF);
+        rec.Offer(px.data(), 50u * static_cast<uint32_t>(t + 1), changed);
+    }
+}
+
+}  // namespace
+
+TEST(HostRecorder, GifReusesCodedFramesAndTheFileStaysTheSame) {
+    // Without a cache every frame is coded afresh: the reference. A small cache forgets and
+    // codes again; the default one keeps every frame met.
+    const int w = 96, h = 40, ticks = 400;
+    const std::string reference = TempPath("uncached.gif");
+    zp::GifRecorder plain(w, h, {}, 0);
+    Bounce(plain, w, h, ticks);
+    std::string why;
+    ASSERT_TRUE(plain.Write(reference, 50 * (ticks + 1), &why)) << why;
+    EXPECT_EQ(plain.framesReused(), 0);
+    const DecodedGif ref = Decode(reference);
+    ASSERT_EQ(ref.frames.size(), static_cast<size_t>(plain.frames()));
+    ASSERT_GT(plain.frames(), ticks * 9 / 10);  // nearly every tick moves the picture
+
+    struct Case {
+        const char* what;
+        size_t cacheBytes;
+        int minReused;  // of the 391 frames
+    } cases[] = {
+        {"a cache of 4 KiB (eight frames)", 4 * 1024, 250},
+        {"the default cache", zp::GifRecorder::kDefaultCacheBytes, 350},
+    };
+    for (const Case& c : cases) {
+        const std::string path = TempPath("cached.gif");
+        zp::GifRecorder rec(w, h, path, c.cacheBytes);
+        Bounce(rec, w, h, ticks);
+        ASSERT_TRUE(rec.Write(path, 50 * (ticks + 1), &why)) << c.what << ": " << why;
+        EXPECT_GE(rec.framesReused(), c.minReused) << c.what << ": " << rec.framesReused();
+        EXPECT_EQ(rec.frames(), plain.frames()) << c.what;
+        EXPECT_EQ(Bytes(path), Bytes(reference)) << c.what;
+        const DecodedGif d = Decode(path);  // giflib reads it back to the same screen
+        EXPECT_EQ(d.frames.size(), ref.frames.size()) << c.what;
+        EXPECT_EQ(d.final, ref.final) << c.what;
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove(reference);
+}
