@@ -1,11 +1,67 @@
-// png_file.cpp — PNG writing and reading with libpng's simplified API.
+// png_file.cpp — PNG writing (libpng's own API, for its filter and compression) and reading
+// (libpng's simplified API).
 #include "media/png_file.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 
 namespace zp {
+
+namespace {
+
+// The rows of an RGB (withAlpha: RGBA) PNG, converted one at a time into row (width * 3 or 4
+// bytes); message gets
+// libpng's error (kMessageBytes). libpng reports an error by a jump back to its setjmp, so
+// nothing here has a destructor to skip.
+constexpr size_t kMessageBytes = 128;
+
+bool EncodePng(std::FILE* f, const uint32_t* pixels, int width, int height, bool withAlpha,
+               uint8_t* row, char* message) {
+    png_structp png = png_create_write_struct(
+        PNG_LIBPNG_VER_STRING, message,
+        [](png_structp p, png_const_charp m) {
+            auto* out = static_cast<char*>(png_get_error_ptr(p));
+            std::snprintf(out, kMessageBytes, "%s", m);
+            png_longjmp(p, 1);
+        },
+        [](png_structp, png_const_charp) {});
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The screens written are flat colours with rows repeated: "up" makes a row like the one
+    // above all zeros and run-length coding takes each run at once. At 1920x1080 that is a
+    // quarter of the time of zlib's default search and its filter choice, for a file 1.2 to 1.7
+    // times as big (tens of KiB); a photograph for a desktop compresses less.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_strategy(png, Z_RLE);
+    png_write_info(png, info);
+    const int channels = withAlpha ? 4 : 3;
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* src = pixels + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = row + x * channels;
+            p[0] = static_cast<uint8_t>(src[x] >> 16);
+            p[1] = static_cast<uint8_t>(src[x] >> 8);
+            p[2] = static_cast<uint8_t>(src[x]);
+            if (withAlpha) p[3] = static_cast<uint8_t>(src[x] >> 24);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
 
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
               std::string* error, bool withAlpha) {
@@ -14,29 +70,15 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
         return false;
     };
     const size_t channels = withAlpha ? 4 : 3;
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * channels);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-        uint8_t* p = &rgb[i * channels];
-        p[0] = static_cast<uint8_t>(pixels[i] >> 16);
-        p[1] = static_cast<uint8_t>(pixels[i] >> 8);
-        p[2] = static_cast<uint8_t>(pixels[i]);
-        if (withAlpha) p[3] = static_cast<uint8_t>(pixels[i] >> 24);
-    }
+    std::vector<uint8_t> row(static_cast<size_t>(width) * channels);
     // Written through our own FILE, so that a failing close (a full disk) is seen too.
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return fail("cannot open it");
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(width);
-    img.height = static_cast<png_uint_32>(height);
-    img.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    const bool encoded = png_image_write_to_stdio(
-        &img, f, 0, rgb.data(), static_cast<png_int_32>(width * channels), nullptr);
-    const std::string message = img.message;
-    png_image_free(&img);
+    char message[kMessageBytes] = "";
+    const bool encoded = EncodePng(f, pixels, width, height, withAlpha, row.data(), message);
     const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
     const bool closed = std::fclose(f) == 0;
-    if (!encoded) return fail(message.empty() ? "the PNG encoder failed" : message);
+    if (!encoded) return fail(message[0] ? message : "the PNG encoder failed");
     if (!flushed || !closed) return fail("the data did not reach the disk");
     return true;
 }

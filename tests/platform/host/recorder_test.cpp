@@ -75,6 +75,17 @@ TEST(HostRecorder, PngRoundTripIsExact) {
     std::filesystem::remove(path);
 }
 
+TEST(HostRecorder, PngTheEncoderRefusesGivesItsReasonAndNoCrash) {
+    // libpng refuses a picture with no width from inside its own code (a jump back out).
+    const std::string path = TempPath("empty.png");
+    std::vector<uint32_t> px(4, 0);
+    std::string why;
+    EXPECT_FALSE(zp::WritePng(path, px.data(), 0, 4, &why));
+    EXPECT_EQ(why.rfind("cannot write " + path + ": ", 0), 0u) << why;
+    EXPECT_NE(why.find("IHDR"), std::string::npos) << why;  // libpng's own words
+    std::filesystem::remove(path);
+}
+
 TEST(HostRecorder, ReadsAPictureFile) {
     std::vector<uint32_t> px;
     int w = 0, h = 0;
