@@ -15,11 +15,9 @@ namespace zp {
 
 Surface::Surface(int width, int height, uint32_t fill, bool mono)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), mono_(mono) {
-    px_.assign(static_cast<size_t>(width_) * height_, 0);
-    if (!px_.empty()) {
-        Put(0, 0, fill);  // quantises a monochrome fill
-        std::fill(px_.begin(), px_.end(), px_[0]);
-    }
+    // One pass over the new pixels (a monochrome fill quantised): a screen's worth of memory
+    // is touched once at start-up.
+    px_.assign(static_cast<size_t>(width_) * height_, Stored(fill));
 }
 
 uint32_t Surface::Stored(uint32_t rgb) const {

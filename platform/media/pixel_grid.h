@@ -25,9 +25,12 @@ struct PixelGrid {
     }
     // Fills [l,r)×[t,b), clipped to the picture.
     void Fill(int l, int t, int r, int b, Pixel c) {
-        for (int y = std::max(t, 0); y < std::min(b, h); ++y)
-            for (int x = std::max(l, 0); x < std::min(r, w); ++x)
-                px[static_cast<size_t>(y) * w + x] = c;
+        const int x0 = std::max(l, 0), x1 = std::min(r, w), y1 = std::min(b, h);
+        if (x1 <= x0) return;
+        for (int y = std::max(t, 0); y < y1; ++y) {
+            Pixel* row = px.data() + static_cast<size_t>(y) * w;
+            std::fill(row + x0, row + x1, c);
+        }
     }
 };
 
