@@ -436,11 +436,12 @@ int main(int argc, char** argv) {
             double z = Median(tz), t = Median(tt);
             char base[64];
             std::snprintf(base, sizeof base, "(median of %d)", reps);
-            sum.Check("/s with ZANDREL_SECONDS=0, ms", z, 15, "ms", base,
-                      "a headless run still loads SDL2 and FreeType (their own work)");
+            sum.Check("/s with ZANDREL_SECONDS=0, ms", z, 15, "ms", base);
             std::snprintf(base, sizeof base, "(/bin/true: %.2f ms)", t);
             sum.Check("  x /bin/true", z / t, 5, "x", base,
-                      "a headless run still loads SDL2 and FreeType (their own work)");
+                      "loading the program and its 7 libraries is ~3x /bin/true before main (an "
+                      "early exit takes 3.6-3.9 ms), and the kernel's first touch of ~2.5 MB of "
+                      "fresh pixels at 640x480 (~630 page faults) is most of the rest");
         } else {
             std::printf("a start-up run failed\n");
             ++sum.failures;
