@@ -21,6 +21,14 @@ bool WritePng(const std::string&, const uint32_t*, int, int, std::string* error,
     return NoPictures(error);
 }
 
+bool EncodePng(const uint32_t*, int, int, std::vector<uint8_t>&, std::string* error) {
+    return NoPictures(error);
+}
+
+bool WritePngBytes(const std::string&, const std::vector<uint8_t>&, std::string* error) {
+    return NoPictures(error);
+}
+
 bool ReadPng(const std::string&, std::vector<uint32_t>&, int&, int&, std::string* error) {
     return NoPictures(error);
 }

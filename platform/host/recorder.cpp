@@ -55,9 +55,11 @@ void Recorder::Present(System& sys) {
         hideWatched_ = &sys;
         sys.user().SetHideWatcher([this, &sys](HWND h) {
             if (!sawSaver_ || h != saverWindow_.Window()) return;
+            // Coded at once (tens of KiB) rather than copied (a screen's worth) and coded at
+            // the end; a failure is told then.
             const Framebuffer& fb = sys.gdi().Screen();
-            snapshot_.assign(fb.Pixels(),
-                             fb.Pixels() + static_cast<size_t>(fb.Width()) * fb.Height());
+            saverEndOk_ =
+                EncodePng(fb.Pixels(), fb.Width(), fb.Height(), saverEndPng_, &saverEndWhy_);
             saverEndTaken_ = true;
         });
     }
@@ -86,9 +88,16 @@ bool Recorder::Finish(System& sys) {
     if (!opts_.recordPath.empty()) {
         if (wantPng_) {
             // A saver that never went away (a forced stop) ends on the screen as it is.
-            const bool useCopy = sawSaver_ ? saverEndTaken_ : !snapshot_.empty();
+            const bool useCopy = !sawSaver_ && !snapshot_.empty();
             const uint32_t* px = useCopy ? snapshot_.data() : screen.Pixels();
-            if (WritePng(opts_.recordPath, px, screen.Width(), screen.Height(), &why)) {
+            bool written;
+            if (sawSaver_ && saverEndTaken_) {
+                written = saverEndOk_ ? WritePngBytes(opts_.recordPath, saverEndPng_, &why) : false;
+                if (!saverEndOk_) why = "cannot write " + opts_.recordPath + ": " + saverEndWhy_;
+            } else {
+                written = WritePng(opts_.recordPath, px, screen.Width(), screen.Height(), &why);
+            }
+            if (written) {
                 out_ << "recording written to " << opts_.recordPath << " (" << screen.Width() << "x"
                      << screen.Height() << ")\n";
             } else {

@@ -41,10 +41,13 @@ private:
     std::ostream& err_;
     std::unique_ptr<GifRecorder> gif_;
     bool wantPng_ = false;
-    std::vector<uint32_t> snapshot_;  // the PNG to write
-    int watch_ = -1;                  // our watch on the screen's changed areas
-    System* hideWatched_ = nullptr;   // whose window manager tells us of windows going away
-    bool saverEndTaken_ = false;      // snapshot_ is the screen as a saver window went away
+    std::vector<uint32_t> snapshot_;    // the PNG to write while no saver has shown
+    int watch_ = -1;                    // our watch on the screen's changed areas
+    System* hideWatched_ = nullptr;     // whose window manager tells us of windows going away
+    bool saverEndTaken_ = false;        // saverEndPng_ is the screen as a saver window went away
+    std::vector<uint8_t> saverEndPng_;  // that screen, coded
+    bool saverEndOk_ = false;
+    std::string saverEndWhy_;  // why it could not be coded
     bool sawSaver_ = false;
     SaverWindowWatch saverWindow_;  // the module's saver window, whose end the PNG shows
 };

@@ -17,8 +17,9 @@ namespace {
 // nothing here has a destructor to skip.
 constexpr size_t kMessageBytes = 128;
 
-bool EncodePng(std::FILE* f, const uint32_t* pixels, int width, int height, bool withAlpha,
-               uint8_t* row, char* message) {
+// The bytes go to f, or (f null) to the end of *mem.
+bool EncodeRows(std::FILE* f, std::vector<uint8_t>* mem, const uint32_t* pixels, int width,
+                int height, bool withAlpha, uint8_t* row, char* message) {
     png_structp png = png_create_write_struct(
         PNG_LIBPNG_VER_STRING, message,
         [](png_structp p, png_const_charp m) {
@@ -33,7 +34,17 @@ bool EncodePng(std::FILE* f, const uint32_t* pixels, int width, int height, bool
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, f);
+    if (f) {
+        png_init_io(png, f);
+    } else {
+        png_set_write_fn(
+            png, mem,
+            [](png_structp p, png_bytep bytes, png_size_t n) {
+                auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+                out->insert(out->end(), bytes, bytes + n);
+            },
+            [](png_structp) {});
+    }
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -75,11 +86,37 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return fail("cannot open it");
     char message[kMessageBytes] = "";
-    const bool encoded = EncodePng(f, pixels, width, height, withAlpha, row.data(), message);
+    const bool encoded =
+        EncodeRows(f, nullptr, pixels, width, height, withAlpha, row.data(), message);
     const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
     const bool closed = std::fclose(f) == 0;
     if (!encoded) return fail(message[0] ? message : "the PNG encoder failed");
     if (!flushed || !closed) return fail("the data did not reach the disk");
+    return true;
+}
+
+bool EncodePng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>& out,
+               std::string* error) {
+    out.clear();
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    char message[kMessageBytes] = "";
+    if (EncodeRows(nullptr, &out, pixels, width, height, false, row.data(), message)) return true;
+    out.clear();
+    if (error) *error = message[0] ? message : "the PNG encoder failed";
+    return false;
+}
+
+bool WritePngBytes(const std::string& path, const std::vector<uint8_t>& png, std::string* error) {
+    auto fail = [&](const std::string& m) {
+        if (error) *error = "cannot write " + path + ": " + m;
+        return false;
+    };
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return fail("cannot open it");
+    const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !flushed || !closed) return fail("the data did not reach the disk");
     return true;
 }
 

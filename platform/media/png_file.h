@@ -14,6 +14,12 @@ namespace zp {
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
               std::string* error, bool withAlpha = false);
 
+// The same PNG (RGB) made in memory, to be written later by WritePngBytes; false with
+// libpng's message on failure.
+bool EncodePng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>& out,
+               std::string* error);
+bool WritePngBytes(const std::string& path, const std::vector<uint8_t>& png, std::string* error);
+
 // Reads any PNG into pixels (alpha dropped, palettes and grey expanded). Limits
 // the size to 4096×4096; false with a message for a missing or damaged file.
 bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height,
