@@ -42,7 +42,10 @@ const char* KindName(Kind k) {
     return "?";
 }
 
-HandleTable::HandleTable() { entries_.reserve(kHandleValues); }
+HandleTable::HandleTable() {
+    objs_.reserve(kHandleValues);
+    kinds_.reserve(kHandleValues);
+}
 
 uint16_t HandleTable::Add(Kind kind, void* obj) {
     assert(obj != nullptr);
@@ -51,10 +54,13 @@ uint16_t HandleTable::Add(Kind kind, void* obj) {
         uint16_t h = next_;
         next_ = next_ == 0xFFFF ? kFirst : static_cast<uint16_t>(next_ + 1);
         const size_t i = static_cast<size_t>(h) - kFirst;
-        if (i >= entries_.size()) entries_.resize(i + 1);
-        Entry& e = entries_[i];
-        if (e.obj) continue;
-        e = Entry{obj, kind};
+        if (i >= objs_.size()) {
+            objs_.resize(i + 1, nullptr);
+            kinds_.resize(i + 1, Kind::Window);
+        }
+        if (objs_[i]) continue;
+        objs_[i] = obj;
+        kinds_[i] = kind;
         ++counts_[static_cast<size_t>(kind)];
         ++live_;
         return h;
@@ -63,14 +69,15 @@ uint16_t HandleTable::Add(Kind kind, void* obj) {
 
 void HandleTable::Remove(uint16_t h) {
     const size_t i = static_cast<size_t>(h) - kFirst;
-    if (h < kFirst || i >= entries_.size() || !entries_[i].obj) return;
-    --counts_[static_cast<size_t>(entries_[i].kind)];
+    if (h < kFirst || i >= objs_.size() || !objs_[i]) return;
+    --counts_[static_cast<size_t>(kinds_[i])];
     --live_;
-    entries_[i] = Entry{};
+    objs_[i] = nullptr;
 }
 
 void HandleTable::Clear() {
-    entries_.clear();
+    objs_.clear();
+    kinds_.clear();
     counts_ = {};
     live_ = 0;
     next_ = kFirst;

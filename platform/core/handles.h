@@ -44,8 +44,8 @@ public:
     // the table is a flat array by handle value, so a lookup costs the same whatever
     // the number of live handles.
     void* Find(uint16_t h, Kind kind) const {
-        const Entry* e = Slot(h);
-        return e && e->obj && e->kind == kind ? e->obj : nullptr;
+        const size_t i = Index(h);
+        return i < objs_.size() && objs_[i] && kinds_[i] == kind ? objs_[i] : nullptr;
     }
     template <class T>
     T* Get(uint16_t h, Kind kind) const {
@@ -55,10 +55,10 @@ public:
     // The kind of a live handle; false when h is not live. For callers that accept one of
     // several kinds (a GDI object of any kind) without asking kind by kind.
     bool KindOf(uint16_t h, Kind* kind, void** obj) const {
-        const Entry* e = Slot(h);
-        if (!e || !e->obj) return false;
-        *kind = e->kind;
-        *obj = e->obj;
+        const size_t i = Index(h);
+        if (i >= objs_.size() || !objs_[i]) return false;
+        *kind = kinds_[i];
+        *obj = objs_[i];
         return true;
     }
     // Number of live handles of a kind (for leak accounting).
@@ -67,17 +67,16 @@ public:
 
 private:
     static constexpr uint16_t kFirst = 0x0100;
-    struct Entry {
-        void* obj = nullptr;  // nullptr: the value is free
-        Kind kind = Kind::Window;
-    };
-    const Entry* Slot(uint16_t h) const {
-        const size_t i = static_cast<size_t>(h) - kFirst;
-        return h >= kFirst && i < entries_.size() ? &entries_[i] : nullptr;
+    // The slot of h; past every slot for a value below kFirst.
+    static size_t Index(uint16_t h) {
+        return h >= kFirst ? static_cast<size_t>(h) - kFirst : SIZE_MAX;
     }
-    // Indexed by value - kFirst. Room for every value is reserved at once (address space
-    // only); entries are made as values are first handed out, so adding never reallocates.
-    std::vector<Entry> entries_;
+    // Indexed by value - kFirst: the object (nullptr: the value is free) and its kind, in
+    // two arrays so that a slot takes 9 bytes, not 16 (the table fills once the values
+    // wrap). Room for every value is reserved at once (address space only); slots are made
+    // as values are first handed out, so adding never reallocates.
+    std::vector<void*> objs_;
+    std::vector<Kind> kinds_;
     std::array<int, static_cast<size_t>(Kind::ResData) + 1> counts_{};
     size_t live_ = 0;
     uint16_t next_ = kFirst;
