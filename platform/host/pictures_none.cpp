@@ -39,7 +39,7 @@ bool DecodePng(const void*, size_t, const std::string&, std::vector<uint32_t>&, 
 }
 
 void PixelRect::Add(const PixelRect&) {}
-GifRecorder::GifRecorder(int width, int height, std::string) : w_(width), h_(height) {}
+GifRecorder::GifRecorder(int width, int height, std::string, size_t) : w_(width), h_(height) {}
 GifRecorder::~GifRecorder() = default;
 void GifRecorder::Offer(const uint32_t*, uint32_t, const PixelRect&) {}
 bool GifRecorder::Write(const std::string&, uint32_t, std::string* error) {
