@@ -15,12 +15,9 @@
 #include <string>
 #include <string_view>
 
-namespace zp {
+#include "kernel/ansi_case.h"
 
-// The upper-case form of one ANSI byte.
-uint8_t AnsiUpperByte(uint8_t c);
-// The lower-case form of one ANSI byte.
-uint8_t AnsiLowerByte(uint8_t c);
+namespace zp {
 
 // Compares two zero-terminated texts byte by byte after AnsiUpperByte, as
 // unsigned values: <0, 0 or >0. A null pointer compares as the empty text.

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "kernel/ansi_case.h"
 #include "res/res_format.h"
 #include "win16.h"
 
@@ -17,9 +18,10 @@ namespace {
 
 using Type = Token::Type;
 
+// Keywords and resource names, upper-cased by the ANSI table the loader folds names with.
 std::string Upper(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out) c = static_cast<char>(zp::AnsiUpperByte(static_cast<uint8_t>(c)));
     return out;
 }
 
@@ -256,7 +258,9 @@ private:
         }
         if (t.type == Type::Ident || t.type == Type::String) {
             Take();
-            if (t.text.empty() || t.text.size() > zp::kMaxResourceName)
+            // A name is a zero-terminated text in the image: a zero byte inside would cut it.
+            if (t.text.empty() || t.text.size() > zp::kMaxResourceName ||
+                t.text.find('\0') != std::string::npos)
                 Fail(t, "bad resource name");
             return ResRef::Name(Upper(t.text));
         }

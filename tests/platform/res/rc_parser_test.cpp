@@ -210,6 +210,20 @@ TEST(RcParser, InlineDataJoinsItsTextsForNamedTypesAndRcdata) {
     }
 }
 
+// The compiler folds a name by the same ANSI table as the loader, so the name in the image is
+// the name the loader reports and finds (accented letters and ÿ, whose capital is 0x9F).
+TEST(RcParser, NamesAreUpperCasedByTheAnsiTable) {
+    auto r = Compile("\"\xE9t\xFF\" RCDATA BEGIN \"x\" END\n");
+    ASSERT_TRUE(r.ok) << r.error.Text();
+    EXPECT_NE(FindRes(r, zrc::ResRef::Id(10), zrc::ResRef::Name("\xC9T\x9F")), nullptr);
+    EXPECT_EQ(FindRes(r, zrc::ResRef::Id(10), zrc::ResRef::Name("\xE9T\xFF")), nullptr);
+
+    // A zero byte would cut the name short in the image: refused.
+    auto z = Compile(std::string("\"S\0x\" RCDATA BEGIN \"x\" END\n", 27));
+    EXPECT_FALSE(z.ok);
+    EXPECT_NE(z.error.Text().find("bad resource name"), std::string::npos) << z.error.Text();
+}
+
 TEST(RcParser, HeadersGiveNumbersAndTheirCodeIsSkipped) {
     auto r = Compile(
         "#include <windows.h>\n"
