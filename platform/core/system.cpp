@@ -2,6 +2,7 @@
 // built, torn down and counted in host/assembly.cpp.
 #include "core/system.h"
 
+#include <stdlib.h>
 #include <time.h>
 
 #include <cassert>
@@ -15,6 +16,8 @@ namespace {
 System* g_current = nullptr;
 // The instance handle's object: any non-null address will do.
 int g_instanceObject = 0;
+// The module's C runtime generator (rand, below): its state, 1 when a module starts.
+uint32_t g_randomState = 1;
 }  // namespace
 
 System& Sys() {
@@ -27,6 +30,7 @@ bool HasSys() { return g_current != nullptr; }
 void System::Attach() {
     assert(!g_current && "only one emulated system at a time");
     g_current = this;
+    g_randomState = 1;
     hInstance_ = handles_.Add(Kind::Instance, &g_instanceObject);
 }
 
@@ -67,4 +71,14 @@ extern "C" time_t time(time_t* out) noexcept(noexcept(::time(nullptr))) {
     }
     if (out) *out = t;
     return t;
+}
+
+// The C runtime's pseudo-random generator. The old C runtime's was a linear congruential
+// step giving 0 to 32767; the module's is that one on every host (glibc and the browser's C
+// library each have their own), so a fixed time seeds the same heights natively and in a
+// browser.
+extern "C" void srand(unsigned seed) noexcept(noexcept(::srand(0))) { zp::g_randomState = seed; }
+extern "C" int rand() noexcept(noexcept(::rand())) {
+    zp::g_randomState = zp::g_randomState * 214013u + 2531011u;
+    return static_cast<int>(zp::g_randomState >> 16 & 0x7FFF);
 }

@@ -1,7 +1,9 @@
-// clock_test.cpp — the module's C runtime clock: time() is the running system's wall clock,
-// fixed by a start time and moving with the system's clock, or the real time.
+// clock_test.cpp — the module's C runtime clock and generator: time() is the running
+// system's wall clock, fixed by a start time and moving with the system's clock, or the real
+// time; rand() is the old C runtime's generator on every host, starting afresh with a system.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "core/system.h"
@@ -29,6 +31,24 @@ TEST_F(RealClock, WithoutAStartTimeTimeIsTheRealTime) {
     ::clock_gettime(CLOCK_REALTIME, &ts);
     sys().SetNow(3600 * 1000);  // the virtual hour does not move the real clock
     EXPECT_LE(std::abs(std::time(nullptr) - ts.tv_sec), 2);
+}
+
+// The old C runtime's sequence: from seed 1 (a module's start) 41, 18467, 6334, 26500...
+// The same on every host, so a fixed time gives the saver the same heights in a browser.
+TEST_F(RealClock, RandIsTheOldRuntimesGeneratorFromSeedOneAtEachStart) {
+    const int fromOne[] = {41, 18467, 6334, 26500, 19169};
+    for (int v : fromOne) EXPECT_EQ(std::rand(), v);
+    std::srand(1);
+    for (int v : fromOne) EXPECT_EQ(std::rand(), v);
+    std::srand(1700000000);
+    int high = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const int v = std::rand();
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, 32767);
+        high = std::max(high, v);
+    }
+    EXPECT_GE(high, 32000);
 }
 
 }  // namespace
