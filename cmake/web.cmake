@@ -36,6 +36,10 @@ add_executable(zandrel_web ${ZWEB_SOURCES} ${ZWEB_GENERATED})
 add_dependencies(zandrel_web zandrel_host_tools)
 target_include_directories(zandrel_web PRIVATE ${ZWEB_SRC}/platform ${ZWEB_SRC})
 zandrel_warnings(zandrel_web)
+# Bulk memory: memcpy and memset are single WebAssembly instructions, not calls out to
+# JavaScript for every large block (the saver's blits copy rows of 600 bytes).
+target_compile_options(zandrel_web PRIVATE -mbulk-memory)
+target_link_options(zandrel_web PRIVATE -mbulk-memory)
 # The page makes a fresh instance per run (MODULARIZE), so the module's globals start at
 # zero each time; a blocking Wait yields to the browser (ASYNCIFY) and input wakes it.
 target_link_options(zandrel_web PRIVATE

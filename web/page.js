@@ -11,7 +11,9 @@
 
   const body = document.body;
   const canvas = document.getElementById('screen');
-  const ctx = canvas.getContext('2d', { alpha: false });
+  // desynchronized: the canvas hands its frames to the display without a commit of the page
+  // (the main thread's rendering work per frame); the saver draws 20 frames a second.
+  const ctx = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const statusLine = document.getElementById('status');
   const buttons = { test: document.getElementById('test'), setup: document.getElementById('setup') };
 
@@ -22,6 +24,7 @@
     frameHashes: null,      // SHA-256 of each whole frame (RGBA) with ?frames=1
     runs: 0, lastExit: null, errors: [],
     soundsPlayed: 0,        // sounds that reached Web Audio
+    audio: [],              // the current run's sounds in Web Audio (see soundStart)
   };
   window.zandrelStats = stats;
 
@@ -133,47 +136,87 @@
 
   // ------------------------------------------------------------------ sound
   // Browsers let a page play sound only after a click or a key: the first one makes the
-  // AudioContext.
+  // AudioContext. While nothing plays the context is suspended, so the browser's audio
+  // threads rest; a start resumes it (once a context has run, the page may resume it).
+  let audioAllowed = false;   // the context has run once: the browser lets this page play
   function wakeAudio() {
-    if (!audio && (window.AudioContext || window.webkitAudioContext))
+    if (!audio && (window.AudioContext || window.webkitAudioContext)) {
       audio = new (window.AudioContext || window.webkitAudioContext)();
-    if (audio && audio.state === 'suspended') audio.resume();
+      audio.addEventListener('statechange', () => {
+        if (audio.state !== 'running') return;
+        audioAllowed = true;
+        restAudio();
+      });
+    }
+    if (audio && !audioAllowed && audio.state === 'suspended') audio.resume();
   }
   window.addEventListener('pointerdown', wakeAudio, true);
   window.addEventListener('keydown', wakeAudio, true);
+  function restAudio() {
+    if (audio && !playing && audio.state === 'running') audio.suspend();
+  }
 
-  let playing = null;
+  // What Web Audio did, for the tests: one entry per sound started, its name and length
+  // (ms), and on the AudioContext's clock how long it had played when the module stopped or
+  // cut it (stopped, else null) and when Web Audio said it ended (ended).
+  let playing = null;         // {source, entry} of the sound that plays
+  function heardMs(p) { return Math.round((audio.currentTime - p.startedAt) * 1000); }
   function soundStop() {
-    if (playing) {
-      try { playing.stop(); } catch (e) { /* already ended */ }
-      playing.disconnect();
-      playing = null;
+    if (!playing) return;
+    const p = playing;
+    playing = null;
+    p.entry.stopped = heardMs(p);
+    try {
+      p.source.stop();
+    } catch (e) {
+      // It had ended already.
     }
   }
-  function soundStart(bytes, rate, bits, channels, loop) {
-    soundStop();   // a new sound cuts the one before, as sndPlaySound does
-    if (!audio || audio.state !== 'running') return;
+  // A sound's samples as an AudioBuffer, made once per sound in a run (r.sounds).
+  function soundBuffer(memory, at, bytes, rate, bits, channels) {
+    const key = at + ':' + bytes;
+    let buffer = running && running.sounds.get(key);
+    if (buffer) return buffer;
     const frameBytes = (bits / 8) * channels;
-    const frames = Math.floor(bytes.length / frameBytes);
-    if (frames <= 0) return;
-    const buffer = audio.createBuffer(channels, frames, rate);
-    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+    const frames = Math.floor(bytes / frameBytes);
+    if (frames <= 0) return null;
+    buffer = audio.createBuffer(channels, frames, rate);
+    const view = new DataView(memory, at, bytes);
     for (let c = 0; c < channels; ++c) {
       const out = buffer.getChannelData(c);
       for (let i = 0; i < frames; ++i) {
-        const at = i * frameBytes + c * (bits / 8);
-        out[i] = bits === 8 ? (view.getUint8(at) - 128) / 128 : view.getInt16(at, true) / 32768;
+        const b = i * frameBytes + c * (bits / 8);
+        out[i] = bits === 8 ? (view.getUint8(b) - 128) / 128 : view.getInt16(b, true) / 32768;
       }
     }
-    const src = audio.createBufferSource();
-    src.buffer = buffer;
-    src.loop = loop;
-    src.connect(audio.destination);
-    src.onended = () => { if (playing === src) playing = null; };
-    src.start();
-    playing = src;
+    if (running) running.sounds.set(key, buffer);
+    return buffer;
+  }
+  function soundStart(name, memory, at, bytes, rate, bits, channels, loop) {
+    soundStop();   // a new sound cuts the one before, as sndPlaySound does
+    if (audio && audio.state === 'running') audioAllowed = true;
+    if (!audio || !audioAllowed) return;
+    const buffer = soundBuffer(memory, at, bytes, rate, bits, channels);
+    if (!buffer) return;
+    if (audio.state === 'suspended') audio.resume();
+    const source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.loop = loop;
+    source.connect(audio.destination);
+    const p = { source, startedAt: audio.currentTime,
+                entry: { name, ms: Math.round(buffer.duration * 1000), stopped: null, ended: null } };
+    source.onended = () => {
+      p.entry.ended = heardMs(p);
+      source.disconnect();
+      if (playing === p) playing = null;
+      restAudio();
+    };
+    source.start();
+    playing = p;
+    stats.audio.push(p.entry);
     stats.soundsPlayed += 1;
   }
+  stats.audioState = () => (audio ? audio.state : 'none');
 
   // ------------------------------------------------------------------ desktop picture
   function desktopFile() {
@@ -227,6 +270,7 @@
     const keepHashes = params.get('frames') === '1';
     const r = {
       input: [], wakeUp: null, timer: 0, frame: null, FS: null, module: null, hashes: [],
+      image: null, imageAt: 0, sounds: new Map(),
       wake() {
         if (!r.wakeUp) return;
         const w = r.wakeUp;
@@ -242,6 +286,7 @@
     };
     running = r;
     stats.frames = 0;
+    stats.audio = [];
     stats.frameHashes = keepHashes ? r.hashes : null;
     stats.runs += 1;
     setState('running', cmd === '/s' ? 'Running the saver: move the mouse or press a key to end it.'
@@ -259,8 +304,16 @@
         r.input.splice(0, n);
         return n;
       },
-      draw(rgba, left, top, width, height) {
-        const img = new ImageData(new Uint8ClampedArray(rgba), width, height);
+      // The rectangle's RGBA bytes lie at `at` in the instance's memory: the ImageData is a
+      // view of them, made again only when the rectangle's size (or the memory) changes.
+      draw(memory, at, left, top, width, height) {
+        let img = r.image;
+        if (!img || img.width !== width || img.height !== height || r.imageAt !== at ||
+            img.data.buffer !== memory) {
+          img = new ImageData(new Uint8ClampedArray(memory, at, width * height * 4), width, height);
+          r.image = img;
+          r.imageAt = at;
+        }
         ctx.putImageData(img, left, top);
         if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now();
         stats.frames += 1;

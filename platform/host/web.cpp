@@ -22,9 +22,9 @@ EM_JS(void, zw_wait, (double ms), {
 EM_JS(int, zw_take_input, (int32_t* out, int maxRecords), {
     return Module.zandrelPage.takeInput(HEAP32, out >> 2, maxRecords);
 });
+// The page reads the rectangle's bytes where they lie in the instance's memory, without a copy.
 EM_JS(void, zw_draw, (const uint8_t* rgba, int left, int top, int width, int height), {
-    Module.zandrelPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), left, top, width,
-                            height);
+    Module.zandrelPage.draw(HEAPU8.buffer, rgba, left, top, width, height);
 });
 EM_JS(void, zw_show_pointer, (int shown), { Module.zandrelPage.showPointer(shown !== 0); });
 EM_JS(int, zw_pointer, (int32_t* xy), {
@@ -34,10 +34,13 @@ EM_JS(int, zw_pointer, (int32_t* xy), {
     HEAP32[(xy >> 2) + 1] = p[1];
     return 1;
 });
-EM_JS(void, zw_sound_start, (const uint8_t* samples, int bytes, int rate, int bits,
-                             int channels, int loop), {
-    Module.zandrelPage.soundStart(HEAPU8.slice(samples, samples + bytes), rate, bits, channels,
-                                  loop !== 0);
+// The samples stay where they are for the whole run (the player keeps one copy of each
+// sound), so the page reads them there, once per sound, and knows a sound again by where
+// they lie.
+EM_JS(void, zw_sound_start, (const char* name, const uint8_t* samples, int bytes, int rate,
+                             int bits, int channels, int loop), {
+    Module.zandrelPage.soundStart(UTF8ToString(name), HEAPU8.buffer, samples, bytes, rate, bits,
+                                  channels, loop !== 0);
 });
 EM_JS(void, zw_sound_stop, (), { Module.zandrelPage.soundStop(); });
 EM_JS(void, zw_ended, (int code), { Module.zandrelPage.ended(code); });
@@ -85,10 +88,14 @@ void WebBackend::Attach(System& sys) {
     const Framebuffer& fb = sys.gdi().Screen();
     std::vector<uint32_t> picture = DroppedPicture(fb.Width(), fb.Height());
     if (!picture.empty()) ShowDesktop(sys, std::move(picture));
+    // The changed rectangle's bytes always lie at one address, so the page can keep its view
+    // of them from one frame to the next.
+    rgba_.reserve(static_cast<size_t>(fb.Width()) * fb.Height() * 4);
     startMs_ = emscripten_get_now() - sys.Now();
     sys.sound().SetSink([](const SoundPlayer::Segment* playing) {
         if (playing && playing->samples && !playing->samples->empty())
-            zw_sound_start(playing->samples->data(), static_cast<int>(playing->samples->size()),
+            zw_sound_start(playing->name.c_str(), playing->samples->data(),
+                           static_cast<int>(playing->samples->size()),
                            static_cast<int>(playing->rate), playing->bits, playing->channels,
                            playing->loop ? 1 : 0);
         else

@@ -2,6 +2,8 @@
 #include "host/web_io.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "host/script.h"
 #include "win16.h"
@@ -59,10 +61,17 @@ void RectToRgba(const uint32_t* pixels, int width, int left, int top, int right,
     for (int y = 0; y < h; ++y) {
         const uint32_t* p = pixels + static_cast<size_t>(top + y) * width + left;
         for (int x = 0; x < w; ++x, o += 4) {
-            o[0] = static_cast<uint8_t>(p[x] >> 16);
-            o[1] = static_cast<uint8_t>(p[x] >> 8);
-            o[2] = static_cast<uint8_t>(p[x]);
-            o[3] = 255;
+            if constexpr (std::endian::native == std::endian::little) {
+                // One store a pixel: the bytes R, G, B, 255 are this number in memory.
+                const uint32_t v =
+                    0xFF000000u | (p[x] & 0xFFu) << 16 | (p[x] & 0xFF00u) | (p[x] >> 16 & 0xFFu);
+                std::memcpy(o, &v, 4);
+            } else {
+                o[0] = static_cast<uint8_t>(p[x] >> 16);
+                o[1] = static_cast<uint8_t>(p[x] >> 8);
+                o[2] = static_cast<uint8_t>(p[x]);
+                o[3] = 255;
+            }
         }
     }
 }

@@ -20,7 +20,8 @@ const site = path.join(root, 'build/web/site');
 const native = path.join(root, 'build/release/zandrel');
 const nativeBench = path.join(root, 'build/release/bench/zandrel_bench');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
-const kTime = '1700000000';  // the fixed clock of the pixel-identity check
+const kTime = '1700000000';  // the fixed clock of the pixel-identity and sound checks
+const kOtherTime = '1700000001';  // another, whose random heights differ
 const kPassword = 'Secret1';
 
 // ------------------------------------------------------------------ helpers
@@ -57,7 +58,8 @@ function serve() {
 }
 
 class Checks {
-  constructor(name) { this.name = name; this.failures = []; }
+  constructor(name) { this.name = name; this.failures = []; this.notes = []; }
+  note(what) { this.notes.push(what); }
   ok(cond, what) { if (!cond) this.failures.push(what); return cond; }
   eq(a, b, what) { return this.ok(a === b, `${what}: ${JSON.stringify(a)} != ${JSON.stringify(b)}`); }
 }
@@ -269,29 +271,118 @@ function gifFrameHashes(file) {
 }
 function dedupe(list) { return list.filter((h, i) => i === 0 || h !== list[i - 1]); }
 
+// Each of `frames`, in order, among `among` (a late tick in the browser may skip one): how
+// many are found before the first that is not, and the index in `among` of the last found.
+function inOrder(frames, among) {
+  let k = 0, matched = 0, last = -1;
+  for (const h of frames) {
+    while (k < among.length && among[k] !== h) ++k;
+    if (k >= among.length) break;
+    ++matched;
+    last = k++;
+  }
+  return { matched, last };
+}
+
+// The saver at 30 pixels a tick (fast_saver.ini): the first pass along the top turns at
+// the right edge after 25 ticks and every pass after it is at a random height, so a few
+// seconds hold the turn, a whole pass back at one random height and the turn to the next.
 async function testSameFramesAsHeadless(browser, base) {
-  const c = new Checks('Pixel identity: the same frames as a headless native run');
+  const c = new Checks('Pixel identity: the same frames as a headless native run, turns and random heights included');
   const errors = [];
-  const dir = tempDir();
-  const gif = path.join(dir, 'run.gif');
-  nativeRun('/s', { ZANDREL_TIME: kTime, ZANDREL_SECONDS: '8', ZANDREL_RECORD: gif });
-  const nativeFrames = dedupe(gifFrameHashes(gif));
+  const ini = fs.readFileSync(path.join(root, 'tests/testdata/web/fast_saver.ini'));
+  const nativeFrames = (time) => {
+    const dir = tempDir();
+    fs.mkdirSync(path.join(dir, 'settings'));
+    fs.writeFileSync(path.join(dir, 'settings/control.ini'), ini);
+    const gif = path.join(dir, 'run.gif');
+    nativeRun('/s', { ZANDREL_SETTINGS_DIR: path.join(dir, 'settings'), ZANDREL_TIME: time,
+                      ZANDREL_SECONDS: '6', ZANDREL_RECORD: gif });
+    return dedupe(gifFrameHashes(gif));
+  };
+  const ours = nativeFrames(kTime), other = nativeFrames(kOtherTime);
+  // Where the two fixed times part: the first frame after the turn at the right edge, the
+  // picture coming back at a random height. Before it both runs draw the same.
+  let turn = 0;
+  while (turn < ours.length && ours[turn] === other[turn]) ++turn;
+  c.ok(turn > 10 && turn < 40, `native runs at two fixed times part at frame ${turn} (the turn at the right edge)`);
+
   const { context, page } = await freshPage(browser, errors);
+  await open(page, base);
+  await page.evaluate((text) => localStorage.setItem('zandrel.control.ini', text), ini.toString('latin1'));
   await open(page, base, `?cmd=/s&frames=1&time=${kTime}`);
-  await sleep(3500);
+  // 75 frames: past the turn, a whole pass at a random height (27 ticks) and the next turn.
+  await page.waitForFunction(() => window.zandrelStats.frames >= 75, { timeout: 15000 })
+    .catch(() => c.ok(false, 'fewer than 75 frames in 15 s'));
   await page.waitForFunction(() => window.zandrelStats.frameHashes.every((h) => h !== null));
   const webFrames = dedupe(await page.evaluate(() => window.zandrelStats.frameHashes.slice()));
-  c.ok(webFrames.length >= 40, `frames in 3.5 s in the browser: ${webFrames.length}`);
-  c.eq(webFrames[0], nativeFrames[0], 'the first frame (the desktop with its text)');
-  // Each browser frame is a native frame, in order (a late tick may skip one).
-  let k = 0, matched = 0;
-  for (const h of webFrames) {
-    while (k < nativeFrames.length && nativeFrames[k] !== h) ++k;
-    if (k >= nativeFrames.length) break;
-    ++matched;
-    ++k;
+  c.eq(webFrames[0], ours[0], 'the first frame (the desktop with its text)');
+  const same = inOrder(webFrames, ours);
+  c.eq(same.matched, webFrames.length, `browser frames found in order among ${ours.length} native ones`);
+  const afterTurn = webFrames.length - inOrder(webFrames, ours.slice(0, turn)).matched;
+  c.ok(afterTurn >= 40, `browser frames after the turn, at random heights: ${afterTurn}`);
+  // The check can fail: the frames of another fixed time are another run from the turn on.
+  const apart = inOrder(webFrames, other);
+  c.ok(apart.matched < webFrames.length && apart.last < turn,
+       `browser frames against the run at another fixed time: ${apart.matched} of ${webFrames.length} ` +
+       `found, none past its turn (frame ${turn})`);
+  c.note(`${webFrames.length} browser frames, ${afterTurn} after the turn (native frame ${turn}); ` +
+         `against another fixed time ${apart.matched} found`);
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
+// Sounds in Web Audio, against the native trace of the same fixed-time run: SOUND2 on tick
+// 66 plays to its end, SOUND on tick 160, SOUND2 on tick 226 cuts it off (3.3 s in, 0.5 s
+// before its end), and the saver's end, a mouse movement, stops SOUND2. The page's log
+// (zandrelStats.audio) says when each source was stopped and when Web Audio ended it.
+async function testSoundCutsOffAndStops(browser, base) {
+  const c = new Checks('Sound: a second start cuts off the first, the saver\'s end stops it, as natively');
+  const errors = [];
+  const native = nativeRun('/s', { ZANDREL_TIME: kTime, ZANDREL_SECONDS: '12' }).trace
+    .split('\n').filter((l) => / sound (start|cut|stop)/.test(l)).map((l) => l.replace(/^\d+ /, ''));
+  const { context, page } = await freshPage(browser, errors);
+  await open(page, base, `?time=${kTime}`);
+  await page.click('#test');   // the click lets the page play sound
+  await page.waitForFunction(() => window.zandrelStats.audio.length >= 3, { timeout: 16000 })
+    .catch(() => c.ok(false, 'no third sound by 16 s'));
+  await sleep(500);
+  await moveOverScreen(page, [320, 300], [360, 340]);
+  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'the run did not end'));
+  // Web Audio's ended events come after the stop; then the page lets its audio rest.
+  await page.waitForFunction(() => window.zandrelStats.audio.every((s) => s.ended !== null) &&
+                             window.zandrelStats.audioState() === 'suspended', { timeout: 3000 })
+    .catch(() => c.ok(false, 'a sound still plays, or the audio does not rest, after the run'));
+  const heard = await page.evaluate(() => window.zandrelStats.audio);
+  // The log as trace lines: a stop with a start after it is a cut, the last one a stop.
+  const lines = [];
+  heard.forEach((s, i) => {
+    lines.push(`sound start ${s.name}`);
+    if (s.stopped === null) return;
+    lines.push(i + 1 < heard.length ? `sound cut ${s.name} at ${s.stopped}` : `sound stop ${s.name}`);
+  });
+  const cutAt = (l) => /^sound cut \S+ at (\d+)$/.exec(l);
+  c.eq(lines.length, native.length, `Web Audio ${JSON.stringify(lines)} against native ${JSON.stringify(native)}`);
+  for (let i = 0; i < Math.min(lines.length, native.length); ++i) {
+    const [a, b] = [cutAt(lines[i]), cutAt(native[i])];
+    if (a && b) {
+      // The browser's ticks may come late; Web Audio's clock says how long it was heard.
+      c.ok(lines[i].startsWith(native[i].replace(/\d+$/, '')) && Math.abs(a[1] - b[1]) <= 250,
+           `line ${i}: ${lines[i]} against ${native[i]}`);
+    } else {
+      c.eq(lines[i], native[i], `line ${i}`);
+    }
   }
-  c.eq(matched, webFrames.length, `browser frames found in order among ${nativeFrames.length} native ones`);
+  c.note(`Web Audio: ${lines.join('; ')}`);
+  c.note(`native:    ${native.join('; ')}`);
+  for (const s of heard) {
+    if (s.stopped === null)
+      c.ok(Math.abs(s.ended - s.ms) <= 150, `${s.name} left alone plays to its end: ${s.ended} of ${s.ms} ms`);
+    else
+      c.ok(s.ended !== null && s.ended < s.ms - 200 && s.ended - s.stopped <= 100,
+           `${s.name} stopped after ${s.stopped} of ${s.ms} ms, and Web Audio ended it then (${s.ended})`);
+  }
   c.failures.push(...errors);
   await context.close();
   return c;
@@ -341,15 +432,25 @@ async function benchmarks(browser, base) {
                `(min ${sorted[0].toFixed(0)}, max ${sorted[sorted.length - 1].toFixed(0)}; target < 300 ms; ` +
                `medians: scripts loaded ${mid(0).toFixed(0)} ms, instance ready ${mid(1).toFixed(0)} ms)`);
   }
-  // CPU of the page over 30 s of Test: the renderer's main-thread task time. Beside it the
-  // floor of this browser: a bare page that puts a picture of the saver's size into a canvas
-  // of the same size and scale at the same 20 frames a second.
+  // CPU over 30 s of Test, clicked as a person would (so the sounds play): the page's main
+  // thread (the renderer's task time, what the target is about), the page's whole renderer
+  // process (its other threads: canvas frames, audio, WebAssembly compiles) and the
+  // browser's other processes (display compositor, audio service). Beside it the floor of
+  // this browser: a bare page that puts a rectangle of the saver's picture and swath into a
+  // canvas made as the page makes its own, at the same size, scale and 20 frames a second.
   const kFloorPage = `<!DOCTYPE html><body style="margin:0"><canvas width="640" height="480"
     style="width:1280px;height:960px;image-rendering:pixelated"></canvas><script>
-    const ctx = document.querySelector('canvas').getContext('2d', { alpha: false });
-    const img = new ImageData(156, 68); let x = 0;
+    const ctx = document.querySelector('canvas').getContext('2d', { alpha: false, desynchronized: true });
+    const img = new ImageData(153, 68); let x = 0;
     setInterval(() => { img.data.fill(x & 255); ctx.putImageData(img, x % 480, 100); x += 3; }, 50);
     </script>`;
+  const browserCdp = await browser.target().createCDPSession();
+  const processCpu = async () => {
+    const by = { renderer: 0, other: 0 };
+    for (const p of (await browserCdp.send('SystemInfo.getProcessInfo')).processInfo)
+      by[p.type === 'renderer' ? 'renderer' : 'other'] += p.cpuTime;
+    return by;
+  };
   const pageCpu = async (load, secs) => {
     const { context, page } = await freshPage(browser, []);
     await load(page);
@@ -359,20 +460,31 @@ async function benchmarks(browser, base) {
     const metric = async (name) =>
       (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
     const t0 = await metric('TaskDuration'), s0 = await metric('ScriptDuration');
+    const p0 = await processCpu();
     const start = Date.now();
     await sleep(secs * 1000);
     const t1 = await metric('TaskDuration'), s1 = await metric('ScriptDuration');
+    const p1 = await processCpu();
     const elapsed = (Date.now() - start) / 1000;
     const still = await state(page);
+    const sounds = await page.evaluate(() => (window.zandrelStats ? window.zandrelStats.soundsPlayed : 0));
     await context.close();
-    return { task: 100 * (t1 - t0) / elapsed, script: 100 * (s1 - s0) / elapsed, elapsed, still };
+    const pct = (a, b) => 100 * (b - a) / elapsed;
+    return { task: pct(t0, t1), script: pct(s0, s1), renderer: pct(p0.renderer, p1.renderer),
+             other: pct(p0.other, p1.other), elapsed, still, sounds };
   };
-  const ours = await pageCpu((page) => open(page, base, '?cmd=/s'), 30);
-  const floor = await pageCpu((page) => page.setContent(kFloorPage), 10);
-  lines.push(`CPU of the page over ${ours.elapsed.toFixed(1)} s of Test: ${ours.task.toFixed(2)}% of a core ` +
-             `(script ${ours.script.toFixed(2)}%; run ${ours.still}; target < 2%); ` +
-             `the browser's floor, a bare canvas at the same rate: ${floor.task.toFixed(2)}% ` +
-             `(script ${floor.script.toFixed(2)}%)`);
+  const ours = await pageCpu(async (page) => { await open(page, base); await page.click('#test'); }, 30);
+  const floor = await pageCpu((page) => page.setContent(kFloorPage), 15);
+  const f = (x) => x.toFixed(2) + '%';
+  lines.push(`CPU over ${ours.elapsed.toFixed(1)} s of Test (run ${ours.still}, ${ours.sounds} sounds played): ` +
+             `page main thread ${f(ours.task)} of a core (script ${f(ours.script)}), ` +
+             `its renderer process ${f(ours.renderer)}, the browser's other processes ${f(ours.other)}`);
+  lines.push(`  the floor, a bare canvas at the same rate: main thread ${f(floor.task)} ` +
+             `(script ${f(floor.script)}), renderer process ${f(floor.renderer)}, other processes ${f(floor.other)}`);
+  const verdict = (what, v, fl) => v < 2 ? `${what} ${f(v)}: under the 2% target`
+    : fl >= 2 ? `${what} ${f(v)}: over the 2% target, which this browser cannot meet here (its floor is ${f(fl)})`
+              : `${what} ${f(v)}: over the 2% target (the floor is ${f(fl)})`;
+  lines.push(`  ${verdict('main thread', ours.task, floor.task)}; ${verdict('renderer process', ours.renderer, floor.renderer)}`);
   return lines;
 }
 
@@ -385,7 +497,8 @@ const browser = await puppeteer.launch({ executablePath: chromium, headless: tru
 let failed = 0;
 try {
   for (const t of [testSaverRunsAndAMovementEndsIt, testPasswordSetInSetupIsAskedForAfterAReload,
-                   testDroppedPictureIsTheDesktop, testSameFramesAsHeadless]) {
+                   testDroppedPictureIsTheDesktop, testSameFramesAsHeadless,
+                   testSoundCutsOffAndStops]) {
     let c;
     try {
       c = await t(browser, base);
@@ -394,6 +507,7 @@ try {
       c.failures.push('threw: ' + (e && e.stack || e));
     }
     console.log(`${c.failures.length ? 'FAIL' : 'PASS'}  ${c.name}`);
+    for (const n of c.notes) console.log('      ' + n);
     for (const f of c.failures) console.log('      ' + f);
     if (c.failures.length) ++failed;
   }
