@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The web face: the web build from clean, then the page in headless Chromium against a local
 # server (tests/web/web_test.mjs): the saver and a real mouse movement ending it, a password
-# set in Setup and asked for after a reload, the same frames as a headless native run, no
-# console errors; then its benchmarks (step time against native, first frame, CPU). Needs
-# the release build the suite has made (the native program and its benchmark).
+# set in Setup and asked for after a reload, a dropped desktop, the same frames as a headless
+# native run through the turns and random heights, the sounds cut off and stopped in Web Audio
+# as in the native trace, no console errors; then its benchmarks (step time against native,
+# first frame, CPU beside the browser's floor). Needs the release build the suite has made
+# (the native program and its benchmark).
 set -euo pipefail
 source tools/deps.sh
 zandrel_ensure_packages_list emscripten chromium python3 libbenchmark-dev

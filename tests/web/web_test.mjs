@@ -485,6 +485,8 @@ async function benchmarks(browser, base) {
     : fl >= 2 ? `${what} ${f(v)}: over the 2% target, which this browser cannot meet here (its floor is ${f(fl)})`
               : `${what} ${f(v)}: over the 2% target (the floor is ${f(fl)})`;
   lines.push(`  ${verdict('main thread', ours.task, floor.task)}; ${verdict('renderer process', ours.renderer, floor.renderer)}`);
+  // Both figures grow with the machine's load (each tick runs on cold caches): say what it was.
+  lines.push(`  machine: ${os.cpus().length} cores, load average ${os.loadavg()[0].toFixed(1)} over the last minute`);
   return lines;
 }
 
