@@ -84,7 +84,7 @@ HBITMAP hbmImage, hbmImageL;
 HGLOBAL hresWave, hresWave2;
 LPSTR lpWave, lpWave2;
 
-/* The C library of the platform gave 0 to 32767; ours may give more. */
+/* The C library gives 0 to 32767; the mask keeps that whatever library is linked. */
 static SHORT Random(void)
 {
     return (SHORT)(rand() & 0x7FFF);
