@@ -97,6 +97,11 @@ bool Resources::Validate(const ResourceImage& image, std::string* why) {
             *why = "entry " + std::to_string(i) + " lies outside the image";
             return false;
         }
+        if (!e.type.isName && e.type.id == kTypeString && e.size > kMaxStringLength) {
+            *why = "text " + std::to_string(e.name.isName ? 0 : e.name.id) + " is longer than " +
+                   std::to_string(kMaxStringLength) + " characters";
+            return false;
+        }
         entries_.push_back(std::move(e));
     }
     return true;

@@ -334,6 +334,21 @@ TEST_F(ResImageTest, DamagedImageFailsEveryLookup) {
     }
 }
 
+// A string-table text longer than LoadString's limit is damage, like any other: the image
+// is refused rather than handing out a text no compiler could have written.
+TEST_F(ResImageTest, OverLongStringTableTextIsDamage) {
+    std::vector<zrc::Resource> res = CompileTestScript();
+    res.push_back({zrc::ResRef::Id(zp::kTypeString), zrc::ResRef::Id(4321),
+                   std::vector<uint8_t>(zp::kMaxStringLength + 1, 'x')});
+    Start(zrc::BuildImage(res));
+    EXPECT_FALSE(sys().res().valid());
+    EXPECT_EQ(Diags("text 4321 is longer than 255 characters"), 1);
+    res.back().data.pop_back();
+    sys_.reset();
+    Start(zrc::BuildImage(res));
+    EXPECT_TRUE(sys().res().valid()) << "255 characters is the longest text, not damage";
+}
+
 TEST(Resources, NoImageIsAnEmptyModule) {
     zp::System sys(zp::Config{}, nullptr);
     EXPECT_EQ(sys.res().count(), 0u);
