@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/system.h"
 #include "fuzz_support.h"
 #include "gdi/gdi.h"
@@ -16,27 +17,18 @@
 
 namespace {
 
-void Put16(std::vector<uint8_t>& o, uint32_t v) {
-    o.push_back(uint8_t(v));
-    o.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& o, uint32_t v) {
-    Put16(o, v & 0xFFFF);
-    Put16(o, v >> 16);
-}
-
 // A bottom-up 24-bit packed DIB of the pixels.
 std::vector<uint8_t> Dib24(const zp::DibImage& d) {
     std::vector<uint8_t> o;
     const uint32_t stride = (static_cast<uint32_t>(d.width) * 3 + 3) & ~3u;
-    Put32(o, 40);
-    Put32(o, static_cast<uint32_t>(d.width));
-    Put32(o, static_cast<uint32_t>(d.height));
-    Put16(o, 1);
-    Put16(o, 24);
-    Put32(o, 0);
-    Put32(o, stride * static_cast<uint32_t>(d.height));
-    for (int i = 0; i < 4; ++i) Put32(o, 0);
+    zp::PutU32(o, 40);
+    zp::PutU32(o, static_cast<uint32_t>(d.width));
+    zp::PutU32(o, static_cast<uint32_t>(d.height));
+    zp::PutU16(o, 1);
+    zp::PutU16(o, 24);
+    zp::PutU32(o, 0);
+    zp::PutU32(o, stride * static_cast<uint32_t>(d.height));
+    for (int i = 0; i < 4; ++i) zp::PutU32(o, 0);
     for (int y = d.height - 1; y >= 0; --y) {
         for (int x = 0; x < d.width; ++x) {
             uint32_t p = d.pixels[static_cast<size_t>(y) * d.width + x];

@@ -9,37 +9,30 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "fuzz_support.h"
 #include "sound/sound.h"
 
 namespace {
 
-void Put16(std::vector<uint8_t>& o, uint32_t v) {
-    o.push_back(uint8_t(v));
-    o.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& o, uint32_t v) {
-    Put16(o, v & 0xFFFF);
-    Put16(o, v >> 16);
-}
 void Tag(std::vector<uint8_t>& o, const char* t) { o.insert(o.end(), t, t + 4); }
 
 std::vector<uint8_t> Riff(const zp::WaveData& w) {
     std::vector<uint8_t> o;
     const uint32_t frame = w.channels * w.bits / 8u;
     Tag(o, "RIFF");
-    Put32(o, static_cast<uint32_t>(36 + w.bytes + (w.bytes & 1)));
+    zp::PutU32(o, static_cast<uint32_t>(36 + w.bytes + (w.bytes & 1)));
     Tag(o, "WAVE");
     Tag(o, "fmt ");
-    Put32(o, 16);
-    Put16(o, 1);
-    Put16(o, w.channels);
-    Put32(o, w.rate);
-    Put32(o, w.rate * frame);
-    Put16(o, frame);
-    Put16(o, w.bits);
+    zp::PutU32(o, 16);
+    zp::PutU16(o, 1);
+    zp::PutU16(o, w.channels);
+    zp::PutU32(o, w.rate);
+    zp::PutU32(o, w.rate * frame);
+    zp::PutU16(o, frame);
+    zp::PutU16(o, w.bits);
     Tag(o, "data");
-    Put32(o, static_cast<uint32_t>(w.bytes));
+    zp::PutU32(o, static_cast<uint32_t>(w.bytes));
     o.insert(o.end(), w.samples, w.samples + w.bytes);
     if (w.bytes & 1) o.push_back(0);
     return o;
