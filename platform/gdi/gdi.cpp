@@ -3,6 +3,7 @@
 #include "gdi/gdi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstring>
 
@@ -18,6 +19,12 @@ Surface::Surface(int width, int height, uint32_t fill, bool mono)
     // One pass over the new pixels (a monochrome fill quantised): a screen's worth of memory
     // is touched once at start-up.
     px_.assign(static_cast<size_t>(width_) * height_, Stored(fill));
+}
+
+uint64_t Surface::Content() const {
+    static std::atomic<uint64_t> given{0};
+    if (content_ == 0) content_ = given.fetch_add(1, std::memory_order_relaxed) + 1;
+    return content_;
 }
 
 uint32_t Surface::Stored(uint32_t rgb) const {
@@ -47,6 +54,15 @@ void Framebuffer::Load(const uint32_t* rgb, int w, int h) {
     MarkDirty(0, 0, cw, ch);
 }
 
+void Framebuffer::Grow(Dirty& d, int left, int top, int right, int bottom) {
+    if (d.r <= d.l || d.b <= d.t) {
+        d.l = left, d.t = top, d.r = right, d.b = bottom;
+    } else {
+        d.l = std::min(d.l, left), d.t = std::min(d.t, top);
+        d.r = std::max(d.r, right), d.b = std::max(d.b, bottom);
+    }
+}
+
 void Framebuffer::MarkDirty(int left, int top, int right, int bottom) {
     left = std::max(left, 0);
     top = std::max(top, 0);
@@ -55,13 +71,49 @@ void Framebuffer::MarkDirty(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
     ++version_;
     for (Dirty& d : watchers_) {
-        if (d.r <= d.l || d.b <= d.t) {
-            d = Dirty{left, top, right, bottom};
-        } else {
-            d.l = std::min(d.l, left), d.t = std::min(d.t, top);
-            d.r = std::max(d.r, right), d.b = std::max(d.b, bottom);
-        }
+        Grow(d, left, top, right, bottom);
+        d.how.described = false;
     }
+}
+
+void Framebuffer::Note(const DrawnPiece& piece) {
+    if (piece.r <= piece.l || piece.b <= piece.t) return;
+    ++version_;
+    for (Dirty& d : watchers_) {
+        Grow(d, piece.l, piece.t, piece.r, piece.b);
+        DrawnArea& how = d.how;
+        if (!how.described) continue;
+        if (how.count == DrawnArea::kMaxPieces) {
+            how.described = false;
+            continue;
+        }
+        how.pieces[how.count++] = piece;
+    }
+}
+
+void Framebuffer::MarkFilled(int l, int t, int r, int b, uint32_t stored) {
+    if (watchers_.empty()) {
+        ++version_;
+        return;
+    }
+    DrawnPiece p;
+    p.kind = DrawnPiece::Kind::Fill;
+    p.l = l, p.t = t, p.r = r, p.b = b;
+    p.rgb = stored;
+    Note(p);
+}
+
+void Framebuffer::MarkCopied(int l, int t, int r, int b, const Surface& from, int sx, int sy) {
+    if (watchers_.empty()) {
+        ++version_;
+        return;
+    }
+    DrawnPiece p;
+    p.kind = DrawnPiece::Kind::Copy;
+    p.l = l, p.t = t, p.r = r, p.b = b;
+    p.source = from.Content();
+    p.sx = sx, p.sy = sy;
+    Note(p);
 }
 
 int Framebuffer::WatchDirty() {
@@ -70,14 +122,70 @@ int Framebuffer::WatchDirty() {
 }
 
 RECT Framebuffer::TakeDirtyRect(int watcher) {
+    DrawnArea how;
+    return TakeDirtyRect(watcher, how);
+}
+
+RECT Framebuffer::TakeDirtyRect(int watcher, DrawnArea& how) {
     RECT r{0, 0, 0, 0};
+    how = DrawnArea{};
     if (watcher < 0 || static_cast<size_t>(watcher) >= watchers_.size()) return r;
     Dirty& d = watchers_[static_cast<size_t>(watcher)];
-    if (d.r > d.l && d.b > d.t)
+    if (d.r > d.l && d.b > d.t) {
         r = RECT{static_cast<SHORT>(d.l), static_cast<SHORT>(d.t), static_cast<SHORT>(d.r),
                  static_cast<SHORT>(d.b)};
+        how = d.how;
+    }
     d = Dirty{};
     return r;
+}
+
+bool DrawnArea::DescribeInto(const RECT& rect, std::vector<uint64_t>& words) const {
+    if (!described || count == 0 || rect.right <= rect.left || rect.bottom <= rect.top)
+        return false;
+    // Every pixel of rect must come from a piece: the pieces' edges cut rect into cells,
+    // and each cell must lie inside one of them.
+    int xs[2 * kMaxPieces + 2], ys[2 * kMaxPieces + 2];
+    int nx = 0, ny = 0;
+    xs[nx++] = rect.left, xs[nx++] = rect.right;
+    ys[ny++] = rect.top, ys[ny++] = rect.bottom;
+    for (int i = 0; i < count; ++i) {
+        const DrawnPiece& p = pieces[i];
+        if (p.l < rect.left || p.t < rect.top || p.r > rect.right || p.b > rect.bottom)
+            return false;
+        xs[nx++] = p.l, xs[nx++] = p.r;
+        ys[ny++] = p.t, ys[ny++] = p.b;
+    }
+    std::sort(xs, xs + nx);
+    std::sort(ys, ys + ny);
+    nx = static_cast<int>(std::unique(xs, xs + nx) - xs);
+    ny = static_cast<int>(std::unique(ys, ys + ny) - ys);
+    for (int j = 0; j + 1 < ny; ++j)
+        for (int i = 0; i + 1 < nx; ++i) {
+            bool covered = false;
+            for (int k = 0; k < count && !covered; ++k) {
+                const DrawnPiece& p = pieces[k];
+                covered = p.l <= xs[i] && xs[i + 1] <= p.r && p.t <= ys[j] && ys[j + 1] <= p.b;
+            }
+            if (!covered) return false;
+        }
+    auto pair = [](int a, int b) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32 | static_cast<uint32_t>(b);
+    };
+    words.push_back(pair(rect.right - rect.left, rect.bottom - rect.top));
+    for (int i = 0; i < count; ++i) {
+        const DrawnPiece& p = pieces[i];
+        words.push_back(pair(p.l - rect.left, p.t - rect.top) << 1 |
+                        (p.kind == DrawnPiece::Kind::Copy ? 1u : 0u));
+        words.push_back(pair(p.r - rect.left, p.b - rect.top));
+        if (p.kind == DrawnPiece::Kind::Fill) {
+            words.push_back(p.rgb);
+        } else {
+            words.push_back(p.source);
+            words.push_back(pair(p.sx, p.sy));
+        }
+    }
+    return true;
 }
 
 // ------------------------------------------------------------------ mapping
@@ -129,16 +237,6 @@ void Canvas::PutSurface(int sx, int sy, uint32_t rgb) {
     }
 }
 
-void Canvas::NoteWritten(int l, int t, int r, int b) {
-    if (!wrote_) {
-        wrote_ = true;
-        bl_ = l, bt_ = t, br_ = r, bb_ = b;
-    } else {
-        bl_ = std::min(bl_, l), bt_ = std::min(bt_, t);
-        br_ = std::max(br_, r), bb_ = std::max(bb_, b);
-    }
-}
-
 void Canvas::FillRect(int l, int t, int r, int b, uint32_t rgb) {
     if (l >= r || t >= b) return;
     const uint32_t stored = surface_.Stored(rgb);
@@ -151,7 +249,7 @@ void Canvas::FillRect(int l, int t, int r, int b, uint32_t rgb) {
             uint32_t* row = px + static_cast<size_t>(y) * surface_.Width();
             std::fill(row + x0, row + x1, stored);
         }
-        NoteWritten(x0, y0, x1, y1);
+        if (fb_) fb_->MarkFilled(x0, y0, x1, y1, stored);
     }
 }
 
@@ -173,7 +271,7 @@ void Canvas::CopyFrom(const Surface& src, int sx, int sy, int dx, int dy, int dw
             uint32_t* drow = dst + static_cast<size_t>(y) * surface_.Width() + x0;
             std::memcpy(drow, srow, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
         }
-        NoteWritten(x0, y0, x1, y1);
+        if (fb_) fb_->MarkCopied(x0, y0, x1, y1, src, x0 - ox, y0 - oy);
     }
 }
 

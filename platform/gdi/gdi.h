@@ -28,23 +28,60 @@ public:
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     // Unchecked access; callers clip first.
     uint32_t Get(int x, int y) const { return px_[static_cast<size_t>(y) * width_ + x]; }
-    void Put(int x, int y, uint32_t rgb) { px_[static_cast<size_t>(y) * width_ + x] = Stored(rgb); }
+    void Put(int x, int y, uint32_t rgb) {
+        content_ = 0;
+        px_[static_cast<size_t>(y) * width_ + x] = Stored(rgb);
+    }
     // The value this surface keeps for a colour: monochrome planes keep black or white.
     uint32_t Stored(uint32_t rgb) const;
     const uint32_t* Pixels() const { return px_.data(); }
-    uint32_t* MutablePixels() { return px_.data(); }
+    // For writing: the pixels' content changes (see Content).
+    uint32_t* MutablePixels() {
+        content_ = 0;
+        return px_.data();
+    }
+    // A number standing for the pixels as they are now: it changes whenever they may have
+    // changed, and no other surface's pixels, of this run before or since, had it unless
+    // they were copied from these. Equal numbers mean equal pixels.
+    uint64_t Content() const;
 
 private:
     friend class Framebuffer;  // Paint
     int width_, height_;
     bool mono_;
     std::vector<uint32_t> px_;
+    mutable uint64_t content_ = 0;  // 0: changed since a number was last given out
+};
+
+// How the pixels of a changed area came to be, when the drawing calls that changed it
+// said so: a few solid fills and copies from other surfaces, in the order they were done.
+// Two areas of one size whose pieces are the same (same places within the area, same
+// colours, same source contents at the same source places) and cover the whole area hold
+// the same pixels, without a look at them.
+struct DrawnPiece {
+    enum class Kind : uint8_t { Fill, Copy };
+    Kind kind = Kind::Fill;
+    int l = 0, t = 0, r = 0, b = 0;  // screen coordinates, half-open
+    uint32_t rgb = 0;                // Fill: the stored colour
+    uint64_t source = 0;             // Copy: the source surface's Content()
+    int sx = 0, sy = 0;              // Copy: the source pixel that landed at (l, t)
+};
+
+struct DrawnArea {
+    static constexpr int kMaxPieces = 8;
+    bool described = true;  // false: something wrote without saying how (or too many pieces)
+    int count = 0;
+    DrawnPiece pieces[kMaxPieces];
+    // Appends words that stand for the pixels of rect (which must be the area's changed
+    // rectangle) and returns true, when the pieces describe all of rect; false otherwise.
+    bool DescribeInto(const RECT& rect, std::vector<uint64_t>& words) const;
 };
 
 // The screen. Besides its pixels it keeps a version number that grows with every drawing
 // operation that touched it, and for each consumer that watches it (a recorder, a live
 // window) the union of the areas changed since that consumer last took it, so each can work
 // on what changed without comparing whole screens, and none takes the changes from another.
+// With the areas goes how they were drawn, as far as the drawing calls said (DrawnArea).
 class Framebuffer {
 public:
     Framebuffer(int width, int height);
@@ -63,22 +100,32 @@ public:
     // resize it. Marks the whole screen changed.
     template <class Draw>
     void Paint(Draw&& draw) {
+        surface_.content_ = 0;
         draw(surface_.px_);
         MarkDirty(0, 0, Width(), Height());
     }
     // Notes that pixels in [left,right)×[top,bottom) changed (clipped to the screen).
     void MarkDirty(int left, int top, int right, int bottom);
+    // The same for [l,r)×[t,b), already within the screen, with how: filled with one stored
+    // colour, or copied from a surface whose pixel (sx, sy) landed at (l, t).
+    void MarkFilled(int l, int t, int r, int b, uint32_t stored);
+    void MarkCopied(int l, int t, int r, int b, const Surface& from, int sx, int sy);
     uint64_t Version() const { return version_; }
     // A new consumer of the changed areas; what it takes starts with the changes after now.
     int WatchDirty();
     // The union of the areas changed since this watcher last took it (or began watching;
     // empty RECT when none), and resets it for this watcher alone. Empty for an unknown id.
     RECT TakeDirtyRect(int watcher);
+    // The same, and how the area was drawn since then.
+    RECT TakeDirtyRect(int watcher, DrawnArea& how);
 
 private:
     struct Dirty {
         int l = 0, t = 0, r = 0, b = 0;  // empty when r <= l
+        DrawnArea how;
     };
+    void Grow(Dirty& d, int left, int top, int right, int bottom);
+    void Note(const DrawnPiece& piece);
     Surface surface_;
     uint64_t version_ = 0;
     std::vector<Dirty> watchers_;

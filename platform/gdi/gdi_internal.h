@@ -141,8 +141,9 @@ private:
 
 // The pixels one drawing operation may touch: a surface, the offset of device (0,0) on it
 // and the visible rectangles in surface coordinates. Writes outside them are dropped.
-// When the surface is the screen, the changed area is reported to the framebuffer when the
-// canvas goes away.
+// When the surface is the screen, fills and copies are reported to the framebuffer as they are
+// done, with what they wrote; other writes (pixel by pixel) as one area when the canvas goes
+// away.
 class Canvas {
 public:
     Canvas(Surface& s, Framebuffer* fb, int ox, int oy, std::span<const RECT> clips);
@@ -175,12 +176,11 @@ public:
 
 private:
     void PutSurface(int sx, int sy, uint32_t rgb);
-    void NoteWritten(int l, int t, int r, int b);  // surface coordinates, half-open
     Surface& surface_;
     Framebuffer* fb_;
     int ox_, oy_;
     ClipRects clips_;
-    int bl_ = 0, bt_ = 0, br_ = 0, bb_ = 0;  // bounds of what was written, surface coordinates
+    int bl_ = 0, bt_ = 0, br_ = 0, bb_ = 0;  // bounds of the pixels put one by one
     bool wrote_ = false;
 };
 

@@ -91,6 +91,12 @@ int DifferenceEnd(const uint32_t* a, const uint32_t* b, int n) {
     return x;
 }
 
+uint64_t WordsHash(std::span<const uint64_t> words) {
+    uint64_t h = 14695981039346656037ull;
+    for (uint64_t w : words) h = (h ^ w) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
 }  // namespace
 
 int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
@@ -118,7 +124,9 @@ GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cac
       cacheBytes_(cacheBytes),
       row_(static_cast<size_t>(width)),
       streamTo_(std::move(streamTo)),
-      colours_(kColourSlots) {
+      colours_(kColourSlots),
+      tilesW_((width + kTile - 1) / kTile),
+      staleTiles_(static_cast<size_t>(tilesW_) * ((height + kTile - 1) / kTile), 0) {
     if (!streamTo_.empty()) {
         file_ = std::fopen(streamTo_.c_str(), "wb");
         if (!file_) fileFailed_ = true;
@@ -177,12 +185,44 @@ uint8_t GifRecorder::MapSlow(uint32_t rgb) {
     return slot.index;
 }
 
-void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& mayHaveChanged) {
+void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& mayHaveChanged,
+                        std::span<const uint64_t> drawnAs) {
     if (haveOffer_ && ms != curMs_) Settle();
     if (!haveOffer_ || ms > curMs_) curMs_ = ms;
     PixelRect look{std::max(mayHaveChanged.left, 0), std::max(mayHaveChanged.top, 0),
                    std::min(mayHaveChanged.right, w_), std::min(mayHaveChanged.bottom, h_)};
     if (!haveOffer_) look = {0, 0, w_, h_};
+    // An area alone at its moment, drawn the way one was before: the entry made then has its
+    // pixels, and neither they nor the screen's are looked at. (A moment that will be merged
+    // into the held frame is looked at in full.)
+    const bool merging = held_ && Centis(curMs_) == Centis(heldMs_);
+    const bool alone = haveOffer_ && dirty_.Empty() && !merging && cacheBytes_ > 0 &&
+                       !drawnAs.empty() && !look.Empty();
+    if (alone) {
+        const uint64_t drawnHash = WordsHash(drawnAs);
+        int e = FindDrawn(drawnAs, drawnHash, look);
+        if (e < 0) {
+            // Met for the first time: the frame is the whole area, so that its entry can
+            // stand for these words from now on.
+            e = NewEntry(look, pixels);
+            Coded& c = coded_[static_cast<size_t>(e)];
+            c.drawnAs.assign(drawnAs.begin(), drawnAs.end());
+            c.drawnHash = drawnHash;
+            byDrawn_.emplace(drawnHash, e);
+        }
+        MarkStale(look);
+        dirty_ = look;
+        pendingDrawn_ = e;
+        return;
+    }
+    // Where rgb_ was left behind, outside look the screen still shows what it showed at the
+    // last offer; inside look what it showed then is not known, and that part counts as
+    // changed. A moment merged into the held frame looks at the held frame's pixels too.
+    PixelRect forced;
+    if (anyStale_) {
+        Repair(pixels, look, look, forced);
+        if (merging) Repair(pixels, heldRect_, look, forced);
+    }
     PixelRect changed;
     for (int y = look.top; y < look.bottom && look.left < look.right; ++y) {
         const uint32_t* src = pixels + static_cast<size_t>(y) * w_;
@@ -196,25 +236,56 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
         std::memcpy(dst + x0, src + x0, sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
         changed.Add({x0, y, x1, y + 1});
     }
+    changed.Add(forced);
     dirty_.Add(changed);
+    pendingDrawn_ = -1;
     haveOffer_ = true;
+}
+
+void GifRecorder::MarkStale(const PixelRect& r) {
+    for (int ty = r.top / kTile; ty <= (r.bottom - 1) / kTile; ++ty)
+        std::memset(staleTiles_.data() + static_cast<size_t>(ty) * tilesW_ + r.left / kTile, 1,
+                    static_cast<size_t>((r.right - 1) / kTile - r.left / kTile + 1));
+    anyStale_ = true;
+}
+
+void GifRecorder::Repair(const uint32_t* pixels, const PixelRect& r, const PixelRect& look,
+                         PixelRect& forced) {
+    if (r.Empty()) return;
+    for (int ty = r.top / kTile; ty <= (r.bottom - 1) / kTile; ++ty)
+        for (int tx = r.left / kTile; tx <= (r.right - 1) / kTile; ++tx) {
+            uint8_t& stale = staleTiles_[static_cast<size_t>(ty) * tilesW_ + tx];
+            if (!stale) continue;
+            stale = 0;
+            const PixelRect t{tx * kTile, ty * kTile, std::min((tx + 1) * kTile, w_),
+                              std::min((ty + 1) * kTile, h_)};
+            for (int y = t.top; y < t.bottom; ++y) {
+                const size_t at = static_cast<size_t>(y) * w_ + t.left;
+                std::memcpy(rgb_.data() + at, pixels + at,
+                            sizeof(uint32_t) * static_cast<size_t>(t.Width()));
+            }
+            forced.Add({std::max(t.left, look.left), std::max(t.top, look.top),
+                        std::min(t.right, look.right), std::min(t.bottom, look.bottom)});
+        }
 }
 
 void GifRecorder::Settle() {
     if (dirty_.Empty()) return;  // the frame shown goes on
-    if (held_ && Centis(curMs_) != Centis(heldMs_)) {
-        Emit(heldCoded_, heldRect_, heldMs_, curMs_);
-        heldRect_ = dirty_;
-        heldMs_ = curMs_;
-    } else if (held_) {
-        heldRect_.Add(dirty_);  // too short to show on its own: merge into the held frame
+    // A frame too short to show on its own is merged into the held one.
+    const bool merge = held_ && Centis(curMs_) == Centis(heldMs_);
+    if (held_ && !merge) Emit(heldCoded_, heldRect_, heldMs_, curMs_);
+    if (merge) {
+        // The offers of this moment were looked at in full (see Offer): rgb_ is the screen.
+        heldRect_.Add(dirty_);
+        heldCoded_ = Find(heldRect_);
     } else {
         heldRect_ = dirty_;
         heldMs_ = curMs_;
+        heldCoded_ = pendingDrawn_ >= 0 ? pendingDrawn_ : Find(heldRect_);
     }
     held_ = true;
-    heldCoded_ = Find(heldRect_);
     dirty_ = {};
+    pendingDrawn_ = -1;
 }
 
 // ---------------------------------------------------------------- frames met before
@@ -232,13 +303,13 @@ bool GifRecorder::Holds(int coded, const PixelRect& r) const {
     return true;
 }
 
-uint64_t GifRecorder::HashOf(const PixelRect& r) const {
+uint64_t GifRecorder::HashOf(const uint32_t* screen, const PixelRect& r) const {
     // FNV-1a over the size and 64-bit words of the rows.
     uint64_t h = 14695981039346656037ull;
     auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
     mix(static_cast<uint64_t>(r.right - r.left) << 32 | static_cast<uint32_t>(r.bottom - r.top));
     for (int y = r.top; y < r.bottom; ++y) {
-        const uint32_t* p = rgb_.data() + static_cast<size_t>(y) * w_ + r.left;
+        const uint32_t* p = screen + static_cast<size_t>(y) * w_ + r.left;
         int x = 0;
         for (; x + 2 <= r.right - r.left; x += 2) mix(uint64_t{p[x]} << 32 | p[x + 1]);
         if (x < r.right - r.left) mix(p[x]);
@@ -254,12 +325,15 @@ int GifRecorder::Find(const PixelRect& r) {
         if (Holds(next, r)) return next;
         if (Holds(lastEmitted_, r)) return lastEmitted_;
     }
-    const uint64_t hash = cacheBytes_ ? HashOf(r) : 0;
     if (cacheBytes_) {
-        auto [from, to] = byHash_.equal_range(hash);
+        auto [from, to] = byHash_.equal_range(HashOf(rgb_.data(), r));
         for (auto it = from; it != to; ++it)
             if (Holds(it->second, r)) return it->second;
     }
+    return NewEntry(r, rgb_.data());
+}
+
+int GifRecorder::NewEntry(const PixelRect& r, const uint32_t* screen) {
     int at;
     if (!freeCoded_.empty()) {
         at = freeCoded_.back();
@@ -274,15 +348,30 @@ int GifRecorder::Find(const PixelRect& r) {
     c.pixels.resize(static_cast<size_t>(c.width) * c.height);
     for (int y = 0; y < c.height; ++y)
         std::memcpy(c.pixels.data() + static_cast<size_t>(y) * c.width,
-                    rgb_.data() + static_cast<size_t>(r.top + y) * w_ + r.left,
+                    screen + static_cast<size_t>(r.top + y) * w_ + r.left,
                     sizeof(uint32_t) * static_cast<size_t>(c.width));
     c.data.clear();
+    const uint64_t hash = cacheBytes_ ? HashOf(screen, r) : 0;
     c.hash = hash;
+    c.drawnAs.clear();
+    c.drawnHash = 0;
     c.next = -1;
     c.lastUsed = emits_;
     codedBytes_ += c.pixels.size() * sizeof(uint32_t);
     if (cacheBytes_) byHash_.emplace(hash, at);
     return at;
+}
+
+int GifRecorder::FindDrawn(std::span<const uint64_t> drawnAs, uint64_t hash,
+                           const PixelRect& r) const {
+    auto [from, to] = byDrawn_.equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+        const Coded& c = coded_[static_cast<size_t>(it->second)];
+        if (c.width == r.right - r.left && c.height == r.bottom - r.top &&
+            std::equal(c.drawnAs.begin(), c.drawnAs.end(), drawnAs.begin(), drawnAs.end()))
+            return it->second;
+    }
+    return -1;
 }
 
 void GifRecorder::Forget(int coded) {
@@ -294,9 +383,21 @@ void GifRecorder::Forget(int coded) {
             byHash_.erase(it);
             break;
         }
+    if (!c.drawnAs.empty()) {
+        auto [dfrom, dto] = byDrawn_.equal_range(c.drawnHash);
+        for (auto it = dfrom; it != dto; ++it)
+            if (it->second == coded) {
+                byDrawn_.erase(it);
+                break;
+            }
+    }
     codedBytes_ -= c.pixels.size() * sizeof(uint32_t) + c.data.size();
     c = Coded{};  // gives its memory back
     freeCoded_.push_back(coded);
+}
+
+bool GifRecorder::InUse(int coded) const {
+    return coded == pendingDrawn_;
 }
 
 void GifRecorder::KeepWithinBudget(int keep) {
@@ -307,15 +408,16 @@ void GifRecorder::KeepWithinBudget(int keep) {
     if (emits_ % kSweepEvery == 0)
         for (size_t i = 0; i < coded_.size(); ++i)
             if (!coded_[i].pixels.empty() && emits_ - coded_[i].lastUsed > kMaxAge &&
-                static_cast<int>(i) != keep && static_cast<int>(i) != heldCoded_)
+                static_cast<int>(i) != keep && !InUse(static_cast<int>(i)))
                 Forget(static_cast<int>(i));
     const Coded& k = coded_[static_cast<size_t>(keep)];
-    if (k.pixels.size() * sizeof(uint32_t) > cacheBytes_ / 8) Forget(keep);
+    if (k.pixels.size() * sizeof(uint32_t) > cacheBytes_ / 8 && !InUse(keep)) Forget(keep);
     // Then the frames written longest ago, while over the budget.
     while (codedBytes_ > cacheBytes_) {
         int oldest = -1;
         for (size_t i = 0; i < coded_.size(); ++i)
-            if (!coded_[i].pixels.empty() && static_cast<int>(i) != heldCoded_ &&
+            if (!coded_[i].pixels.empty() && static_cast<int>(i) != keep &&
+                !InUse(static_cast<int>(i)) &&
                 (oldest < 0 || coded_[i].lastUsed < coded_[static_cast<size_t>(oldest)].lastUsed))
                 oldest = static_cast<int>(i);
         if (oldest < 0) break;
@@ -337,20 +439,25 @@ void GifRecorder::Emit(int coded, const PixelRect& r, uint32_t startMs, uint32_t
     GifByteType ext[4];
     size_t n = EGifGCBToExtension(&gcb, ext);
     const int rw = r.right - r.left, rh = r.bottom - r.top;
-    bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK;
-    if (ok && !c.data.empty()) {
-        // The image descriptor as giflib writes it (no colour table of its own, not
-        // interlaced), then the code size and data as coded before. giflib is between images
-        // here and keeps no bytes of its own, so its next call carries on after these.
-        uint8_t desc[10] = {0x2C};
+    bool ok = true;
+    if (!c.data.empty() && n == 4) {
+        // The control extension and the image descriptor as giflib writes them (no colour
+        // table of its own, not interlaced), then the code size and data as coded before.
+        // giflib is between images here and keeps no bytes of its own, so its next call
+        // carries on after these.
+        uint8_t head[8 + kDescBytes] = {0x21, GRAPHICS_EXT_FUNC_CODE, 4};
+        std::memcpy(head + 3, ext, 4);
+        uint8_t* desc = head + 8;
+        desc[0] = 0x2C;
         SetU16(desc + 1, static_cast<uint16_t>(r.left));
         SetU16(desc + 3, static_cast<uint16_t>(r.top));
         SetU16(desc + 5, static_cast<uint16_t>(rw));
         SetU16(desc + 7, static_cast<uint16_t>(rh));
-        Put(desc, sizeof desc);
+        Put(head, sizeof head);
         Put(c.data.data(), c.data.size());
         ++framesReused_;
-    } else if (ok) {
+    } else if ((ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) ==
+                     GIF_OK)) {
         std::vector<uint8_t> coded;
         if (cacheBytes_) capture_ = &coded;
         ok = EGifPutImageDesc(gif, r.left, r.top, rw, rh, false, nullptr) == GIF_OK;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,7 @@ bool PictureFilesBuilt();
 struct PixelRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     bool Empty() const { return right <= left || bottom <= top; }
+    int Width() const { return right - left; }
     void Add(const PixelRect& o);
 };
 
@@ -52,8 +54,12 @@ public:
 
     // The screen at time ms (never earlier than the previous offer). Only pixels inside
     // mayHaveChanged are looked at (the first offer looks at all of them): the caller
-    // promises that the others are as last offered.
-    void Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& mayHaveChanged);
+    // promises that the others are as last offered. drawnAs, when not empty, stands for the
+    // pixels inside mayHaveChanged (the caller promises that equal words mean equal pixels,
+    // as the framebuffer's DrawnArea gives them): an area met before under the same words is
+    // written again without a look at its pixels, and the frame is that whole area.
+    void Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& mayHaveChanged,
+               std::span<const uint64_t> drawnAs = {});
     void Offer(const uint32_t* pixels, uint32_t ms) { Offer(pixels, ms, {0, 0, w_, h_}); }
     // Ends the recording at endMs and writes it (to the file named at construction, which
     // path must then name too); false with a message on failure, and no file is left.
@@ -74,6 +80,8 @@ private:
         std::vector<uint8_t>
             data;  // its code size, LZW sub-blocks and terminator; empty: not coded
         uint64_t hash = 0;
+        std::vector<uint64_t> drawnAs;  // the words it was offered under, if any
+        uint64_t drawnHash = 0;
         int next = -1;          // the frame that followed it the last time it was written
         uint64_t lastUsed = 0;  // when it was last written (for eviction)
     };
@@ -83,13 +91,26 @@ private:
     static int Centis(uint32_t ms) { return static_cast<int>((ms + 5) / 10); }
     // The entry holding the screen's pixels inside r, made if there is none.
     int Find(const PixelRect& r);
+    // The entry made for the words drawnAs (of an area the size of r), or -1.
+    int FindDrawn(std::span<const uint64_t> drawnAs, uint64_t hash, const PixelRect& r) const;
+    // A new entry holding the pixels of r on screen (w_ pixels a row).
+    int NewEntry(const PixelRect& r, const uint32_t* screen);
+    // rgb_ is left behind where an area met before is offered (its pixels are not copied
+    // in): such places are kept by tiles of kTile x kTile pixels. Repair brings the stale
+    // tiles that meet r back from the screen, widening forced by their part inside look.
+    void MarkStale(const PixelRect& r);
+    void Repair(const uint32_t* pixels, const PixelRect& r, const PixelRect& look,
+                PixelRect& forced);
     bool Holds(int coded, const PixelRect& r) const;
-    uint64_t HashOf(const PixelRect& r) const;
+    uint64_t HashOf(const uint32_t* screen, const PixelRect& r) const;
     void Forget(int coded);
+    // Standing for the offer not settled yet (the held frame, being written when the budget
+    // is kept, is the caller's `keep`).
+    bool InUse(int coded) const;
     void KeepWithinBudget(int keep);
 
     int w_, h_;
-    std::vector<uint32_t> rgb_;  // the screen as last offered
+    std::vector<uint32_t> rgb_;  // the screen as last offered (but see MarkStale)
     PixelRect dirty_;            // changed since the last final frame
     bool haveOffer_ = false;
     uint32_t curMs_ = 0;
@@ -102,11 +123,13 @@ private:
     std::vector<Coded> coded_;
     std::vector<int> freeCoded_;
     std::unordered_multimap<uint64_t, int> byHash_;
+    std::unordered_multimap<uint64_t, int> byDrawn_;  // by the hash of the words drawnAs
+    int pendingDrawn_ = -1;  // the entry standing for the offer at curMs_, when it has one
     size_t cacheBytes_ = 0, codedBytes_ = 0;
     int lastEmitted_ = -1;
     uint64_t emits_ = 0;
     std::vector<uint8_t>* capture_ = nullptr;  // also gets the encoder's bytes while set
-    std::vector<uint8_t> row_;                 // one row in palette entries, for the encoder
+    std::vector<uint8_t> row_;      // one row in palette entries, for the encoder
 
     std::vector<uint8_t> out_;  // encoded bytes not yet in the file
     std::string streamTo_;      // the file the bytes go to as they come, or empty
@@ -129,6 +152,10 @@ private:
     uint32_t lastRgb_ = 0;
     uint8_t lastIndex_ = 0;
     bool haveLast_ = false;
+    static constexpr int kTile = 32;
+    int tilesW_;
+    std::vector<uint8_t> staleTiles_;  // 1: rgb_ is not the screen somewhere in the tile
+    bool anyStale_ = false;
     uint8_t Map(uint32_t rgb);
     uint8_t MapSlow(uint32_t rgb);
     void Flush();

@@ -43,8 +43,14 @@ void Recorder::Present(System& sys) {
     if (!wantPng_) {
         if (!gif_)
             gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height(), opts_.recordPath);
-        const RECT d = screen.TakeDirtyRect(watch_);
-        gif_->Offer(screen.Pixels(), sys.Now(), PixelRect{d.left, d.top, d.right, d.bottom});
+        DrawnArea how;
+        const RECT d = screen.TakeDirtyRect(watch_, how);
+        // An area drawn as one was before (the saver's step) is written again from what was
+        // coded then, without a look at its pixels.
+        drawnAs_.clear();
+        if (!how.DescribeInto(d, drawnAs_)) drawnAs_.clear();
+        gif_->Offer(screen.Pixels(), sys.Now(), PixelRect{d.left, d.top, d.right, d.bottom},
+                    drawnAs_);
         return;
     }
     // The PNG shows the screen just before the saver's window went away: the window

@@ -40,6 +40,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::unique_ptr<GifRecorder> gif_;
+    std::vector<uint64_t> drawnAs_;  // how the area offered to gif_ was drawn, when known
     bool wantPng_ = false;
     std::vector<uint32_t> snapshot_;    // the PNG to write while no saver has shown
     int watch_ = -1;                    // our watch on the screen's changed areas
