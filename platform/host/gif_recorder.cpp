@@ -201,7 +201,9 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
     if (alone) {
         const uint64_t drawnHash = WordsHash(drawnAs);
         int e = FindDrawn(drawnAs, drawnHash, look);
-        if (e < 0) {
+        if (e >= 0) {
+            ++framesFromWords_;
+        } else {
             // Met for the first time: the frame is the whole area, so that its entry can
             // stand for these words from now on.
             e = NewEntry(look, pixels);
@@ -217,11 +219,14 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
     }
     // Where rgb_ was left behind, outside look the screen still shows what it showed at the
     // last offer; inside look what it showed then is not known, and that part counts as
-    // changed. A moment merged into the held frame looks at the held frame's pixels too.
+    // changed. The frame this offer ends in reaches over the areas of earlier offers at this
+    // moment, and over the held frame when it is merged into it: all of that is brought back.
     PixelRect forced;
     if (anyStale_) {
-        Repair(pixels, look, look, forced);
-        if (merging) Repair(pixels, heldRect_, look, forced);
+        PixelRect reach = look;
+        reach.Add(dirty_);
+        if (merging) reach.Add(heldRect_);
+        Repair(pixels, reach, look, forced);
     }
     PixelRect changed;
     for (int y = look.top; y < look.bottom && look.left < look.right; ++y) {
@@ -396,9 +401,7 @@ void GifRecorder::Forget(int coded) {
     freeCoded_.push_back(coded);
 }
 
-bool GifRecorder::InUse(int coded) const {
-    return coded == pendingDrawn_;
-}
+bool GifRecorder::InUse(int coded) const { return coded == pendingDrawn_; }
 
 void GifRecorder::KeepWithinBudget(int keep) {
     // A frame not written again for a while belongs to a part of the run that is over (the

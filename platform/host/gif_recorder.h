@@ -68,6 +68,8 @@ public:
     int frames() const { return framesWritten_; }
     // Of those, the frames written from the bytes of an earlier frame with the same pixels.
     int framesReused() const { return framesReused_; }
+    // Of those, the frames offered with words met before, whose pixels were not looked at.
+    int framesFromWords() const { return framesFromWords_; }
 
 private:
     // A frame's picture and its coded bytes. Within a pass of the saver the changed
@@ -129,7 +131,7 @@ private:
     int lastEmitted_ = -1;
     uint64_t emits_ = 0;
     std::vector<uint8_t>* capture_ = nullptr;  // also gets the encoder's bytes while set
-    std::vector<uint8_t> row_;      // one row in palette entries, for the encoder
+    std::vector<uint8_t> row_;                 // one row in palette entries, for the encoder
 
     std::vector<uint8_t> out_;  // encoded bytes not yet in the file
     std::string streamTo_;      // the file the bytes go to as they come, or empty
@@ -138,6 +140,7 @@ private:
     void* gif_ = nullptr;  // the encoder (GifFileType)
     int framesWritten_ = 0;
     int framesReused_ = 0;
+    int framesFromWords_ = 0;
     bool failed_ = false;
     // Colours seen and their palette entries, in a table addressed by the colour itself
     // (the screen shows a few hundred colours at most, each finds its own slot).

@@ -9,7 +9,10 @@
 #include <iterator>
 #include <vector>
 
+#include "gdi/gdi.h"
 #include "host/gif_recorder.h"
+#include "support/fixture.h"
+#include "win16.h"
 
 namespace {
 
@@ -27,6 +30,8 @@ struct DecodedGif {
     };
     std::vector<Frame> frames;
     std::vector<uint32_t> final;
+    // The screen for each hundredth of a second the recording shows, frame after frame.
+    std::vector<std::vector<uint32_t>> hundredths;
 };
 
 DecodedGif Decode(const std::string& path) {
@@ -54,6 +59,7 @@ DecodedGif Decode(const std::string& path) {
                 d.final[static_cast<size_t>(im.ImageDesc.Top + y) * d.width + im.ImageDesc.Left +
                         x] = static_cast<uint32_t>(c.Red) << 16 | c.Green << 8 | c.Blue;
             }
+        for (int t = 0; t < gcb.DelayTime; ++t) d.hundredths.push_back(d.final);
     }
     DGifCloseFile(gif, &err);
     return d;
@@ -322,4 +328,108 @@ TEST(HostRecorder, GifReusesCodedFramesAndTheFileStaysTheSame) {
         std::filesystem::remove(path);
     }
     std::filesystem::remove(reference);
+}
+
+namespace {
+
+class DrawnGifTest : public ztest::PlatformTest {
+protected:
+    void Configure(zp::Config& c) override {
+        c.screenWidth = 96;
+        c.screenHeight = 40;
+    }
+};
+
+}  // namespace
+
+TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows) {
+    // The saver's way of moving, drawn through the platform: a picture copied in and the strip
+    // it left filled white, back and forth at new heights, partly off the screen at the ends.
+    // Now and then the picture itself changes, a pixel is set on its own, two drawings share
+    // a moment, or one follows within the same hundredth of a second.
+    const int w = 96, h = 40, pw = 12, ph = 8, ticks = 600;
+    zp::Framebuffer& fb = sys().gdi().Screen();
+    const int watch = fb.WatchDirty();
+    HDC screen = GetDC(0);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP right = CreateCompatibleBitmap(screen, pw, ph),
+            left = CreateCompatibleBitmap(screen, pw, ph);
+    HBITMAP old = (HBITMAP)SelectObject(mem, right);
+    auto paint = [&](HBITMAP bm, int seed) {
+        SelectObject(mem, bm);
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                const uint32_t c =
+                    zp::RecordingPalette()[static_cast<size_t>((x * 5 + y * 11 + seed) % 40 + 16)];
+                SetPixel(mem, x, y, RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF));
+            }
+    };
+    paint(right, 0);
+    paint(left, 7);
+    RECT all{0, 0, w, h};
+    FillRect(screen, &all, (HBRUSH)GetStockObject(GRAY_BRUSH));
+
+    const std::string drawnPath = TempPath("drawn.gif"), lookedPath = TempPath("looked.gif");
+    zp::GifRecorder drawn(w, h, drawnPath), looked(w, h, lookedPath);
+    std::vector<uint64_t> words;
+    uint32_t ms = 0;
+    auto offer = [&] {
+        zp::DrawnArea how;
+        const RECT d = fb.TakeDirtyRect(watch, how);
+        words.clear();
+        if (!how.DescribeInto(d, words)) words.clear();
+        const zp::PixelRect r{d.left, d.top, d.right, d.bottom};
+        drawn.Offer(fb.Pixels(), ms, r, words);
+        looked.Offer(fb.Pixels(), ms, r);
+    };
+    offer();
+    int x = -pw, y = 3, dir = 1;
+    for (int t = 0; t < ticks; ++t) {
+        const int oldX = x, oldY = y;
+        x += 3 * dir;
+        if (dir == 1 && x > w) dir = -1, x = w, y = (y * 5 + 7) % (h - ph);
+        if (dir == -1 && x < -pw) dir = 1, x = -pw, y = (y * 3 + 5) % (h - ph);
+        if (t % 97 == 50) paint(right, t);
+        SelectObject(mem, dir == 1 ? right : left);
+        BitBlt(screen, x, y, pw, ph, mem, 0, 0, SRCCOPY);
+        RECT strip = dir == 1 ? RECT{static_cast<SHORT>(oldX), static_cast<SHORT>(oldY),
+                                     static_cast<SHORT>(x), static_cast<SHORT>(oldY + ph)}
+                              : RECT{static_cast<SHORT>(x + pw), static_cast<SHORT>(oldY),
+                                     static_cast<SHORT>(oldX + pw), static_cast<SHORT>(oldY + ph)};
+        FillRect(screen, &strip, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        if (t % 53 == 20) SetPixel(screen, (t * 7) % w, (t * 3) % h, RGB(255, 0, 255));
+        ms = 50u * static_cast<uint32_t>(t + 1);
+        offer();
+        if (t % 31 == 10) {  // another drawing at the same moment
+            RECT dot{static_cast<SHORT>(t % w), 1, static_cast<SHORT>(t % w + 2), 3};
+            FillRect(screen, &dot, (HBRUSH)GetStockObject(BLACK_BRUSH));
+            offer();
+        }
+        if (t % 41 == 30) {  // and one a few milliseconds later
+            ms += 3;
+            RECT dot{static_cast<SHORT>((t * 5) % w), 30, static_cast<SHORT>((t * 5) % w + 3), 31};
+            FillRect(screen, &dot, (HBRUSH)GetStockObject(WHITE_BRUSH));
+            offer();
+        }
+    }
+    SelectObject(mem, old);
+    DeleteObject(right);
+    DeleteObject(left);
+    DeleteDC(mem);
+    ReleaseDC(0, screen);
+
+    std::string why;
+    const uint32_t end = ms + 50;
+    ASSERT_TRUE(drawn.Write(drawnPath, end, &why)) << why;
+    ASSERT_TRUE(looked.Write(lookedPath, end, &why)) << why;
+    EXPECT_GT(drawn.framesFromWords(), ticks / 2) << "most steps are written without a look";
+    EXPECT_EQ(looked.framesFromWords(), 0);
+    const DecodedGif a = Decode(drawnPath), b = Decode(lookedPath);
+    ASSERT_EQ(a.hundredths.size(), b.hundredths.size());
+    ASSERT_FALSE(a.hundredths.empty());
+    for (size_t i = 0; i < a.hundredths.size(); ++i)
+        ASSERT_EQ(a.hundredths[i], b.hundredths[i]) << "at " << i * 10 << " ms";
+    EXPECT_EQ(a.final, std::vector<uint32_t>(fb.Pixels(), fb.Pixels() + w * h));
+    std::filesystem::remove(drawnPath);
+    std::filesystem::remove(lookedPath);
 }
