@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
     Summary sum;
     std::vector<char*> args(argv, argv + argc);
     std::string minTime = "--benchmark_min_time=0.1";
-    std::vector<std::string> defaults = {"--benchmark_repetitions=5",
+    std::vector<std::string> defaults = {"--benchmark_repetitions=9",
                                          "--benchmark_enable_random_interleaving=true",
                                          "--benchmark_report_aggregates_only=true"};
     // A filter asks for those benchmarks alone: the runs of whole programs below are skipped.
@@ -347,50 +347,64 @@ int main(int argc, char** argv) {
 
     // An hour plain and with a PNG (the PNG is written once, at the end, so the ratio needs
     // the whole hour); the GIF over 10 virtual minutes in short mode (its cost is per tick).
-    std::printf("\n== hours of saver (72000 ticks), each run in a child process, median of 3 ==\n");
+    // Each recording runs right after a plain run of its own, and the ratio is the median of
+    // the pairs': the machine's other work comes and goes, and a pair sees the same of it.
+    const int times = sum.shortMode ? 3 : 5;
+    std::printf(
+        "\n== hours of saver (72000 ticks), each run in a child process, median of %d "
+        "pairs ==\n",
+        times);
     const std::string dir = SettingsDir();
-    // The median of `times` runs (the machine's other work comes and goes).
-    auto run = [&](int w, int h, uint32_t seconds, const char* ext, int times = 1) {
-        std::string rec = ext[0] ? dir + "/rec." + ext : "";
-        std::vector<ChildResult> rs;
-        for (int i = 0; i < times; ++i) rs.push_back(RunChild(w, h, seconds, rec));
-        if (!rec.empty()) std::filesystem::remove(rec);
-        std::sort(rs.begin(), rs.end(), [](const ChildResult& a, const ChildResult& b) {
-            return a.ok != b.ok ? !a.ok : a.seconds < b.seconds;  // failures first
-        });
-        ChildResult r = rs[rs.size() / 2];
-        if (!rs.front().ok) r.ok = false;
-        if (!r.ok) {
+    struct Paired {
+        bool ok = false;
+        double plain = 0, with = 0, ratio = 0;  // medians
+    };
+    auto paired = [&](int w, int h, uint32_t seconds, const char* ext) {
+        const std::string rec = dir + "/rec." + ext;
+        std::vector<double> plain, with, ratio;
+        Paired p;
+        p.ok = true;
+        for (int i = 0; i < times && p.ok; ++i) {
+            ChildResult a = RunChild(w, h, seconds, ""), b = RunChild(w, h, seconds, rec);
+            p.ok = a.ok && b.ok && a.seconds > 0;
+            plain.push_back(a.seconds);
+            with.push_back(b.seconds);
+            if (p.ok) ratio.push_back(b.seconds / a.seconds);
+        }
+        std::filesystem::remove(rec);
+        if (!p.ok) {
             std::printf("a run at %dx%d %s failed\n", w, h, ext);
             ++sum.failures;
+            return p;
         }
-        return r;
+        p.plain = Median(plain), p.with = Median(with), p.ratio = Median(ratio);
+        return p;
     };
-    ChildResult plain640 = run(640, 480, 3600, "", 3), plain1080 = run(1920, 1080, 3600, "", 3);
-    if (plain640.ok) sum.Check("an hour plain at 640x480, s", plain640.seconds, 0.2, "s", "");
-    for (auto [w, h, plain] : {std::tuple{640, 480, plain640}, std::tuple{1920, 1080, plain1080}}) {
-        ChildResult png = run(w, h, 3600, "png", 3);
-        if (!png.ok || !plain.ok) continue;
-        char what[64], base[64];
-        std::snprintf(what, sizeof what, "with a PNG at %dx%d: %.3f s, x plain", w, h, png.seconds);
-        std::snprintf(base, sizeof base, "(plain: %.3f s)", plain.seconds);
-        sum.Check(what, png.seconds / plain.seconds, 1.2, "x", base);
-    }
+    auto report = [&](const char* kind, int w, int h, const Paired& p, double target,
+                      const char* ungated, uint32_t minutes = 60) {
+        char what[80], base[64];
+        if (minutes == 60)
+            std::snprintf(what, sizeof what, "with a %s at %dx%d: %.3f s, x plain", kind, w, h,
+                          p.with);
+        else
+            std::snprintf(what, sizeof what, "with a %s at %dx%d (%u min): %.3f s, x plain", kind,
+                          w, h, minutes, p.with);
+        std::snprintf(base, sizeof base, "(plain: %.3f s)", p.plain);
+        sum.Check(what, p.ratio, target, "x", base, ungated);
+    };
+    const Paired png640 = paired(640, 480, 3600, "png");
+    if (png640.ok) sum.Check("an hour plain at 640x480, s", png640.plain, 0.2, "s", "");
+    if (png640.ok) report("PNG", 640, 480, png640, 1.2, nullptr);
+    const Paired png1080 = paired(1920, 1080, 3600, "png");
+    if (png1080.ok) report("PNG", 1920, 1080, png1080, 1.2, nullptr);
     {
         const uint32_t span = sum.shortMode ? 600 : 3600;
-        ChildResult plain = sum.shortMode ? run(1920, 1080, span, "") : plain1080;
-        ChildResult gif = run(1920, 1080, span, "gif");
-        if (gif.ok && plain.ok) {
-            char what[80], base[64];
-            std::snprintf(what, sizeof what, "with a GIF at 1920x1080 (%u min): %.3f s, x plain",
-                          span / 60, gif.seconds);
-            std::snprintf(base, sizeof base, "(plain: %.3f s)", plain.seconds);
-            sum.Check(
-                what, gif.seconds / plain.seconds, 1.5, "x", base,
-                "each tick compares and copies the changed rectangle into the recorder's own copy "
-                "of the screen and checks it against the frame met before (~10k pixels, "
-                "two passes more than the step's one)");
-        }
+        const Paired gif = paired(1920, 1080, span, "gif");
+        if (gif.ok)
+            report("GIF", 1920, 1080, gif, 1.5,
+                   "what is left is the file itself (~75 MB an hour through the kernel's page "
+                   "cache) and ~1 KB of coded bytes a tick",
+                   span / 60);
     }
 
     std::printf("\n== peak memory ==\n");

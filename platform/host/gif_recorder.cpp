@@ -4,8 +4,12 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "core/bytes.h"
 
@@ -105,16 +109,88 @@ int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
     return n;
 }
 
+// Writes chunks of bytes to a file, in order, on a thread of its own: the run does not wait
+// for the kernel to take an hour's tens of megabytes. A few chunks wait at most; past that
+// the one who appends waits, so memory stays flat on a slow disk.
+class GifRecorder::Writer {
+public:
+    explicit Writer(std::FILE* file) : file_(file), thread_([this] { Run(); }) {}
+    ~Writer() { Finish(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Takes chunk's bytes and leaves it empty (with room).
+    void Append(std::vector<uint8_t>& chunk) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return queue_.size() < kWaiting; });
+        queue_.push_back(std::move(chunk));
+        chunk.clear();
+        if (!spare_.empty()) {
+            chunk = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        work_.notify_one();
+    }
+    // Waits until every byte appended so far is in the file.
+    void Drain() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return queue_.empty() && !writing_; });
+    }
+    // Writes what is left and stops; false when a write failed. The file stays open.
+    bool Finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        return !failed_;
+    }
+
+private:
+    static constexpr size_t kWaiting = 8;
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+            if (queue_.empty()) return;
+            std::vector<uint8_t> chunk = std::move(queue_.front());
+            queue_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            const bool ok = std::fwrite(chunk.data(), 1, chunk.size(), file_) == chunk.size();
+            lock.lock();
+            writing_ = false;
+            if (!ok) failed_ = true;
+            chunk.clear();
+            spare_.push_back(std::move(chunk));
+            room_.notify_all();
+        }
+    }
+
+    std::FILE* file_;
+    std::mutex mutex_;
+    std::condition_variable work_, room_;
+    std::deque<std::vector<uint8_t>> queue_;
+    std::vector<std::vector<uint8_t>> spare_;
+    bool writing_ = false, stopping_ = false, failed_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
 void GifRecorder::Put(const uint8_t* bytes, size_t n) {
     out_.insert(out_.end(), bytes, bytes + n);
     if (capture_) capture_->insert(capture_->end(), bytes, bytes + n);
-    if (file_ && out_.size() >= kFlushBytes) Flush();
+    if (writer_ && out_.size() >= kFlushBytes) Flush();
 }
 
 void GifRecorder::Flush() {
-    if (!file_ || out_.empty()) return;
-    if (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) fileFailed_ = true;
-    out_.clear();
+    if (!writer_ || out_.empty()) return;
+    writer_->Append(out_);
+}
+
+void GifRecorder::Drain() {
+    Flush();
+    if (writer_) writer_->Drain();
 }
 
 GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cacheBytes)
@@ -129,7 +205,10 @@ GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cac
       staleTiles_(static_cast<size_t>(tilesW_) * ((height + kTile - 1) / kTile), 0) {
     if (!streamTo_.empty()) {
         file_ = std::fopen(streamTo_.c_str(), "wb");
-        if (!file_) fileFailed_ = true;
+        if (file_)
+            writer_ = std::make_unique<Writer>(file_);
+        else
+            fileFailed_ = true;
     }
     int err = 0;
     GifFileType* gif = EGifOpen(
@@ -161,6 +240,7 @@ GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cac
 
 GifRecorder::~GifRecorder() {
     if (gif_) EGifCloseFile(static_cast<GifFileType*>(gif_), nullptr);
+    writer_.reset();
     if (file_) {
         // Never finished (the run did not get to Write): no half file is left behind.
         std::fclose(file_);
@@ -199,8 +279,14 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
     const bool alone = haveOffer_ && dirty_.Empty() && !merging && cacheBytes_ > 0 &&
                        !drawnAs.empty() && !look.Empty();
     if (alone) {
-        const uint64_t drawnHash = WordsHash(drawnAs);
-        int e = FindDrawn(drawnAs, drawnHash, look);
+        // Most often the area that followed the last one met the time before.
+        int e = -1;
+        if (lastDrawn_ >= 0) {
+            const int next = coded_[static_cast<size_t>(lastDrawn_)].nextDrawn;
+            if (next >= 0 && Stands(coded_[static_cast<size_t>(next)], drawnAs, look)) e = next;
+        }
+        const uint64_t drawnHash = e >= 0 ? 0 : WordsHash(drawnAs);
+        if (e < 0) e = FindDrawn(drawnAs, drawnHash, look);
         if (e >= 0) {
             ++framesFromWords_;
         } else {
@@ -212,6 +298,8 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
             c.drawnHash = drawnHash;
             byDrawn_.emplace(drawnHash, e);
         }
+        if (lastDrawn_ >= 0) coded_[static_cast<size_t>(lastDrawn_)].nextDrawn = e;
+        lastDrawn_ = e;
         MarkStale(look);
         dirty_ = look;
         pendingDrawn_ = e;
@@ -360,6 +448,7 @@ int GifRecorder::NewEntry(const PixelRect& r, const uint32_t* screen) {
     c.hash = hash;
     c.drawnAs.clear();
     c.drawnHash = 0;
+    c.nextDrawn = -1;
     c.next = -1;
     c.lastUsed = emits_;
     codedBytes_ += c.pixels.size() * sizeof(uint32_t);
@@ -370,13 +459,14 @@ int GifRecorder::NewEntry(const PixelRect& r, const uint32_t* screen) {
 int GifRecorder::FindDrawn(std::span<const uint64_t> drawnAs, uint64_t hash,
                            const PixelRect& r) const {
     auto [from, to] = byDrawn_.equal_range(hash);
-    for (auto it = from; it != to; ++it) {
-        const Coded& c = coded_[static_cast<size_t>(it->second)];
-        if (c.width == r.right - r.left && c.height == r.bottom - r.top &&
-            std::equal(c.drawnAs.begin(), c.drawnAs.end(), drawnAs.begin(), drawnAs.end()))
-            return it->second;
-    }
+    for (auto it = from; it != to; ++it)
+        if (Stands(coded_[static_cast<size_t>(it->second)], drawnAs, r)) return it->second;
     return -1;
+}
+
+bool GifRecorder::Stands(const Coded& c, std::span<const uint64_t> drawnAs, const PixelRect& r) {
+    return c.width == r.right - r.left && c.height == r.bottom - r.top && !c.pixels.empty() &&
+           std::equal(c.drawnAs.begin(), c.drawnAs.end(), drawnAs.begin(), drawnAs.end());
 }
 
 void GifRecorder::Forget(int coded) {
@@ -507,7 +597,8 @@ bool GifRecorder::Write(const std::string& path, uint32_t endMs, std::string* er
     if (!streamTo_.empty()) {
         // The bytes went to the file as they came: finish it, or take it away.
         Flush();
-        bool written = file_ && !fileFailed_;
+        bool written = file_ && !fileFailed_ && writer_ && writer_->Finish();
+        writer_.reset();
         if (file_ && std::fclose(file_) != 0) written = false;
         file_ = nullptr;
         std::string why;

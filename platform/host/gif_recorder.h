@@ -34,8 +34,8 @@ const std::vector<uint32_t>& RecordingPalette();
 uint8_t NearestColour(uint32_t rgb);
 
 // Builds an animated GIF, frame by frame. With a file named at construction the
-// encoded bytes go to it as frames are made, so memory stays flat however long
-// the recording; without one they are kept and Write puts them on disk.
+// encoded bytes go to it as frames are made (from a thread of their own), so memory stays
+// flat however long the recording; without one they are kept and Write puts them on disk.
 // A frame is offered at each moment the screen settles; of several offered at
 // the same time the last one counts. Frames that change nothing only lengthen
 // the one before, and each frame encodes just the rectangle that changed; a rectangle of
@@ -64,6 +64,9 @@ public:
     // Ends the recording at endMs and writes it (to the file named at construction, which
     // path must then name too); false with a message on failure, and no file is left.
     bool Write(const std::string& path, uint32_t endMs, std::string* error);
+    // Waits until the bytes of the frames made so far are in the file named at construction
+    // (they go to it from a thread of their own).
+    void Drain();
     // Frames in the file so far (after Write: all of them).
     int frames() const { return framesWritten_; }
     // Of those, the frames written from the bytes of an earlier frame with the same pixels.
@@ -84,6 +87,7 @@ private:
         uint64_t hash = 0;
         std::vector<uint64_t> drawnAs;  // the words it was offered under, if any
         uint64_t drawnHash = 0;
+        int nextDrawn = -1;     // the area offered with words after it, the last time
         int next = -1;          // the frame that followed it the last time it was written
         uint64_t lastUsed = 0;  // when it was last written (for eviction)
     };
@@ -95,6 +99,8 @@ private:
     int Find(const PixelRect& r);
     // The entry made for the words drawnAs (of an area the size of r), or -1.
     int FindDrawn(std::span<const uint64_t> drawnAs, uint64_t hash, const PixelRect& r) const;
+    // Whether c was made for the words drawnAs, of an area the size of r.
+    static bool Stands(const Coded& c, std::span<const uint64_t> drawnAs, const PixelRect& r);
     // A new entry holding the pixels of r on screen (w_ pixels a row).
     int NewEntry(const PixelRect& r, const uint32_t* screen);
     // rgb_ is left behind where an area met before is offered (its pixels are not copied
@@ -127,6 +133,7 @@ private:
     std::unordered_multimap<uint64_t, int> byHash_;
     std::unordered_multimap<uint64_t, int> byDrawn_;  // by the hash of the words drawnAs
     int pendingDrawn_ = -1;  // the entry standing for the offer at curMs_, when it has one
+    int lastDrawn_ = -1;     // the entry of the last offer with words met before
     size_t cacheBytes_ = 0, codedBytes_ = 0;
     int lastEmitted_ = -1;
     uint64_t emits_ = 0;
@@ -136,6 +143,8 @@ private:
     std::vector<uint8_t> out_;  // encoded bytes not yet in the file
     std::string streamTo_;      // the file the bytes go to as they come, or empty
     std::FILE* file_ = nullptr;
+    class Writer;
+    std::unique_ptr<Writer> writer_;  // puts out_'s chunks in file_
     bool fileFailed_ = false;
     void* gif_ = nullptr;  // the encoder (GifFileType)
     int framesWritten_ = 0;

@@ -223,6 +223,7 @@ TEST(HostRecorder, GifStreamedToItsFileEqualsTheOneKeptInMemory) {
     zp::GifRecorder toFile(w, h, streamed);
     Animate(toFile, w, h, steps, true);
     // Frames already made are in the file before the recording ends.
+    toFile.Drain();
     EXPECT_GT(std::filesystem::file_size(streamed), 64u * 1024);
     ASSERT_TRUE(toFile.Write(streamed, 50 * (steps + 1), &why)) << why;
     EXPECT_EQ(toFile.frames(), inMemory.frames());
