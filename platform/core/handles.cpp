@@ -1,6 +1,7 @@
 // handles.cpp — the emulated system's handle table.
 #include "core/handles.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 
@@ -8,6 +9,8 @@ namespace zp {
 
 namespace {
 constexpr size_t kHandleValues = 0x10000 - 0x0100;  // 0x0100 .. 0xFFFF
+// Slots made at once when a value is first handed out (a page of object pointers).
+constexpr size_t kSlotRun = 512;
 }  // namespace
 
 const char* KindName(Kind k) {
@@ -55,8 +58,9 @@ uint16_t HandleTable::Add(Kind kind, void* obj) {
         next_ = next_ == 0xFFFF ? kFirst : static_cast<uint16_t>(next_ + 1);
         const size_t i = static_cast<size_t>(h) - kFirst;
         if (i >= objs_.size()) {
-            objs_.resize(i + 1, nullptr);
-            kinds_.resize(i + 1, Kind::Window);
+            const size_t n = std::min(kHandleValues, i + kSlotRun);
+            objs_.resize(n, nullptr);
+            kinds_.resize(n, Kind::Window);
         }
         if (objs_[i]) continue;
         objs_[i] = obj;
@@ -65,14 +69,6 @@ uint16_t HandleTable::Add(Kind kind, void* obj) {
         ++live_;
         return h;
     }
-}
-
-void HandleTable::Remove(uint16_t h) {
-    const size_t i = static_cast<size_t>(h) - kFirst;
-    if (h < kFirst || i >= objs_.size() || !objs_[i]) return;
-    --counts_[static_cast<size_t>(kinds_[i])];
-    --live_;
-    objs_[i] = nullptr;
 }
 
 void HandleTable::Clear() {

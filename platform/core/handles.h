@@ -39,7 +39,14 @@ public:
     // 0 when every value is in use: the caller fails as the platform did when
     // its heaps were full, and must not keep obj.
     uint16_t Add(Kind kind, void* obj);
-    void Remove(uint16_t h);
+    // Frees h's value; nothing for a value that is not live.
+    void Remove(uint16_t h) {
+        const size_t i = Index(h);
+        if (i >= objs_.size() || !objs_[i]) return;
+        --counts_[static_cast<size_t>(kinds_[i])];
+        --live_;
+        objs_[i] = nullptr;
+    }
     // The object for h when h is live and of that kind, else nullptr. One indexed read:
     // the table is a flat array by handle value, so a lookup costs the same whatever
     // the number of live handles.
@@ -74,7 +81,7 @@ private:
     // Indexed by value - kFirst: the object (nullptr: the value is free) and its kind, in
     // two arrays so that a slot takes 9 bytes, not 16 (the table fills once the values
     // wrap). Room for every value is reserved at once (address space only); slots are made
-    // as values are first handed out, so adding never reallocates.
+    // a run of values at a time as values are first handed out, so adding never reallocates.
     std::vector<void*> objs_;
     std::vector<Kind> kinds_;
     std::array<int, static_cast<size_t>(Kind::ResData) + 1> counts_{};

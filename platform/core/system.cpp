@@ -12,29 +12,25 @@
 
 namespace zp {
 
+namespace detail {
+System* currentSystem = nullptr;
+}  // namespace detail
+
 namespace {
-System* g_current = nullptr;
 // The instance handle's object: any non-null address will do.
 int g_instanceObject = 0;
 // The module's C runtime generator (rand, below): its state, 1 when a module starts.
 uint32_t g_randomState = 1;
 }  // namespace
 
-System& Sys() {
-    assert(g_current && "no emulated system is running");
-    return *g_current;
-}
-
-bool HasSys() { return g_current != nullptr; }
-
 void System::Attach() {
-    assert(!g_current && "only one emulated system at a time");
-    g_current = this;
+    assert(!detail::currentSystem && "only one emulated system at a time");
+    detail::currentSystem = this;
     g_randomState = 1;
     hInstance_ = handles_.Add(Kind::Instance, &g_instanceObject);
 }
 
-void System::Detach() { g_current = nullptr; }
+void System::Detach() { detail::currentSystem = nullptr; }
 
 int64_t System::WallSeconds() const {
     if (config_.startTime >= 0) return config_.startTime + now_ / 1000;

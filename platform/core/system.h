@@ -14,6 +14,7 @@
 // the core library depends on none of them.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -126,9 +127,17 @@ private:
     std::unique_ptr<Backend> backend_;
 };
 
+namespace detail {
+// The one current system (System::Attach and Detach set it); read it through Sys().
+extern System* currentSystem;
+}  // namespace detail
+
 // The current system. Only one exists at a time; the API functions of
-// win16.h act on it.
-System& Sys();
-bool HasSys();
+// win16.h act on it. Inline: every API call starts here.
+inline System& Sys() {
+    assert(detail::currentSystem && "no emulated system is running");
+    return *detail::currentSystem;
+}
+inline bool HasSys() { return detail::currentSystem != nullptr; }
 
 }  // namespace zp

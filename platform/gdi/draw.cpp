@@ -220,12 +220,11 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
     // A plain copy between two surfaces of one kind goes row by row: the saver's step is
     // one such copy a tick.
     if (rop == SRCCOPY) {
-        auto sc = impl_->CanvasFor(*s);
+        int sox, soy;
+        const Surface& ss = impl_->Target(*s, &sox, &soy);
         auto dc = impl_->CanvasFor(*d);
-        const Surface& ss = sc.surface();
         if (&ss != &dc.surface() && ss.Mono() == dc.surface().Mono()) {
-            dc.CopyFrom(ss, MapX(*s, xs) + sc.OffsetX(), MapY(*s, ys) + sc.OffsetY(), dx0, dy0, dw,
-                        dh);
+            dc.CopyFrom(ss, MapX(*s, xs) + sox, MapY(*s, ys) + soy, dx0, dy0, dw, dh);
             return TRUE;
         }
     }
@@ -255,11 +254,11 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
     bool srcMono = false;
     uint32_t srcBk = 0;
     if (s) {
-        auto sc = impl_->CanvasFor(*s);
-        const Surface& ss = sc.surface();
+        int sox, soy;
+        const Surface& ss = impl_->Target(*s, &sox, &soy);
         srcMono = ss.Mono();
         srcBk = PixelFromColorRef(s->bkColor);
-        int sx0 = MapX(*s, xs) + sc.OffsetX() + cutX, sy0 = MapY(*s, ys) + sc.OffsetY() + cutY;
+        int sx0 = MapX(*s, xs) + sox + cutX, sy0 = MapY(*s, ys) + soy + cutY;
         srcPx.resize(static_cast<size_t>(dw) * dh);
         srcOk.resize(static_cast<size_t>(dw) * dh);
         for (int j = 0; j < dh; ++j)

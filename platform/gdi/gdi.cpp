@@ -341,7 +341,7 @@ constexpr int kOemFixedFont = 10, kAnsiFixedFont = 11, kAnsiVarFont = 12, kSyste
 
 }  // namespace
 
-Gdi::Impl::Impl(System& s, Gdi& g) : sys(s), gdi(g) {
+Gdi::Impl::Impl(System& s, Gdi& g) : sys(s), gdi(g), handles(s.handles()) {
     stock[WHITE_BRUSH] = Add(StockBrush(0xFFFFFF));
     stock[LTGRAY_BRUSH] = Add(StockBrush(0xC0C0C0));
     stock[GRAY_BRUSH] = Add(StockBrush(0x808080));
@@ -385,21 +385,7 @@ void Gdi::Impl::Free(uint16_t h) {
     objects.erase(h);
 }
 
-void* Gdi::Impl::Find(uint16_t h, Kind k) const { return sys.handles().Find(h, k); }
-
-GdiObject* Gdi::Impl::Any(HGDIOBJ h) const {
-    Kind k;
-    void* p;
-    if (!sys.handles().KindOf(h, &k, &p)) return nullptr;
-    if (k != Kind::Bitmap && k != Kind::Brush && k != Kind::Pen && k != Kind::Font) return nullptr;
-    return static_cast<GdiObject*>(p);
-}
-
-DeviceContext* Gdi::Impl::Dc(HDC h, const char* api) const {
-    auto* dc = static_cast<DeviceContext*>(Find(h, Kind::DC));
-    if (!dc && api) sys.trace().Diag("%s: bad DC %04X", api, h);
-    return dc;
-}
+void Gdi::Impl::BadDc(HDC h, const char* api) const { sys.trace().Diag("%s: bad DC %04X", api, h); }
 
 DeviceContext* Gdi::Impl::NewDc(DeviceContext::Type type) {
     if (spareDcs.empty()) {
@@ -427,34 +413,42 @@ DeviceContext* Gdi::Impl::NewDc(DeviceContext::Type type) {
     return dc;
 }
 
-void Gdi::Impl::DropDc(HDC h) {
-    DeviceContext* dc = Dc(h, nullptr);
-    if (!dc) return;
-    for (HGDIOBJ o : {dc->pen, dc->brush, dc->font, dc->bitmap}) {
+void Gdi::Impl::DropDc(DeviceContext& dc) {
+    for (HGDIOBJ o : {dc.pen, dc.brush, dc.font, dc.bitmap}) {
         if (GdiObject* obj = Any(o)) {
             if (obj->selections > 0) --obj->selections;
             if (obj->kind == Kind::Bitmap) static_cast<BitmapObject*>(obj)->selectedInto = 0;
         }
     }
-    sys.handles().Remove(h);
-    dc->handle = 0;
+    handles.Remove(dc.handle);
+    dc.handle = 0;
     --liveDcs;
-    spareDcs.push_back(dc);
+    spareDcs.push_back(&dc);
 }
 
-void Gdi::Impl::SelectInto(DeviceContext&, HGDIOBJ* slot, HGDIOBJ obj) {
-    if (GdiObject* old = Any(*slot))
-        if (old->selections > 0) --old->selections;
-    if (GdiObject* now = Any(obj)) ++now->selections;
+GdiObject* Gdi::Impl::SelectInto(HGDIOBJ* slot, HGDIOBJ obj, GdiObject* now) {
+    GdiObject* old = Any(*slot);
+    if (old && old->selections > 0) --old->selections;
+    if (now) ++now->selections;
     *slot = obj;
+    return old;
+}
+
+Surface& Gdi::Impl::Target(const DeviceContext& dc, int* ox, int* oy) const {
+    if (dc.type == DeviceContext::Type::Screen) {
+        *ox = dc.origin.x, *oy = dc.origin.y;
+        return gdi.Screen().surface();
+    }
+    auto* bm = Get<BitmapObject>(dc.bitmap, Kind::Bitmap);
+    assert(bm && "a memory DC always holds a bitmap");
+    *ox = 0, *oy = 0;
+    return bm->surface;
 }
 
 Canvas Gdi::Impl::CanvasFor(DeviceContext& dc) {
-    if (dc.type == DeviceContext::Type::Screen)
-        return Canvas(gdi.Screen().surface(), &gdi.Screen(), dc.origin.x, dc.origin.y, dc.clips);
-    auto* bm = Get<BitmapObject>(dc.bitmap, Kind::Bitmap);
-    assert(bm && "a memory DC always holds a bitmap");
-    Surface& s = bm->surface;
+    int ox, oy;
+    Surface& s = Target(dc, &ox, &oy);
+    if (dc.type == DeviceContext::Type::Screen) return Canvas(s, &gdi.Screen(), ox, oy, dc.clips);
     const RECT whole{0, 0, static_cast<SHORT>(s.Width()), static_cast<SHORT>(s.Height())};
     return Canvas(s, nullptr, 0, 0, std::span<const RECT>(&whole, 1));
 }
@@ -728,7 +722,7 @@ SHORT Gdi::ApiReleaseDC(HWND hwnd, HDC hdc) {
         sys_.trace().Diag("ReleaseDC: DC %04X is not a DC of window %04X", hdc, hwnd);
         return 0;
     }
-    impl_->DropDc(hdc);
+    impl_->DropDc(*dc);
     return 1;
 }
 
@@ -748,7 +742,7 @@ BOOL Gdi::ApiDeleteDC(HDC hdc) {
         sys_.trace().Diag("DeleteDC: DC %04X came from GetDC; release it with ReleaseDC", hdc);
         return FALSE;
     }
-    impl_->DropDc(hdc);
+    impl_->DropDc(*dc);
     return TRUE;
 }
 
@@ -774,24 +768,25 @@ HGDIOBJ Gdi::ApiSelectObject(HDC hdc, HGDIOBJ obj) {
                 return 0;
             }
             HBITMAP old = dc->bitmap;
-            if (auto* ob = impl_->Get<BitmapObject>(old, Kind::Bitmap)) ob->selectedInto = 0;
-            impl_->SelectInto(*dc, &dc->bitmap, obj);
+            // A bitmap slot holds only bitmaps.
+            if (GdiObject* ob = impl_->SelectInto(&dc->bitmap, obj, o))
+                static_cast<BitmapObject*>(ob)->selectedInto = 0;
             if (!bm->stock) bm->selectedInto = hdc;
             return old;
         }
         case Kind::Brush: {
             HBRUSH old = dc->brush;
-            impl_->SelectInto(*dc, &dc->brush, obj);
+            impl_->SelectInto(&dc->brush, obj, o);
             return old;
         }
         case Kind::Pen: {
             HPEN old = dc->pen;
-            impl_->SelectInto(*dc, &dc->pen, obj);
+            impl_->SelectInto(&dc->pen, obj, o);
             return old;
         }
         case Kind::Font: {
             HFONT old = dc->font;
-            impl_->SelectInto(*dc, &dc->font, obj);
+            impl_->SelectInto(&dc->font, obj, o);
             return old;
         }
         default:

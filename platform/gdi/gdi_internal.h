@@ -211,6 +211,7 @@ struct Gdi::Impl {
 
     System& sys;
     Gdi& gdi;
+    HandleTable& handles;  // the system's
     std::unordered_map<uint16_t, std::unique_ptr<GdiObject>> objects;
     // Every DC record ever made; released ones wait in spareDcs and are handed out again
     // (under a fresh handle), so a GetDC/ReleaseDC pair a tick allocates nothing.
@@ -226,18 +227,41 @@ struct Gdi::Impl {
 
     uint16_t Add(std::unique_ptr<GdiObject> obj);
     void Free(uint16_t h);
-    GdiObject* Any(HGDIOBJ h) const;  // any bitmap, brush, pen or font
+    // The lookups below are one read of the handle table each, inline: a drawing call makes
+    // several.
+    // Any bitmap, brush, pen or font.
+    GdiObject* Any(HGDIOBJ h) const {
+        Kind k;
+        void* p;
+        if (!handles.KindOf(h, &k, &p)) return nullptr;
+        if (k != Kind::Bitmap && k != Kind::Brush && k != Kind::Pen && k != Kind::Font)
+            return nullptr;
+        return static_cast<GdiObject*>(p);
+    }
     template <class T>
     T* Get(uint16_t h, Kind k) const {
         return static_cast<T*>(static_cast<GdiObject*>(Find(h, k)));
     }
-    void* Find(uint16_t h, Kind k) const;
-    DeviceContext* Dc(HDC h, const char* api) const;
+    void* Find(uint16_t h, Kind k) const { return handles.Find(h, k); }
+    // The DC of h; nullptr, with a diag naming `api` (when given), for a bad handle.
+    DeviceContext* Dc(HDC h, const char* api) const {
+        auto* dc = static_cast<DeviceContext*>(Find(h, Kind::DC));
+        if (!dc && api) BadDc(h, api);
+        return dc;
+    }
+    void BadDc(HDC h, const char* api) const;
     // A DC record in its initial state (type set, stock pen, brush and font selected) under
     // a new handle; nullptr (and a diag) when the handle table is full.
     DeviceContext* NewDc(DeviceContext::Type type);
-    void SelectInto(DeviceContext& dc, HGDIOBJ* slot, HGDIOBJ obj);
-    void DropDc(HDC h);
+    // Puts obj (already looked up: `now`, nullptr when it is not an object) into a DC slot,
+    // moving the selection count from the slot's old object, which it returns (nullptr when
+    // the slot held none).
+    GdiObject* SelectInto(HGDIOBJ* slot, HGDIOBJ obj, GdiObject* now);
+    // Releases the selections of a live DC and frees its handle; the record waits for reuse.
+    void DropDc(DeviceContext& dc);
+    // The surface a DC draws on (the screen or its selected bitmap) and where its device
+    // (0,0) lies on it: what a copy reads from a source DC, without making a canvas.
+    Surface& Target(const DeviceContext& dc, int* ox, int* oy) const;
     // A canvas for the DC's current target (screen or selected bitmap).
     Canvas CanvasFor(DeviceContext& dc);
     // The colour of a brush or a system-colour brush value (1..21); false for the hollow

@@ -11,13 +11,6 @@
 namespace zp {
 
 // ---------------------------------------------------------------- geometry helpers
-IRect Intersect(const IRect& a, const IRect& b) {
-    IRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-    if (r.Empty()) return {};
-    return r;
-}
-
 IRect Union(const IRect& a, const IRect& b) {
     if (a.Empty()) return b;
     if (b.Empty()) return a;
@@ -46,26 +39,10 @@ void SubtractAll(std::vector<IRect>& rects, const IRect& b) {
     rects = std::move(out);
 }
 
-static SHORT Clamp16(int v) { return static_cast<SHORT>(std::clamp(v, -32768, 32767)); }
-
-RECT ToRECT(const IRect& r) {
-    return RECT{Clamp16(r.left), Clamp16(r.top), Clamp16(r.right), Clamp16(r.bottom)};
-}
-
-IRect FromRECT(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
-
 // ---------------------------------------------------------------- lookups
-UserState& US() { return Sys().user().state(); }
 
-Window* UserState::Find(HWND h) const {
-    // The handle table holds every live window under its handle (windows owns them).
-    return sys.handles().Get<Window>(h, Kind::Window);
-}
-
-Window* UserState::Get(HWND h, const char* caller) const {
-    Window* w = Find(h);
-    if (!w) sys.trace().Diag("%s: 0x%04X is not a window", caller, h);
-    return w;
+void UserState::NotAWindow(HWND h, const char* caller) const {
+    sys.trace().Diag("%s: 0x%04X is not a window", caller, h);
 }
 
 std::shared_ptr<WindowClass> UserState::FindClass(const std::string& name, HINSTANCE inst) const {

@@ -4,6 +4,7 @@
 // and input, timers and hooks, procedure instances, the state object, shared operations.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -32,13 +33,22 @@ struct IRect {
     IRect Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
     bool operator==(const IRect&) const = default;
 };
-IRect Intersect(const IRect& a, const IRect& b);
+inline IRect Intersect(const IRect& a, const IRect& b) {
+    IRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+    if (r.Empty()) return {};
+    return r;
+}
 IRect Union(const IRect& a, const IRect& b);  // an empty side is ignored
 // a minus b, as up to four rectangles.
 std::vector<IRect> Subtract(const IRect& a, const IRect& b);
 void SubtractAll(std::vector<IRect>& rects, const IRect& b);
-RECT ToRECT(const IRect& r);
-IRect FromRECT(const RECT& r);
+// Each side clamped to the 16-bit range of a RECT.
+inline RECT ToRECT(const IRect& r) {
+    auto clamp16 = [](int v) { return static_cast<SHORT>(std::clamp(v, -32768, 32767)); };
+    return RECT{clamp16(r.left), clamp16(r.top), clamp16(r.right), clamp16(r.bottom)};
+}
+inline IRect FromRECT(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 // ---------------------------------------------------------------- classes and windows
 struct WindowClass {
@@ -178,14 +188,21 @@ struct UserState {
     std::vector<RECT> dcClips, dcClipped;
 
     // ---- lookups
-    Window* Find(HWND h) const;
+    // The handle table holds every live window under its handle (windows owns them).
+    Window* Find(HWND h) const { return sys.handles().Get<Window>(h, Kind::Window); }
     // Find with a diag naming the caller when h is not a live window.
-    Window* Get(HWND h, const char* caller) const;
+    Window* Get(HWND h, const char* caller) const {
+        Window* w = Find(h);
+        if (!w) NotAWindow(h, caller);
+        return w;
+    }
+    void NotAWindow(HWND h, const char* caller) const;
     std::shared_ptr<WindowClass> FindClass(const std::string& name, HINSTANCE inst) const;
     const ProcRecord* FindProc(const tagPROCINSTANCE* p) const;
 };
 
-UserState& US();
+// The current system's window manager state.
+inline UserState& US() { return Sys().user().state(); }
 
 // ---------------------------------------------------------------- shared operations
 // Calls the window procedure at once (SendMessage without validation messages).
