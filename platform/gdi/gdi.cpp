@@ -414,8 +414,13 @@ DeviceContext* Gdi::Impl::NewDc(DeviceContext::Type type) {
 }
 
 void Gdi::Impl::DropDc(DeviceContext& dc) {
-    for (HGDIOBJ o : {dc.pen, dc.brush, dc.font, dc.bitmap}) {
-        if (GdiObject* obj = Any(o)) {
+    // What NewDc put in (stock objects, never counted) needs no lookup.
+    const HGDIOBJ held[] = {dc.pen, dc.brush, dc.font, dc.bitmap};
+    const HGDIOBJ initial[] = {stock[BLACK_PEN], stock[WHITE_BRUSH], stock[kSystemFont],
+                               stockBitmap};
+    for (size_t i = 0; i < std::size(held); ++i) {
+        if (held[i] == initial[i]) continue;
+        if (GdiObject* obj = Any(held[i])) {
             if (obj->selections > 0) --obj->selections;
             if (obj->kind == Kind::Bitmap) static_cast<BitmapObject*>(obj)->selectedInto = 0;
         }
@@ -428,8 +433,9 @@ void Gdi::Impl::DropDc(DeviceContext& dc) {
 
 GdiObject* Gdi::Impl::SelectInto(HGDIOBJ* slot, HGDIOBJ obj, GdiObject* now) {
     GdiObject* old = Any(*slot);
-    if (old && old->selections > 0) --old->selections;
-    if (now) ++now->selections;
+    // Stock objects are shared by the system and never counted.
+    if (old && !old->stock && old->selections > 0) --old->selections;
+    if (now && !now->stock) ++now->selections;
     *slot = obj;
     return old;
 }
@@ -839,9 +845,13 @@ SHORT Gdi::ApiGetObject(HGDIOBJ obj, SHORT cb, LPVOID out) {
     b.bmPlanes = 1;
     b.bmBitsPixel = static_cast<BYTE>(bm->bitsPerPixel);
     b.bmBits = nullptr;
-    size_t n = std::min<size_t>(static_cast<size_t>(cb), sizeof b);
-    std::memcpy(out, &b, n);
-    return static_cast<SHORT>(n);
+    // The whole record, the common case, is a copy of known size (no library call).
+    if (static_cast<size_t>(cb) >= sizeof b) {
+        std::memcpy(out, &b, sizeof b);
+        return static_cast<SHORT>(sizeof b);
+    }
+    std::memcpy(out, &b, static_cast<size_t>(cb));
+    return cb;
 }
 
 HBITMAP Gdi::ApiCreateCompatibleBitmap(HDC hdc, SHORT w, SHORT h) {

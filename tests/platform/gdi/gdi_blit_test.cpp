@@ -252,6 +252,80 @@ TEST_F(GdiTest, DeleteObjectRulesForSelectedStockAndStaleObjects) {
     EXPECT_EQ(ReleaseDC(0, dc), 0);  // already released
 }
 
+// A released DC's record is handed out again under a new handle: nothing of its last use
+// (state, selections, origin, clip) may show through.
+TEST_F(GdiTest, ReusedDcRecordsStartFromDefaults) {
+    HBRUSH br = CreateSolidBrush(RGB(1, 2, 3));
+    HPEN pen = CreatePen(PS_DASH, 1, RGB(4, 5, 6));
+    HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
+    HBITMAP bm = gdi().CreateBitmap32(4, 4, 0);
+    HDC used[2] = {WindowDc(0, POINT{10, 10}, RECT{10, 10, 12, 12}), CreateCompatibleDC(0)};
+    ASSERT_NE(SelectObject(used[1], bm), 0);
+    for (HDC dc : used) {
+        SetTextColor(dc, RGB(9, 9, 9));
+        SetBkColor(dc, RGB(8, 8, 8));
+        SetBkMode(dc, TRANSPARENT);
+        SetPolyFillMode(dc, WINDING);
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExt(dc, 2, 3);
+        SetViewportExt(dc, 4, 5);
+        SetWindowOrg(dc, 7, 7);
+        SetViewportOrg(dc, 6, 6);
+        MoveTo(dc, 5, 5);
+        SelectObject(dc, br);
+        SelectObject(dc, pen);
+        SelectObject(dc, font);
+    }
+    ReleaseDC(0, used[0]);
+    DeleteDC(used[1]);  // with bm, br, pen and font still selected
+    HDC again[2] = {GetDC(0), CreateCompatibleDC(0)};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        HDC dc = again[i];
+        ASSERT_NE(dc, 0);
+        EXPECT_NE(dc, used[0]);
+        EXPECT_NE(dc, used[1]);
+        EXPECT_EQ(SetTextColor(dc, 0), 0x000000u);
+        EXPECT_EQ(SetBkColor(dc, 0), 0xFFFFFFu);
+        EXPECT_EQ(SetBkMode(dc, OPAQUE), OPAQUE);
+        EXPECT_EQ(SetPolyFillMode(dc, ALTERNATE), ALTERNATE);
+        EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+        SetMapMode(dc, MM_ANISOTROPIC);
+        EXPECT_EQ(SetWindowExt(dc, 1, 1), static_cast<DWORD>(MAKELONG(1, 1)));
+        EXPECT_EQ(SetViewportExt(dc, 1, 1), static_cast<DWORD>(MAKELONG(1, 1)));
+        SetMapMode(dc, MM_TEXT);
+        EXPECT_EQ(SetWindowOrg(dc, 0, 0), 0u);
+        EXPECT_EQ(SetViewportOrg(dc, 0, 0), 0u);
+        EXPECT_EQ(MoveTo(dc, 0, 0), 0u);
+        EXPECT_EQ(SelectObject(dc, GetStockObject(WHITE_BRUSH)), GetStockObject(WHITE_BRUSH));
+        EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_PEN)), GetStockObject(BLACK_PEN));
+        EXPECT_EQ(SelectObject(dc, GetStockObject(SYSTEM_FONT)), GetStockObject(SYSTEM_FONT));
+    }
+    // The screen DC draws on the whole screen from (0,0), not through the old origin and clip.
+    gdi().FillScreen(kBlack);
+    RECT all{0, 0, 64, 48};
+    FillRect(again[0], &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(Px(0, 0), kWhite);
+    EXPECT_EQ(Px(63, 47), kWhite);
+    // The memory DC holds the shared 1x1 monochrome bitmap again, and bm is free.
+    HBITMAP mine = gdi().CreateBitmap32(2, 2, 0);
+    BITMAP b{};
+    HGDIOBJ first = SelectObject(again[1], mine);
+    ASSERT_EQ(GetObject(first, sizeof b, &b), static_cast<SHORT>(sizeof b));
+    EXPECT_EQ(b.bmWidth, 1);
+    EXPECT_EQ(b.bmBitsPixel, 1);
+    SelectObject(again[1], first);
+    HDC other = CreateCompatibleDC(0);
+    EXPECT_NE(SelectObject(other, bm), 0);
+    DeleteDC(other);
+    ReleaseDC(0, again[0]);
+    DeleteDC(again[1]);
+    // Their selections ended with the DCs: every object can go.
+    for (HGDIOBJ o : {(HGDIOBJ)br, (HGDIOBJ)pen, (HGDIOBJ)font, (HGDIOBJ)bm, (HGDIOBJ)mine})
+        EXPECT_TRUE(DeleteObject(o));
+    EXPECT_TRUE(sys().Held().Empty()) << sys().Held().Describe();
+}
+
 TEST_F(GdiTest, HoldingsCountLiveDcsAndObjects) {
     zp::Holdings before = sys().Held();
     HBRUSH br = CreateSolidBrush(RGB(1, 2, 3));
