@@ -2,23 +2,76 @@
 // and DC tables, stock objects, selection rules, save bits and leak accounting.
 #include "gdi/gdi.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/system.h"
 #include "gdi/gdi_internal.h"
 
 namespace zp {
 
+// ------------------------------------------------------------------ PixelBlock
+
+namespace {
+// From this size on a block is mapped on its own: its pages are the system's zero pages until
+// written, given back whole when it is freed, and can be populated in one call.
+constexpr size_t kMappedBytes = size_t{256} << 10;
+}  // namespace
+
+PixelBlock::PixelBlock(size_t count, Start start) : n_(count) {
+    if (count == 0) return;
+    if (count > SIZE_MAX / sizeof(uint32_t)) throw std::bad_alloc();
+    const size_t bytes = count * sizeof(uint32_t);
+#if defined(__linux__)
+    if (bytes >= kMappedBytes) {
+        // Populated, the kernel hands over every page in one call instead of one fault a page.
+        const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (start == Start::Zero ? 0 : MAP_POPULATE);
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        p_ = static_cast<uint32_t*>(p);
+        mapped_ = true;
+        return;
+    }
+#endif
+    p_ = static_cast<uint32_t*>(start == Start::Overwrite ? std::malloc(bytes)
+                                                           : std::calloc(count, sizeof(uint32_t)));
+    if (!p_) throw std::bad_alloc();
+}
+
+PixelBlock& PixelBlock::operator=(PixelBlock&& o) noexcept {
+    if (this != &o) {
+        Release();
+        p_ = o.p_, n_ = o.n_, mapped_ = o.mapped_;
+        o.p_ = nullptr, o.n_ = 0, o.mapped_ = false;
+    }
+    return *this;
+}
+
+void PixelBlock::Release() {
+#if defined(__linux__)
+    if (mapped_) munmap(p_, n_ * sizeof(uint32_t));
+#endif
+    if (!mapped_) std::free(p_);
+    p_ = nullptr, n_ = 0, mapped_ = false;
+}
+
 // ------------------------------------------------------------------ Surface
 
-Surface::Surface(int width, int height, uint32_t fill, bool mono)
+Surface::Surface(int width, int height, uint32_t fill, bool mono, bool whole)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), mono_(mono) {
-    // One pass over the new pixels (a monochrome fill quantised): a screen's worth of memory
-    // is touched once at start-up.
-    px_.assign(static_cast<size_t>(width_) * height_, Stored(fill));
+    // Zero needs no pass at all; another fill is one pass (a monochrome fill quantised).
+    const uint32_t kept = Stored(fill);
+    const size_t n = static_cast<size_t>(width_) * height_;
+    using Start = PixelBlock::Start;
+    px_ = PixelBlock(n, kept != 0 ? Start::Overwrite : whole ? Start::ZeroNow : Start::Zero);
+    if (kept != 0) std::fill(px_.data(), px_.data() + n, kept);
 }
 
 uint64_t Surface::Content() const {
@@ -39,7 +92,8 @@ uint32_t Surface::Stored(uint32_t rgb) const {
 
 // ------------------------------------------------------------------ Framebuffer
 
-Framebuffer::Framebuffer(int width, int height) : surface_(width, height, 0) {}
+// The screen is painted whole at start-up (the desktop), so its pages are populated at once.
+Framebuffer::Framebuffer(int width, int height) : surface_(width, height, 0, false, true) {}
 
 void Framebuffer::Fill(uint32_t rgb) {
     uint32_t* p = surface_.MutablePixels();
@@ -660,32 +714,45 @@ bool Gdi::DrawIconOnSurface(Surface& target, int x, int y, HANDLE iconOrCursor) 
 bool Gdi::HasFontFiles() const { return impl_->fonts.HasFiles(); }
 
 int Gdi::SaveBits(const RECT& r) {
-    SavedBits s;
     int l = std::max<int>(r.left, 0), t = std::max<int>(r.top, 0);
     int rr = std::min<int>(r.right, screen_->Width()),
         b = std::min<int>(r.bottom, screen_->Height());
     if (rr < l) rr = l;
     if (b < t) b = t;
-    s.rect = RECT{static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(rr),
-                  static_cast<SHORT>(b)};
+    const RECT rect{static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(rr),
+                    static_cast<SHORT>(b)};
+    const int id = impl_->nextSaveId++;
+    // The same rectangle of a screen that has not changed since it was saved last (a window
+    // shown over the desktop just kept) shares those pixels.
+    if (auto last = impl_->lastSaved.lock();
+        last && last->version == screen_->Version() && last->rect.left == rect.left &&
+        last->rect.top == rect.top && last->rect.right == rect.right &&
+        last->rect.bottom == rect.bottom) {
+        impl_->saved.emplace(id, std::move(last));
+        return id;
+    }
+    auto s = std::make_shared<SavedPixels>();
+    s->rect = rect;
+    s->version = screen_->Version();
     const size_t w = static_cast<size_t>(rr - l), bytes = w * sizeof(uint32_t);
     const uint32_t* from = screen_->Pixels();
     auto row = [&](int y) { return from + static_cast<size_t>(y) * screen_->Width() + l; };
-    s.rowAt.resize(static_cast<size_t>(b - t));
-    size_t distinct = 0;
-    for (int y = t; y < b; ++y)
-        if (y == t || std::memcmp(row(y), row(y - 1), bytes) != 0) ++distinct;
-    s.pixels.resize(distinct * w);
-    size_t n = 0;
+    // One pass finds the distinct rows, a second copies them into storage taken at its size.
+    s->rowAt.resize(static_cast<size_t>(b - t));
+    uint32_t distinct = 0;
     for (int y = t; y < b; ++y) {
-        if (y == t || std::memcmp(row(y), row(y - 1), bytes) != 0) {
-            // A window without width saves no pixels (and pixels has no data to copy into).
-            if (bytes) std::memcpy(s.pixels.data() + n * w, row(y), bytes);
-            ++n;
-        }
-        s.rowAt[static_cast<size_t>(y - t)] = static_cast<uint32_t>(n - 1);
+        if (y == t || std::memcmp(row(y), row(y - 1), bytes) != 0) ++distinct;
+        s->rowAt[static_cast<size_t>(y - t)] = distinct - 1;
     }
-    int id = impl_->nextSaveId++;
+    s->rows = PixelBlock(distinct * w, PixelBlock::Start::Overwrite);
+    // A window without width saves no pixels (and rows has no data to copy into).
+    if (bytes)
+        for (int y = t; y < b; ++y) {
+            const size_t k = static_cast<size_t>(y - t);
+            if (k == 0 || s->rowAt[k] != s->rowAt[k - 1])
+                std::memcpy(s->rows.data() + s->rowAt[k] * w, row(y), bytes);
+        }
+    impl_->lastSaved = s;
     impl_->saved.emplace(id, std::move(s));
     return id;
 }
@@ -693,7 +760,7 @@ int Gdi::SaveBits(const RECT& r) {
 bool Gdi::PutBackBits(int id, const RECT& r) {
     auto it = impl_->saved.find(id);
     if (it == impl_->saved.end()) return false;
-    const SavedBits& s = it->second;
+    const SavedPixels& s = *it->second;
     const int l = std::max<int>(r.left, s.rect.left), t = std::max<int>(r.top, s.rect.top);
     const int rr = std::min<int>(r.right, s.rect.right), b = std::min<int>(r.bottom, s.rect.bottom);
     if (rr <= l || b <= t) return true;
@@ -703,7 +770,7 @@ bool Gdi::PutBackBits(int id, const RECT& r) {
     for (int y = t; y < b; ++y)
         std::memcpy(
             to + static_cast<size_t>(y) * screen_->Width() + l,
-            s.pixels.data() + s.rowAt[static_cast<size_t>(y - s.rect.top)] * w + (l - s.rect.left),
+            s.rows.data() + s.rowAt[static_cast<size_t>(y - s.rect.top)] * w + (l - s.rect.left),
             static_cast<size_t>(rr - l) * sizeof(uint32_t));
     screen_->MarkDirty(l, t, rr, b);
     return true;
@@ -712,7 +779,7 @@ bool Gdi::PutBackBits(int id, const RECT& r) {
 bool Gdi::RestoreBits(int id) {
     auto it = impl_->saved.find(id);
     if (it == impl_->saved.end()) return false;
-    PutBackBits(id, it->second.rect);
+    PutBackBits(id, it->second->rect);
     impl_->saved.erase(it);
     return true;
 }

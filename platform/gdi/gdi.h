@@ -17,20 +17,51 @@ namespace zp {
 class System;
 struct Holdings;
 
+// Storage for pixels that reads as zero until written, with no pass of ours over it: a large
+// block is mapped from the system's zero pages (all of them populated in one go when the
+// owner is about to write every pixel anyway), a small one comes zeroed from the heap.
+class PixelBlock {
+public:
+    // Zero: reads as zero, each page taken when first written. ZeroNow: reads as zero, every
+    // page taken now. Overwrite: the owner writes every pixel before it reads one (every page
+    // taken now; a block from the heap is not cleared).
+    enum class Start { Zero, ZeroNow, Overwrite };
+    PixelBlock() = default;
+    PixelBlock(size_t count, Start start);  // throws std::bad_alloc when there is no memory
+    ~PixelBlock() { Release(); }
+    PixelBlock(PixelBlock&& o) noexcept : p_(o.p_), n_(o.n_), mapped_(o.mapped_) {
+        o.p_ = nullptr, o.n_ = 0, o.mapped_ = false;
+    }
+    PixelBlock& operator=(PixelBlock&& o) noexcept;
+    PixelBlock(const PixelBlock&) = delete;
+    PixelBlock& operator=(const PixelBlock&) = delete;
+    uint32_t* data() { return p_; }
+    const uint32_t* data() const { return p_; }
+    size_t size() const { return n_; }
+
+private:
+    void Release();
+    uint32_t* p_ = nullptr;
+    size_t n_ = 0;
+    bool mapped_ = false;  // from mmap (else from calloc)
+};
+
 // A plane of 32-bit 0x00RRGGBB pixels, row-major. A monochrome plane keeps only black and
 // white: every colour written to it becomes one of the two (see Surface::Put).
 class Surface {
 public:
-    Surface(int width, int height, uint32_t fill = 0, bool mono = false);
+    // Every pixel reads as fill (as this plane keeps it). A fill kept as 0 costs nothing until
+    // a pixel is written; `whole` says the owner will soon write every pixel itself.
+    Surface(int width, int height, uint32_t fill = 0, bool mono = false, bool whole = false);
     int Width() const { return width_; }
     int Height() const { return height_; }
     bool Mono() const { return mono_; }
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     // Unchecked access; callers clip first.
-    uint32_t Get(int x, int y) const { return px_[static_cast<size_t>(y) * width_ + x]; }
+    uint32_t Get(int x, int y) const { return px_.data()[static_cast<size_t>(y) * width_ + x]; }
     void Put(int x, int y, uint32_t rgb) {
         content_ = 0;
-        px_[static_cast<size_t>(y) * width_ + x] = Stored(rgb);
+        px_.data()[static_cast<size_t>(y) * width_ + x] = Stored(rgb);
     }
     // The value this surface keeps for a colour: monochrome planes keep black or white.
     uint32_t Stored(uint32_t rgb) const;
@@ -46,10 +77,9 @@ public:
     uint64_t Content() const;
 
 private:
-    friend class Framebuffer;  // Paint
     int width_, height_;
     bool mono_;
-    std::vector<uint32_t> px_;
+    PixelBlock px_;
     mutable uint64_t content_ = 0;  // 0: changed since a number was last given out
 };
 
@@ -96,12 +126,10 @@ public:
     // Copies a w×h image (0x00RRGGBB, row-major) to the top-left corner, clipped to the screen.
     void Load(const uint32_t* rgb, int w, int h);
     // Lets draw paint the whole screen in place, without a second screen-sized buffer: it gets
-    // the pixels as a vector of Width() × Height() 0x00RRGGBB values, row-major, and must not
-    // resize it. Marks the whole screen changed.
+    // the Width() × Height() 0x00RRGGBB pixels, row-major. Marks the whole screen changed.
     template <class Draw>
     void Paint(Draw&& draw) {
-        surface_.content_ = 0;
-        draw(surface_.px_);
+        draw(surface_.MutablePixels());
         MarkDirty(0, 0, Width(), Height());
     }
     // Notes that pixels in [left,right)×[top,bottom) changed (clipped to the screen).
@@ -216,7 +244,8 @@ public:
     // ------------------------------------------------------------ save bits (CS_SAVEBITS)
     // Keeps a copy of the screen pixels under screenRect (clipped); returns its id (> 0).
     // Copied row by row; a row equal to the one above it is kept once, so a desktop of
-    // plain areas costs little beside the screen.
+    // plain areas costs little beside the screen. Saving the rectangle saved last again, on a
+    // screen that has not changed since, shares those pixels (no copy).
     int SaveBits(const RECT& screenRect);
     // Puts the saved pixels back and forgets them; false for an unknown id.
     bool RestoreBits(int id);

@@ -199,10 +199,12 @@ void RasterPolygonFill(Canvas& c, const std::vector<DPoint>& pts, int fillMode, 
 
 // ------------------------------------------------------------------ the subsystem's state
 
-struct SavedBits {
-    RECT rect;                     // screen coordinates, clipped
-    std::vector<uint32_t> pixels;  // the distinct rows, each rect width long
-    std::vector<uint32_t> rowAt;   // for each row of rect, the index of its row in pixels
+// Screen pixels under a rectangle as they were; shared by the saves of one unchanged screen.
+struct SavedPixels {
+    RECT rect;                    // screen coordinates, clipped
+    uint64_t version = 0;         // the screen's Version() when they were taken
+    PixelBlock rows;              // the distinct rows, each rect width long
+    std::vector<uint32_t> rowAt;  // for each row of rect, the index of its row in rows
 };
 
 struct Gdi::Impl {
@@ -221,7 +223,8 @@ struct Gdi::Impl {
     HGDIOBJ stock[17] = {};
     HBITMAP stockBitmap = 0;  // the 1×1 monochrome bitmap of a fresh memory DC
     std::map<WORD, HANDLE> systemIcons, systemCursors;
-    std::map<int, SavedBits> saved;
+    std::map<int, std::shared_ptr<const SavedPixels>> saved;
+    std::weak_ptr<const SavedPixels> lastSaved;  // the newest pixels taken from the screen
     int nextSaveId = 1;
     FontLibrary fonts;
 

@@ -22,7 +22,7 @@ constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0xC0C0C0, kDark
 // A clipped drawing surface over a pixel vector, with monochrome text.
 class Canvas {
 public:
-    explicit Canvas(PixelGrid<uint32_t>& grid) : grid_(grid) {
+    explicit Canvas(PixelView<uint32_t> grid) : grid_(grid) {
         for (int k = 0; k < 2; ++k) {
             const BakedFace* f =
                 fonts_.faces[static_cast<int>(k ? FaceFile::SansBold : FaceFile::SansRegular)];
@@ -88,7 +88,7 @@ public:
     }
 
 private:
-    PixelGrid<uint32_t>& grid_;
+    PixelView<uint32_t> grid_;
     const BakedFontSet& fonts_ = BakedFonts();
     const BakedSize* sizes_[2] = {nullptr, nullptr};  // regular, bold
 };
@@ -171,14 +171,9 @@ void DrawGroupIcon(Canvas& c, int x, int y) {
 
 }  // namespace
 
-void DrawDefaultDesktop(std::vector<uint32_t>& px, int width, int height) {
-    // The grid draws on px itself (borrowed, given back at the end).
-    PixelGrid<uint32_t> grid(0, 0, kDesktopColour);
-    grid.w = width;
-    grid.h = height;
-    grid.px.swap(px);
-    std::fill(grid.px.begin(), grid.px.end(), kDesktopColour);
-    Canvas c(grid);
+void DrawDefaultDesktop(uint32_t* px, int width, int height) {
+    std::fill(px, px + static_cast<size_t>(width) * height, kDesktopColour);
+    Canvas c(PixelView<uint32_t>{width, height, px});
 
     // Program Manager with its Main group open and three groups minimised.
     int pl = 24, pt = 20, pr = std::max(pl + 300, width * 68 / 100),
@@ -249,7 +244,6 @@ void DrawDefaultDesktop(std::vector<uint32_t>& px, int width, int height) {
         DrawIconLabel(c, bx + 35, height - 22, it.label, kWhite);
         bx += 86;
     }
-    px.swap(grid.px);
 }
 
 std::vector<uint32_t> PlaceDesktopPicture(const uint32_t* px, int pw, int ph, int width,
@@ -268,9 +262,9 @@ void ShowDesktop(System& sys, std::vector<uint32_t> pixels) {
     const int w = screen.Width(), h = screen.Height();
     // Loaded (or drawn) once, straight onto the screen.
     if (pixels.size() == static_cast<size_t>(w) * h)
-        screen.Paint([&](std::vector<uint32_t>& px) { px.swap(pixels); });
+        screen.Paint([&](uint32_t* px) { std::copy(pixels.begin(), pixels.end(), px); });
     else
-        screen.Paint([&](std::vector<uint32_t>& px) { DrawDefaultDesktop(px, w, h); });
+        screen.Paint([&](uint32_t* px) { DrawDefaultDesktop(px, w, h); });
     pixels = {};
     // Where no window covers the screen any more, the desktop shows again: it is kept as
     // saved bits, whose plain rows cost little.

@@ -15,7 +15,7 @@ inline constexpr uint32_t kDesktopColour = 0x008080;
 
 // Draws the default desktop over px, width × height pixels (0x00RRGGBB, row-major). Its
 // captions use the baked 12-pixel sans serif font (blank in a build without one).
-void DrawDefaultDesktop(std::vector<uint32_t>& px, int width, int height);
+void DrawDefaultDesktop(uint32_t* px, int width, int height);
 
 // A picture (pw×ph, 0x00RRGGBB) as a width×height desktop: drawn at 0,0 unscaled,
 // cropped, the rest in the desktop colour.

@@ -1,10 +1,45 @@
-// gdi_screen_test.cpp — the framebuffer's change tracking and the saved bits of windows.
+// gdi_screen_test.cpp — surfaces' storage, the framebuffer's change tracking and the saved
+// bits of windows.
 #include <functional>
 
 #include "platform/gdi/gdi_test_util.h"
 
 namespace ztest {
 namespace {
+
+TEST(Surface, EveryPixelReadsAsItsFillAndTakesWrites) {
+    // Small planes come from the heap, large ones are mapped (zero fills from zero pages):
+    // both must read as the fill everywhere, the last pixel included, and keep what is written.
+    struct Case {
+        int w, h;
+        uint32_t fill;
+        bool mono, whole;
+        uint32_t reads;
+    };
+    const Case cases[] = {
+        {16, 16, 0, false, false, 0},
+        {16, 16, 0x123456, false, false, 0x123456},
+        {640, 480, 0, false, false, 0},
+        {640, 480, 0, false, true, 0},
+        {640, 480, 0xFF123456, false, false, 0x123456},  // the top byte is not kept
+        {512, 512, 0xC0C0C0, true, false, 0xFFFFFF},     // monochrome: the nearer of the two
+        {300, 300, 0x202020, true, false, 0},
+        {0, 10, 0x123456, false, false, 0},  // no pixels at all
+    };
+    for (const Case& c : cases) {
+        zp::Surface s(c.w, c.h, c.fill, c.mono, c.whole);
+        const size_t n = static_cast<size_t>(c.w) * c.h;
+        const uint32_t* px = s.Pixels();
+        size_t wrong = 0;
+        for (size_t i = 0; i < n; ++i) wrong += px[i] != c.reads;
+        EXPECT_EQ(wrong, 0u) << c.w << "x" << c.h << " fill " << std::hex << c.fill;
+        if (n == 0) continue;
+        s.Put(c.w - 1, c.h - 1, 0x0000FF);
+        s.Put(0, 0, 0xFFFFFF);
+        EXPECT_EQ(s.Get(c.w - 1, c.h - 1), s.Stored(0x0000FF));
+        EXPECT_EQ(s.Get(0, 0), 0xFFFFFFu);
+    }
+}
 
 TEST_F(GdiTest, DirtyRectIsTheUnionOfChangesSinceTheLastCall) {
     const int watch = gdi().Screen().WatchDirty();
@@ -223,6 +258,48 @@ TEST_F(GdiTest, SavedBitsKeepRepeatedRowsAndComeBackInPart) {
         for (int x = 3; x < 60; ++x) ASSERT_EQ(Px(x, y), before[y * 64 + x]) << x << "," << y;
     EXPECT_EQ(Px(61, 20), 0xFFFFFFu);
     EXPECT_FALSE(gdi().PutBackBits(id, RECT{0, 0, 64, 48})) << "restored bits are gone";
+}
+
+TEST_F(GdiTest, SavesOfAnUnchangedScreenEachComeBack) {
+    // Two saves of one rectangle of an unchanged screen share their pixels: each must still
+    // come back whole after the other is gone, and a save after a change must take the change.
+    HDC dc = GetDC(0);
+    const RECT all{0, 0, 64, 48}, band{0, 10, 64, 20}, part{8, 8, 30, 30};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(GRAY_BRUSH));
+    FillRect(dc, &band, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    SetPixel(dc, 40, 30, RGB(1, 2, 3));
+    const std::vector<uint32_t> before(gdi().Screen().Pixels(), gdi().Screen().Pixels() + 64 * 48);
+    auto screenIs = [&](const std::vector<uint32_t>& want) {
+        return std::equal(want.begin(), want.end(), gdi().Screen().Pixels());
+    };
+    const int a = gdi().SaveBits(all), b = gdi().SaveBits(all);
+    const int c = gdi().SaveBits(part);  // another rectangle: its own pixels
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    EXPECT_TRUE(gdi().RestoreBits(a));
+    EXPECT_TRUE(screenIs(before));
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    EXPECT_TRUE(gdi().RestoreBits(b)) << "b outlives a, whose pixels it shared";
+    EXPECT_TRUE(screenIs(before));
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    EXPECT_TRUE(gdi().RestoreBits(c));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool in = x >= 8 && x < 30 && y >= 8 && y < 30;
+            ASSERT_EQ(Px(x, y), in ? before[y * 64 + x] : 0xFFFFFFu) << x << "," << y;
+        }
+
+    const int d = gdi().SaveBits(all);
+    SetPixel(dc, 5, 5, RGB(9, 8, 7));  // a change after d
+    const std::vector<uint32_t> changed(gdi().Screen().Pixels(),
+                                        gdi().Screen().Pixels() + 64 * 48);
+    const int e = gdi().SaveBits(all);  // must not share d's pixels
+    FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    EXPECT_TRUE(gdi().RestoreBits(e));
+    EXPECT_TRUE(screenIs(changed));
+    EXPECT_EQ(Px(5, 5), 0x090807u);
+    EXPECT_TRUE(gdi().RestoreBits(d));
+    EXPECT_NE(Px(5, 5), 0x090807u);
+    ReleaseDC(0, dc);
 }
 
 }  // namespace
