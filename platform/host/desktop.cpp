@@ -34,6 +34,16 @@ public:
 
     void Put(int x, int y, uint32_t c) { grid_.Set(x, y, c); }
     void Fill(int l, int t, int r, int b, uint32_t c) { grid_.Fill(l, t, r, b, c); }
+    // Fills [l,r)×[t,b) but for the hole [hl,hr)×[ht,hb), which the caller paints whole
+    // afterwards: the pixels come out as with a fill of all, each written once.
+    void FillAround(int l, int t, int r, int b, int hl, int ht, int hr, int hb, uint32_t c) {
+        hl = std::max(hl, l), ht = std::max(ht, t), hr = std::min(hr, r), hb = std::min(hb, b);
+        if (hr <= hl || hb <= ht) return Fill(l, t, r, b, c);
+        Fill(l, t, r, ht, c);
+        Fill(l, ht, hl, hb, c);
+        Fill(hr, ht, r, hb, c);
+        Fill(l, hb, r, b, c);
+    }
     void Frame(int l, int t, int r, int b, uint32_t c) {
         Fill(l, t, r, t + 1, c);
         Fill(l, b - 1, r, b, c);
@@ -48,10 +58,14 @@ public:
         Fill(l, b - 1, r, b, kDark);
         Fill(r - 1, t, r, b, kDark);
     }
+    // The pixels whose x² + y² <= rad² about (cx, cy), a span a row.
     void Disc(int cx, int cy, int rad, uint32_t c) {
-        for (int y = -rad; y <= rad; ++y)
-            for (int x = -rad; x <= rad; ++x)
-                if (x * x + y * y <= rad * rad) Put(cx + x, cy + y, c);
+        int half = rad;  // the widest x of the row, shrinking as |y| grows
+        for (int y = 0; y <= rad; ++y) {
+            while (half > 0 && half * half + y * y > rad * rad) --half;
+            Fill(cx - half, cy - y, cx + half + 1, cy - y + 1, c);
+            if (y) Fill(cx - half, cy + y, cx + half + 1, cy + y + 1, c);
+        }
     }
     void Line(int x0, int y0, int x1, int y1, uint32_t c) {
         int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
@@ -94,14 +108,15 @@ private:
 };
 
 // A top-level window of the era: thick grey frame, caption, system-menu box,
-// minimise and maximise boxes; returns the client area's top.
+// minimise and maximise boxes; returns the client area's top. The caller paints the whole
+// client area, [l + f, top) × [r - f, b - f) for a frame f wide (4 when thick).
 int DrawWindow(Canvas& c, int l, int t, int r, int b, const std::string& title, bool active,
                bool thick) {
     int f = thick ? 4 : 1;
-    c.Fill(l, t, r, b, kGrey);
+    int ct = t + f, cb = ct + 18;
+    c.FillAround(l, t, r, b, l + f, ct, r - f, b - f, kGrey);  // the caption covers the rest
     c.Frame(l, t, r, b, kBlack);
     c.Frame(l + f - 1, t + f - 1, r - f + 1, b - f + 1, kBlack);
-    int ct = t + f, cb = ct + 18;
     c.Fill(l + f, ct, r - f, cb, active ? kNavy : kWhite);
     c.Fill(l + f, cb, r - f, cb + 1, kBlack);
     // system-menu box
@@ -172,12 +187,13 @@ void DrawGroupIcon(Canvas& c, int x, int y) {
 }  // namespace
 
 void DrawDefaultDesktop(uint32_t* px, int width, int height) {
-    std::fill(px, px + static_cast<size_t>(width) * height, kDesktopColour);
     Canvas c(PixelView<uint32_t>{width, height, px});
-
+    // Each area is filled once: a window paints the whole of its rectangle, so what lies
+    // under it is left out of the fill below.
     // Program Manager with its Main group open and three groups minimised.
     int pl = 24, pt = 20, pr = std::max(pl + 300, width * 68 / 100),
         pb = std::max(pt + 250, height * 62 / 100);
+    c.FillAround(0, 0, width, height, pl, pt, pr, pb, kDesktopColour);
     int client = DrawWindow(c, pl, pt, pr, pb, "Program Manager", true, true);
     c.Fill(pl + 4, client, pr - 4, client + 18, kWhite);  // menu bar
     c.Fill(pl + 4, client + 18, pr - 4, client + 19, kBlack);
@@ -187,9 +203,8 @@ void DrawDefaultDesktop(uint32_t* px, int width, int height) {
         mx += c.TextWidth(m, false) + 14;
     }
     int wl = pl + 4, wt = client + 19, wr = pr - 4, wb = pb - 4;
-    c.Fill(wl, wt, wr, wb, kWhite);
-
     int gl = wl + 10, gt = wt + 8, gr = wr - 10, gb = wb - 70;
+    c.FillAround(wl, wt, wr, wb, gl, gt, gr, gb, kWhite);
     int gclient = DrawWindow(c, gl, gt, gr, gb, "Main", true, true);
     c.Fill(gl + 4, gclient, gr - 4, gb - 4, kWhite);
     struct Item {
