@@ -1,6 +1,7 @@
 // dib.cpp — reading device-independent bitmaps, icon and cursor images from resource bytes.
 // Everything here comes from outside the platform, so every size and offset is checked before
 // it is used; damaged input is refused with a reason, never read out of bounds.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -106,28 +107,46 @@ bool ParseDib(const uint8_t* data, size_t size, int heightDivisor, DibImage* out
     out->width = width;
     out->height = height;
     out->bitsPerPixel = bpp;
-    out->pixels.assign(static_cast<size_t>(width) * height, 0);
+    out->pixels.resize(static_cast<size_t>(width) * height);
+    // The palette padded to every index the depth can name; an index past the real palette
+    // is damage, found by a check a row instead of a branch a pixel.
+    uint32_t lut[256] = {};
+    const unsigned names = bpp <= 8 ? 1u << bpp : 0;
+    for (unsigned i = 0; i < palCount && i < 256; ++i) lut[i] = out->palette[i];
     for (int row = 0; row < height; ++row) {
         const uint8_t* src = data + bitsOffset + stride * row;
         int y = topDown ? row : height - 1 - row;  // rows are stored bottom-up
         uint32_t* dst = out->pixels.data() + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            if (bpp == 24) {
+        unsigned highest = 0;
+        switch (bpp) {
+        case 24:
+            for (int x = 0; x < width; ++x) {
                 const uint8_t* p = src + x * 3;
                 dst[x] =
                     static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-                continue;
             }
-            unsigned index;
-            if (bpp == 8)
-                index = src[x];
-            else if (bpp == 4)
-                index = (src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
-            else
-                index = (src[x / 8] >> (7 - x % 8)) & 1;
-            if (index >= palCount) return Fail(why, "pixel refers past the palette");
-            dst[x] = out->palette[index];
+            break;
+        case 8:
+            for (int x = 0; x < width; ++x) {
+                highest = std::max<unsigned>(highest, src[x]);
+                dst[x] = lut[src[x]];
+            }
+            break;
+        case 4:
+            for (int x = 0; x < width; ++x) {
+                const unsigned index = (src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+                highest = std::max(highest, index);
+                dst[x] = lut[index];
+            }
+            break;
+        default:  // 1
+            for (int x = 0; x < width; ++x) {
+                const unsigned index = (src[x / 8] >> (7 - x % 8)) & 1;
+                highest = std::max(highest, index);
+                dst[x] = lut[index];
+            }
         }
+        if (names && highest >= palCount) return Fail(why, "pixel refers past the palette");
     }
     if (andMask) {
         andMask->assign(static_cast<size_t>(width) * height, 0);
@@ -194,9 +213,8 @@ std::unique_ptr<IconObject> ParseIconImage(const uint8_t* data, size_t size, Kin
         return nullptr;
     }
     auto icon = std::make_unique<IconObject>(k, img.width, img.height);
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x)
-            icon->image.Put(x, y, img.pixels[static_cast<size_t>(y) * img.width + x]);
+    // The image is 0x00RRGGBB already, as a colour surface keeps it.
+    std::copy(img.pixels.begin(), img.pixels.end(), icon->image.MutablePixels());
     icon->mask = std::move(mask);
     if (hot.x < 0 || hot.x >= img.width) hot.x = 0;
     if (hot.y < 0 || hot.y >= img.height) hot.y = 0;

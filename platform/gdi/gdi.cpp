@@ -618,9 +618,8 @@ HBITMAP Gdi::CreateBitmapFromDib(const uint8_t* data, size_t size) {
         return 0;
     }
     auto bm = std::make_unique<BitmapObject>(img.width, img.height, 0, false, img.bitsPerPixel);
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x)
-            bm->surface.Put(x, y, img.pixels[static_cast<size_t>(y) * img.width + x]);
+    // The image is 0x00RRGGBB already, as a colour surface keeps it.
+    std::copy(img.pixels.begin(), img.pixels.end(), bm->surface.MutablePixels());
     bm->palette = std::move(img.palette);
     return impl_->Add(std::move(bm));
 }

@@ -61,6 +61,30 @@ TEST_F(GdiTest, OneBitAndTrueColourDibsLoad) {
     DeleteObject(c);
 }
 
+TEST_F(GdiTest, EightBitDibLoadsAndRefusesAnIndexPastItsPalette) {
+    // 3x2, three palette entries, rows stored bottom-up in 4-byte strides.
+    std::vector<uint8_t> dib(40 + 3 * 4 + 2 * 4, 0);
+    zp::SetU32(dib.data(), 40);
+    zp::SetU32(dib.data() + 4, 3);
+    zp::SetU32(dib.data() + 8, 2);
+    zp::SetU16(dib.data() + 12, 1);
+    zp::SetU16(dib.data() + 14, 8);
+    zp::SetU32(dib.data() + 32, 3);
+    const uint8_t palette[] = {0x03, 0x02, 0x01, 0, 0x06, 0x05, 0x04, 0, 0x09, 0x08, 0x07, 0};
+    std::copy(std::begin(palette), std::end(palette), dib.begin() + 40);
+    const uint8_t bits[] = {2, 1, 0, 0, 0, 1, 2, 0};  // bottom row, then top row
+    std::copy(std::begin(bits), std::end(bits), dib.begin() + 52);
+    HBITMAP bm = gdi().CreateBitmapFromDib(dib.data(), dib.size());
+    ASSERT_NE(bm, 0);
+    const zp::Surface* s = gdi().BitmapSurface(bm);
+    const uint32_t want[2][3] = {{0x010203, 0x040506, 0x070809}, {0x070809, 0x040506, 0x010203}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(s->Get(x, y), want[y][x]) << x << "," << y;
+    DeleteObject(bm);
+    dib[52 + 5] = 3;  // one pixel names a fourth colour
+    EXPECT_EQ(gdi().CreateBitmapFromDib(dib.data(), dib.size()), 0);
+}
+
 TEST_F(GdiTest, LoadedPictureBlitsOntoTheScreen) {
     auto bytes = ReadFixture("pal4_5x3.bmp");
     HBITMAP bm = gdi().CreateBitmapFromDib(bytes.data(), bytes.size());
