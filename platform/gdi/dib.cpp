@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/bytes.h"
@@ -108,45 +109,40 @@ bool ParseDib(const uint8_t* data, size_t size, int heightDivisor, DibImage* out
     out->height = height;
     out->bitsPerPixel = bpp;
     out->pixels.resize(static_cast<size_t>(width) * height);
-    // The palette padded to every index the depth can name; an index past the real palette
-    // is damage, found by a check a row instead of a branch a pixel.
-    uint32_t lut[256] = {};
-    const unsigned names = bpp <= 8 ? 1u << bpp : 0;
-    for (unsigned i = 0; i < palCount && i < 256; ++i) lut[i] = out->palette[i];
+    // The palette padded to every index the depth can name, an index past the real palette
+    // giving a value no pixel has (top byte set): one test a row finds the damage.
+    constexpr uint32_t kPastPalette = 0xFF000000;
+    uint32_t lut[256];
+    std::fill(std::begin(lut), std::end(lut), kPastPalette);
+    for (size_t i = 0; i < palCount && i < 256; ++i) lut[i] = out->palette[i];
     for (int row = 0; row < height; ++row) {
         const uint8_t* src = data + bitsOffset + stride * row;
         int y = topDown ? row : height - 1 - row;  // rows are stored bottom-up
         uint32_t* dst = out->pixels.data() + static_cast<size_t>(y) * width;
-        unsigned highest = 0;
+        uint32_t seen = 0;  // every pixel of the row ORed
+        int x = 0;
         switch (bpp) {
         case 24:
-            for (int x = 0; x < width; ++x) {
+            for (; x < width; ++x) {
                 const uint8_t* p = src + x * 3;
                 dst[x] =
                     static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
             }
             break;
         case 8:
-            for (int x = 0; x < width; ++x) {
-                highest = std::max<unsigned>(highest, src[x]);
-                dst[x] = lut[src[x]];
-            }
+            for (; x < width; ++x) seen |= dst[x] = lut[src[x]];
             break;
         case 4:
-            for (int x = 0; x < width; ++x) {
-                const unsigned index = (src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
-                highest = std::max(highest, index);
-                dst[x] = lut[index];
+            for (; x + 1 < width; x += 2) {
+                seen |= dst[x] = lut[src[x / 2] >> 4];
+                seen |= dst[x + 1] = lut[src[x / 2] & 0x0F];
             }
+            if (x < width) seen |= dst[x] = lut[src[x / 2] >> 4];
             break;
         default:  // 1
-            for (int x = 0; x < width; ++x) {
-                const unsigned index = (src[x / 8] >> (7 - x % 8)) & 1;
-                highest = std::max(highest, index);
-                dst[x] = lut[index];
-            }
+            for (; x < width; ++x) seen |= dst[x] = lut[(src[x / 8] >> (7 - x % 8)) & 1];
         }
-        if (names && highest >= palCount) return Fail(why, "pixel refers past the palette");
+        if (seen & kPastPalette) return Fail(why, "pixel refers past the palette");
     }
     if (andMask) {
         andMask->assign(static_cast<size_t>(width) * height, 0);
