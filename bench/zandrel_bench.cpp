@@ -453,9 +453,10 @@ int main(int argc, char** argv) {
             sum.Check("/s with ZANDREL_SECONDS=0, ms", z, 15, "ms", base);
             std::snprintf(base, sizeof base, "(/bin/true: %.2f ms)", t);
             sum.Check("  x /bin/true", z / t, 5, "x", base,
-                      "loading the program and its 7 libraries is ~3x /bin/true before main (an "
-                      "early exit takes 3.6-3.9 ms), and the kernel's first touch of ~2.5 MB of "
-                      "fresh pixels at 640x480 (~630 page faults) is most of the rest");
+                      "an early exit is ~2x /bin/true (exec, the 5 shared libraries left, "
+                      "libstdc++ being linked in), and the kernel's fresh pages are most of the "
+                      "rest: ~300 for the 640x480 screen (populated in one call) and ~135 for "
+                      "the desktop's saved copy");
         } else {
             std::printf("a start-up run failed\n");
             ++sum.failures;
