@@ -122,25 +122,25 @@ bool ParseDib(const uint8_t* data, size_t size, int heightDivisor, DibImage* out
         uint32_t seen = 0;  // every pixel of the row ORed
         int x = 0;
         switch (bpp) {
-        case 24:
-            for (; x < width; ++x) {
-                const uint8_t* p = src + x * 3;
-                dst[x] =
-                    static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-            }
-            break;
-        case 8:
-            for (; x < width; ++x) seen |= dst[x] = lut[src[x]];
-            break;
-        case 4:
-            for (; x + 1 < width; x += 2) {
-                seen |= dst[x] = lut[src[x / 2] >> 4];
-                seen |= dst[x + 1] = lut[src[x / 2] & 0x0F];
-            }
-            if (x < width) seen |= dst[x] = lut[src[x / 2] >> 4];
-            break;
-        default:  // 1
-            for (; x < width; ++x) seen |= dst[x] = lut[(src[x / 8] >> (7 - x % 8)) & 1];
+            case 24:
+                for (; x < width; ++x) {
+                    const uint8_t* p = src + x * 3;
+                    dst[x] =
+                        static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+                }
+                break;
+            case 8:
+                for (; x < width; ++x) seen |= dst[x] = lut[src[x]];
+                break;
+            case 4:
+                for (; x + 1 < width; x += 2) {
+                    seen |= dst[x] = lut[src[x / 2] >> 4];
+                    seen |= dst[x + 1] = lut[src[x / 2] & 0x0F];
+                }
+                if (x < width) seen |= dst[x] = lut[src[x / 2] >> 4];
+                break;
+            default:  // 1
+                for (; x < width; ++x) seen |= dst[x] = lut[(src[x / 8] >> (7 - x % 8)) & 1];
         }
         if (seen & kPastPalette) return Fail(why, "pixel refers past the palette");
     }

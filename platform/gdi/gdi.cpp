@@ -41,7 +41,7 @@ PixelBlock::PixelBlock(size_t count, Start start) : n_(count) {
     }
 #endif
     p_ = static_cast<uint32_t*>(start == Start::Overwrite ? std::malloc(bytes)
-                                                           : std::calloc(count, sizeof(uint32_t)));
+                                                          : std::calloc(count, sizeof(uint32_t)));
     if (!p_) throw std::bad_alloc();
 }
 

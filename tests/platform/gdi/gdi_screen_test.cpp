@@ -290,8 +290,7 @@ TEST_F(GdiTest, SavesOfAnUnchangedScreenEachComeBack) {
 
     const int d = gdi().SaveBits(all);
     SetPixel(dc, 5, 5, RGB(9, 8, 7));  // a change after d
-    const std::vector<uint32_t> changed(gdi().Screen().Pixels(),
-                                        gdi().Screen().Pixels() + 64 * 48);
+    const std::vector<uint32_t> changed(gdi().Screen().Pixels(), gdi().Screen().Pixels() + 64 * 48);
     const int e = gdi().SaveBits(all);  // must not share d's pixels
     FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
     EXPECT_TRUE(gdi().RestoreBits(e));

@@ -1,11 +1,11 @@
 // desktop_test.cpp — the drawn default desktop.
+#include "host/desktop.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-
-#include "host/desktop.h"
 
 namespace {
 
