@@ -19,11 +19,13 @@ namespace zp {
 
 // ------------------------------------------------------------------ PixelBlock
 
+#if defined(__linux__)
 namespace {
 // From this size on a block is mapped on its own: its pages are the system's zero pages until
 // written, given back whole when it is freed, and can be populated in one call.
 constexpr size_t kMappedBytes = size_t{256} << 10;
 }  // namespace
+#endif
 
 PixelBlock::PixelBlock(size_t count, Start start) : n_(count) {
     if (count == 0) return;
