@@ -349,7 +349,7 @@ int main(int argc, char** argv) {
     // the whole hour); the GIF over 10 virtual minutes in short mode (its cost is per tick).
     // Each recording runs right after a plain run of its own, and the ratio is the median of
     // the pairs': the machine's other work comes and goes, and a pair sees the same of it.
-    const int times = sum.shortMode ? 3 : 5;
+    const int times = sum.shortMode ? 3 : 7;
     std::printf(
         "\n== hours of saver (72000 ticks), each run in a child process, median of %d "
         "pairs ==\n",

@@ -5,21 +5,75 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zp {
 
 namespace {
 
-// The rows of an RGB (withAlpha: RGBA) PNG, converted one at a time into row (width * 3 or 4
-// bytes); message gets
-// libpng's error (kMessageBytes). libpng reports an error by a jump back to its setjmp, so
-// nothing here has a destructor to skip.
+// The rows of an RGB (withAlpha: RGBA) or palette PNG, converted one at a time into row
+// (width * 3 or 4 bytes); message gets libpng's error (kMessageBytes). libpng reports an
+// error by a jump back to its setjmp, so nothing here has a destructor to skip (the palette
+// is the caller's).
 constexpr size_t kMessageBytes = 128;
 
-// The bytes go to f, or (f null) to the end of *mem.
+// The colours of a picture that has at most 256 of them, and a way from each to its place
+// among them. Runs of one colour (most of a flat screen) cost a comparison a pixel.
+class SmallPalette {
+public:
+    // False when pixels (n of them) hold more than 256 colours.
+    bool Build(const uint32_t* pixels, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            if (i && pixels[i] == pixels[i - 1]) continue;
+            if (Find(pixels[i]) < 0) {
+                if (colours_.size() == 256) return false;
+                Slot& s = slots_[Probe(pixels[i])];
+                s = Slot{pixels[i], static_cast<uint8_t>(colours_.size()), true};
+                colours_.push_back(pixels[i]);
+            }
+        }
+        return true;
+    }
+    const std::vector<uint32_t>& Colours() const { return colours_; }
+    // The places of n pixels, every one of them among the colours.
+    void Map(const uint32_t* pixels, int n, uint8_t* out) const {
+        uint32_t last = 0;
+        uint8_t at = 0;
+        for (int x = 0; x < n; ++x) {
+            if (x == 0 || pixels[x] != last) {
+                last = pixels[x];
+                at = static_cast<uint8_t>(Find(last));
+            }
+            out[x] = at;
+        }
+    }
+
+private:
+    struct Slot {
+        uint32_t rgb = 0;
+        uint8_t index = 0;
+        bool used = false;
+    };
+    static constexpr size_t kSlots = 1024;  // a quarter full at most
+    size_t Probe(uint32_t rgb) const {
+        size_t i = (rgb * 2654435761u) >> 22;
+        while (slots_[i].used && slots_[i].rgb != rgb) i = (i + 1) % kSlots;
+        return i;
+    }
+    int Find(uint32_t rgb) const {
+        const Slot& s = slots_[Probe(rgb)];
+        return s.used ? s.index : -1;
+    }
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    std::vector<uint32_t> colours_;
+};
+
+// The bytes go to f, or (f null) to the end of *mem. A picture without alpha of at most 256
+// colours (a flat screen) is written with a palette: a third of the bytes to filter and
+// compress, and the same pixels read back.
 bool EncodeRows(std::FILE* f, std::vector<uint8_t>* mem, const uint32_t* pixels, int width,
-                int height, bool withAlpha, uint8_t* row, char* message) {
+                int height, bool withAlpha, uint8_t* row, SmallPalette* palette, char* message) {
     png_structp png = png_create_write_struct(
         PNG_LIBPNG_VER_STRING, message,
         [](png_structp p, png_const_charp m) {
@@ -45,9 +99,22 @@ bool EncodeRows(std::FILE* f, std::vector<uint8_t>* mem, const uint32_t* pixels,
             },
             [](png_structp) {});
     }
+    const bool indexed =
+        !withAlpha && palette->Build(pixels, static_cast<size_t>(width) * std::max(height, 0));
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 indexed     ? PNG_COLOR_TYPE_PALETTE
+                 : withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA
+                             : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed) {
+        png_color entries[256];
+        const std::vector<uint32_t>& colours = palette->Colours();
+        for (size_t i = 0; i < colours.size(); ++i)
+            entries[i] = png_color{static_cast<png_byte>(colours[i] >> 16),
+                                   static_cast<png_byte>(colours[i] >> 8),
+                                   static_cast<png_byte>(colours[i])};
+        png_set_PLTE(png, info, entries, static_cast<int>(colours.size()));
+    }
     // The screens written are flat colours with rows repeated: "up" makes a row like the one
     // above all zeros and run-length coding takes each run at once. At 1920x1080 that is a
     // quarter of the time of zlib's default search and its filter choice, for a file 1.2 to 1.7
@@ -58,6 +125,11 @@ bool EncodeRows(std::FILE* f, std::vector<uint8_t>* mem, const uint32_t* pixels,
     const int channels = withAlpha ? 4 : 3;
     for (int y = 0; y < height; ++y) {
         const uint32_t* src = pixels + static_cast<size_t>(y) * width;
+        if (indexed) {
+            palette->Map(src, width, row);
+            png_write_row(png, row);
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             uint8_t* p = row + x * channels;
             p[0] = static_cast<uint8_t>(src[x] >> 16);
@@ -86,8 +158,9 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return fail("cannot open it");
     char message[kMessageBytes] = "";
+    SmallPalette palette;
     const bool encoded =
-        EncodeRows(f, nullptr, pixels, width, height, withAlpha, row.data(), message);
+        EncodeRows(f, nullptr, pixels, width, height, withAlpha, row.data(), &palette, message);
     const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
     const bool closed = std::fclose(f) == 0;
     if (!encoded) return fail(message[0] ? message : "the PNG encoder failed");
@@ -100,7 +173,9 @@ bool EncodePng(const uint32_t* pixels, int width, int height, std::vector<uint8_
     out.clear();
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
     char message[kMessageBytes] = "";
-    if (EncodeRows(nullptr, &out, pixels, width, height, false, row.data(), message)) return true;
+    SmallPalette palette;
+    if (EncodeRows(nullptr, &out, pixels, width, height, false, row.data(), &palette, message))
+        return true;
     out.clear();
     if (error) *error = message[0] ? message : "the PNG encoder failed";
     return false;
