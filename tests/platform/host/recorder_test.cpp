@@ -66,17 +66,36 @@ DecodedGif Decode(const std::string& path) {
 }
 
 TEST(HostRecorder, PngRoundTripIsExact) {
-    // A picture of few colours is written with a palette, one of more than 256 as RGB; both
-    // read back to the same pixels.
+    const int w = 7, h = 5;
+    std::vector<uint32_t> px(w * h);
+    for (int i = 0; i < w * h; ++i) px[i] = static_cast<uint32_t>(i * 0x050A13) & 0xFFFFFF;
+    const std::string path = TempPath("round.png");
+    std::string why;
+    ASSERT_TRUE(zp::WritePng(path, px.data(), w, h, &why)) << why;
+    std::vector<uint32_t> back;
+    int bw = 0, bh = 0;
+    ASSERT_TRUE(zp::ReadPng(path, back, bw, bh, &why)) << why;
+    EXPECT_EQ(bw, w);
+    EXPECT_EQ(bh, h);
+    EXPECT_EQ(back, px);
+    std::filesystem::remove(path);
+}
+
+TEST(HostRecorder, PngOfFewColoursHasAPaletteAndOfManyIsRgbBothExact) {
     struct Case {
         int w, h;
-        uint32_t step;
+        uint32_t step;   // pixel i is i * step
         int colourType;  // the IHDR's: 3 palette, 2 RGB
-    } cases[] = {{7, 5, 0x050A13, 3}, {40, 10, 0x010307, 2}, {1, 1, 0, 3}};
+    } cases[] = {
+        {7, 5, 0x050A13, 3},    // 35 colours
+        {16, 16, 0x010307, 3},  // 256: the most a palette holds
+        {40, 10, 0x010307, 2},  // 400
+        {1, 1, 0, 3},
+    };
     for (const Case& c : cases) {
         std::vector<uint32_t> px(static_cast<size_t>(c.w) * c.h);
         for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint32_t>(i * c.step) & 0xFFFFFF;
-        const std::string path = TempPath("round.png");
+        const std::string path = TempPath("colours.png");
         std::string why;
         ASSERT_TRUE(zp::WritePng(path, px.data(), c.w, c.h, &why)) << why;
         std::ifstream f(path, std::ios::binary);
