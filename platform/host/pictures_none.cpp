@@ -39,9 +39,12 @@ bool DecodePng(const void*, size_t, const std::string&, std::vector<uint32_t>&, 
 }
 
 void PixelRect::Add(const PixelRect&) {}
-GifRecorder::GifRecorder(int width, int height, std::string, size_t) : w_(width), h_(height) {}
+class GifRecorder::Writer {};
+GifRecorder::GifRecorder(int width, int height, std::string, size_t)
+    : w_(width), h_(height), tilesW_(0) {}
 GifRecorder::~GifRecorder() = default;
-void GifRecorder::Offer(const uint32_t*, uint32_t, const PixelRect&) {}
+void GifRecorder::Offer(const uint32_t*, uint32_t, const PixelRect&, std::span<const uint64_t>) {}
+void GifRecorder::Drain() {}
 bool GifRecorder::Write(const std::string&, uint32_t, std::string* error) {
     return NoPictures(error);
 }
