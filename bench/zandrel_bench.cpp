@@ -5,9 +5,9 @@
 // processes (an hour plain, with a PNG, with a GIF; the GIF's peak memory at two lengths;
 // bytes per screen pixel), start-up of the program against /bin/true, the summary.
 //
-// `zandrel_bench` runs everything at full length; `zandrel_bench --short` runs shorter
-// recordings and fewer repetitions (for CI) and fails (exit 1) only when a ratio goes past
-// twice its target, a margin the machine's noise does not reach. Runs of the module go to
+// `zandrel_bench` runs everything at full length; `zandrel_bench --short` runs a shorter GIF
+// for its peak memory and fewer repetitions (for CI) and fails (exit 1) only when a ratio goes
+// past twice its target, a margin the machine's noise does not reach. Runs of the module go to
 // child processes of this program (`--child ...`), since the module's data segment is fresh
 // only at process start, as it was on the old platform.
 #include <benchmark/benchmark.h>
@@ -345,8 +345,8 @@ int main(int argc, char** argv) {
 
     if (filtered) return sum.shortMode && sum.failures ? 1 : 0;
 
-    // An hour plain and with a PNG (the PNG is written once, at the end, so the ratio needs
-    // the whole hour); the GIF over 10 virtual minutes in short mode (its cost is per tick).
+    // An hour plain, with a PNG and with a GIF (each is written once or begun once: the
+    // ratio needs the whole hour).
     // Each recording runs right after a plain run of its own, and the ratio is the median of
     // the pairs': the machine's other work comes and goes, and a pair sees the same of it.
     const int times = sum.shortMode ? 3 : 7;
@@ -381,14 +381,9 @@ int main(int argc, char** argv) {
         return p;
     };
     auto report = [&](const char* kind, int w, int h, const Paired& p, double target,
-                      const char* ungated, uint32_t minutes = 60) {
+                      const char* ungated) {
         char what[80], base[64];
-        if (minutes == 60)
-            std::snprintf(what, sizeof what, "with a %s at %dx%d: %.3f s, x plain", kind, w, h,
-                          p.with);
-        else
-            std::snprintf(what, sizeof what, "with a %s at %dx%d (%u min): %.3f s, x plain", kind,
-                          w, h, minutes, p.with);
+        std::snprintf(what, sizeof what, "with a %s at %dx%d: %.3f s, x plain", kind, w, h, p.with);
         std::snprintf(base, sizeof base, "(plain: %.3f s)", p.plain);
         sum.Check(what, p.ratio, target, "x", base, ungated);
     };
@@ -397,15 +392,10 @@ int main(int argc, char** argv) {
     if (png640.ok) report("PNG", 640, 480, png640, 1.2, nullptr);
     const Paired png1080 = paired(1920, 1080, 3600, "png");
     if (png1080.ok) report("PNG", 1920, 1080, png1080, 1.2, nullptr);
-    {
-        const uint32_t span = sum.shortMode ? 600 : 3600;
-        const Paired gif = paired(1920, 1080, span, "gif");
-        if (gif.ok)
-            report("GIF", 1920, 1080, gif, 1.5,
-                   "what is left is the file itself (~75 MB an hour through the kernel's page "
-                   "cache) and ~1 KB of coded bytes a tick",
-                   span / 60);
-    }
+    // The GIF over the whole hour too: its start (the first, whole screen coded, the
+    // recorder's copy of the screen made) would weigh on a shorter run as the ticks do not.
+    const Paired gif = paired(1920, 1080, 3600, "gif");
+    if (gif.ok) report("GIF", 1920, 1080, gif, 1.5, nullptr);
 
     std::printf("\n== peak memory ==\n");
     {
@@ -452,11 +442,10 @@ int main(int argc, char** argv) {
             std::snprintf(base, sizeof base, "(median of %d)", reps);
             sum.Check("/s with ZANDREL_SECONDS=0, ms", z, 15, "ms", base);
             std::snprintf(base, sizeof base, "(/bin/true: %.2f ms)", t);
-            sum.Check("  x /bin/true", z / t, 5, "x", base,
-                      "an early exit is ~2x /bin/true (exec, the 5 shared libraries left, "
-                      "libstdc++ being linked in), and the kernel's fresh pages are most of the "
-                      "rest: ~300 for the 640x480 screen (populated in one call) and ~135 for "
-                      "the desktop's saved copy");
+            // What is left: an early exit is ~2x /bin/true (exec, the 5 shared libraries,
+            // libstdc++ linked in), and the kernel's fresh pages are most of the rest: ~300
+            // for the 640x480 screen (populated in one call), ~135 for the desktop's copy.
+            sum.Check("  x /bin/true", z / t, 5, "x", base);
         } else {
             std::printf("a start-up run failed\n");
             ++sum.failures;

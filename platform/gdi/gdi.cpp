@@ -184,15 +184,20 @@ RECT Framebuffer::TakeDirtyRect(int watcher) {
 
 RECT Framebuffer::TakeDirtyRect(int watcher, DrawnArea& how) {
     RECT r{0, 0, 0, 0};
-    how = DrawnArea{};
+    how.described = true;
+    how.count = 0;
     if (watcher < 0 || static_cast<size_t>(watcher) >= watchers_.size()) return r;
     Dirty& d = watchers_[static_cast<size_t>(watcher)];
     if (d.r > d.l && d.b > d.t) {
         r = RECT{static_cast<SHORT>(d.l), static_cast<SHORT>(d.t), static_cast<SHORT>(d.r),
                  static_cast<SHORT>(d.b)};
-        how = d.how;
+        how.described = d.how.described;
+        how.count = d.how.count;
+        std::copy_n(d.how.pieces, d.how.count, how.pieces);
     }
-    d = Dirty{};
+    d.l = d.t = d.r = d.b = 0;
+    d.how.described = true;
+    d.how.count = 0;
     return r;
 }
 
@@ -212,8 +217,13 @@ bool DrawnArea::DescribeInto(const RECT& rect, std::vector<uint64_t>& words) con
         xs[nx++] = p.l, xs[nx++] = p.r;
         ys[ny++] = p.t, ys[ny++] = p.b;
     }
-    std::sort(xs, xs + nx);
-    std::sort(ys, ys + ny);
+    // A handful of edges: sorted in place.
+    auto sort = [](int* v, int n) {
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && v[j - 1] > v[j]; --j) std::swap(v[j - 1], v[j]);
+    };
+    sort(xs, nx);
+    sort(ys, ny);
     nx = static_cast<int>(std::unique(xs, xs + nx) - xs);
     ny = static_cast<int>(std::unique(ys, ys + ny) - ys);
     for (int j = 0; j + 1 < ny; ++j)

@@ -72,8 +72,10 @@ uint8_t NearestColour(uint32_t rgb) {
 
 namespace {
 
-constexpr size_t kFlushBytes = 64 * 1024;  // encoded bytes kept before they go to the file
-constexpr size_t kDescBytes = 10;          // an image descriptor
+// Encoded bytes kept before they go to the file: each chunk wakes the writer, and a wake costs
+// tens of microseconds on a virtual machine, so they are few (150 an hour of the saver).
+constexpr size_t kFlushBytes = 512 * 1024;
+constexpr size_t kDescBytes = 10;  // an image descriptor
 // Frames met before are looked over each kSweepEvery frames written, and forgotten when
 // not written in the last kMaxAge (a few passes of the saver across a wide screen).
 constexpr uint64_t kSweepEvery = 1024, kMaxAge = 4096;
@@ -110,7 +112,7 @@ int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
 }
 
 // Writes chunks of bytes to a file, in order, on a thread of its own: the run does not wait
-// for the kernel to take an hour's tens of megabytes. A few chunks wait at most; past that
+// for the kernel to take an hour's tens of megabytes. A few chunks wait at most (2 MiB); past that
 // the one who appends waits, so memory stays flat on a slow disk.
 class GifRecorder::Writer {
 public:
@@ -129,7 +131,7 @@ public:
             chunk = std::move(spare_.back());
             spare_.pop_back();
         }
-        work_.notify_one();
+        if (idle_) work_.notify_one();  // a busy writer looks at the queue again anyway
     }
     // Waits until every byte appended so far is in the file.
     void Drain() {
@@ -148,11 +150,13 @@ public:
     }
 
 private:
-    static constexpr size_t kWaiting = 8;
+    static constexpr size_t kWaiting = 4;
     void Run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
+            idle_ = true;
             work_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+            idle_ = false;
             if (queue_.empty()) return;
             std::vector<uint8_t> chunk = std::move(queue_.front());
             queue_.pop_front();
@@ -173,13 +177,14 @@ private:
     std::condition_variable work_, room_;
     std::deque<std::vector<uint8_t>> queue_;
     std::vector<std::vector<uint8_t>> spare_;
-    bool writing_ = false, stopping_ = false, failed_ = false;
+    bool writing_ = false, stopping_ = false, failed_ = false, idle_ = false;
     std::thread thread_;  // last: it starts once the rest is made
 };
 
 void GifRecorder::Put(const uint8_t* bytes, size_t n) {
-    out_.insert(out_.end(), bytes, bytes + n);
     if (capture_) capture_->insert(capture_->end(), bytes, bytes + n);
+    if (aside_) return;
+    out_.insert(out_.end(), bytes, bytes + n);
     if (writer_ && out_.size() >= kFlushBytes) Flush();
 }
 
@@ -369,6 +374,8 @@ void GifRecorder::Settle() {
     if (held_ && !merge) Emit(heldCoded_, heldRect_, heldMs_, curMs_);
     if (merge) {
         // The offers of this moment were looked at in full (see Offer): rgb_ is the screen.
+        // A held frame coded aside is not written now: it gives way to the merged one.
+        if (heldCoded_ >= 0 && coded_[static_cast<size_t>(heldCoded_)].once) Forget(heldCoded_);
         heldRect_.Add(dirty_);
         heldCoded_ = Find(heldRect_);
     } else {
@@ -418,6 +425,7 @@ int GifRecorder::Find(const PixelRect& r) {
         if (Holds(next, r)) return next;
         if (Holds(lastEmitted_, r)) return lastEmitted_;
     }
+    if (cacheBytes_ && TooBigToKeep(r)) return CodeAside(r);
     if (cacheBytes_) {
         auto [from, to] = byHash_.equal_range(HashOf(rgb_.data(), r));
         for (auto it = from; it != to; ++it)
@@ -426,15 +434,54 @@ int GifRecorder::Find(const PixelRect& r) {
     return NewEntry(r, rgb_.data());
 }
 
-int GifRecorder::NewEntry(const PixelRect& r, const uint32_t* screen) {
-    int at;
-    if (!freeCoded_.empty()) {
-        at = freeCoded_.back();
-        freeCoded_.pop_back();
-    } else {
-        at = static_cast<int>(coded_.size());
-        coded_.emplace_back();
+bool GifRecorder::TooBigToKeep(const PixelRect& r) const {
+    return static_cast<size_t>(r.Width()) * (r.bottom - r.top) * sizeof(uint32_t) > cacheBytes_ / 8;
+}
+
+int GifRecorder::CodeAside(const PixelRect& r) {
+    // A frame too big to keep (the first, whole screen) is coded now, from the recorder's
+    // copy of the screen, into bytes written when its time comes: its pixels are never
+    // copied out.
+    const int at = NewSlot();
+    Coded& c = coded_[static_cast<size_t>(at)];
+    c.width = r.Width();
+    c.height = r.bottom - r.top;
+    c.once = true;
+    c.lastUsed = emits_;
+    auto* gif = static_cast<GifFileType*>(gif_);
+    if (failed_ || !gif) return at;
+    std::vector<uint8_t> coded;
+    capture_ = &coded;
+    aside_ = true;
+    bool ok = EGifPutImageDesc(gif, r.left, r.top, c.width, c.height, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < c.height; ++y) {
+        const uint32_t* src = rgb_.data() + static_cast<size_t>(r.top + y) * w_ + r.left;
+        for (int x = 0; x < c.width; ++x) row_[static_cast<size_t>(x)] = Map(src[x]);
+        ok = EGifPutLine(gif, row_.data(), c.width) == GIF_OK;
     }
+    capture_ = nullptr;
+    aside_ = false;
+    if (ok && coded.size() > kDescBytes && coded[0] == 0x2C) {
+        c.data.assign(coded.begin() + kDescBytes, coded.end());
+        codedBytes_ += c.data.size();
+    } else {
+        failed_ = true;
+    }
+    return at;
+}
+
+int GifRecorder::NewSlot() {
+    if (!freeCoded_.empty()) {
+        const int at = freeCoded_.back();
+        freeCoded_.pop_back();
+        return at;
+    }
+    coded_.emplace_back();
+    return static_cast<int>(coded_.size()) - 1;
+}
+
+int GifRecorder::NewEntry(const PixelRect& r, const uint32_t* screen) {
+    const int at = NewSlot();
     Coded& c = coded_[static_cast<size_t>(at)];
     c.width = r.right - r.left;
     c.height = r.bottom - r.top;
@@ -471,7 +518,7 @@ bool GifRecorder::Stands(const Coded& c, std::span<const uint64_t> drawnAs, cons
 
 void GifRecorder::Forget(int coded) {
     Coded& c = coded_[static_cast<size_t>(coded)];
-    if (c.pixels.empty()) return;
+    if (c.pixels.empty() && !c.once) return;
     auto [from, to] = byHash_.equal_range(c.hash);
     for (auto it = from; it != to; ++it)
         if (it->second == coded) {
@@ -504,7 +551,8 @@ void GifRecorder::KeepWithinBudget(int keep) {
                 static_cast<int>(i) != keep && !InUse(static_cast<int>(i)))
                 Forget(static_cast<int>(i));
     const Coded& k = coded_[static_cast<size_t>(keep)];
-    if (k.pixels.size() * sizeof(uint32_t) > cacheBytes_ / 8 && !InUse(keep)) Forget(keep);
+    if ((k.once || k.pixels.size() * sizeof(uint32_t) > cacheBytes_ / 8) && !InUse(keep))
+        Forget(keep);
     // Then the frames written longest ago, while over the budget.
     while (codedBytes_ > cacheBytes_) {
         int oldest = -1;
@@ -548,7 +596,7 @@ void GifRecorder::Emit(int coded, const PixelRect& r, uint32_t startMs, uint32_t
         SetU16(desc + 7, static_cast<uint16_t>(rh));
         Put(head, sizeof head);
         Put(c.data.data(), c.data.size());
-        ++framesReused_;
+        if (!c.once) ++framesReused_;
     } else if ((ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) ==
                      GIF_OK)) {
         std::vector<uint8_t> coded;

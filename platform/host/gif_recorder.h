@@ -90,6 +90,7 @@ private:
         int nextDrawn = -1;     // the area offered with words after it, the last time
         int next = -1;          // the frame that followed it the last time it was written
         uint64_t lastUsed = 0;  // when it was last written (for eviction)
+        bool once = false;      // coded aside, without its pixels: written once, then forgotten
     };
 
     void Settle();  // the offer at curMs_ is final
@@ -103,6 +104,9 @@ private:
     static bool Stands(const Coded& c, std::span<const uint64_t> drawnAs, const PixelRect& r);
     // A new entry holding the pixels of r on screen (w_ pixels a row).
     int NewEntry(const PixelRect& r, const uint32_t* screen);
+    int NewSlot();
+    bool TooBigToKeep(const PixelRect& r) const;
+    int CodeAside(const PixelRect& r);
     // rgb_ is left behind where an area met before is offered (its pixels are not copied
     // in): such places are kept by tiles of kTile x kTile pixels. Repair brings the stale
     // tiles that meet r back from the screen, widening forced by their part inside look.
@@ -138,6 +142,7 @@ private:
     int lastEmitted_ = -1;
     uint64_t emits_ = 0;
     std::vector<uint8_t>* capture_ = nullptr;  // also gets the encoder's bytes while set
+    bool aside_ = false;                       // and only it
     std::vector<uint8_t> row_;                 // one row in palette entries, for the encoder
 
     std::vector<uint8_t> out_;  // encoded bytes not yet in the file

@@ -163,44 +163,48 @@ TEST(HostRecorder, PaletteHoldsStandardColoursCubeAndGreys) {
 }
 
 TEST(HostRecorder, GifKeepsOneFramePerChangeWithItsDelay) {
-    const int w = 16, h = 8;
-    std::vector<uint32_t> px(w * h, 0x008080);
-    zp::GifRecorder rec(w, h);
-    rec.Offer(px.data(), 0);
-    px[0] = 0xFF0000;
-    rec.Offer(px.data(), 0);   // the same moment: the later picture counts
-    rec.Offer(px.data(), 50);  // nothing changed: the first frame lasts longer
-    px[3 * w + 5] = 0xFFFFFF;
-    rec.Offer(px.data(), 100);
-    px[6 * w + 9] = 0x000080;
-    rec.Offer(px.data(), 103);  // within the same hundredth: merged into the frame at 100
-    px[7 * w + 15] = 0xFFFF00;
-    rec.Offer(px.data(), 250);
-    const std::string path = TempPath("frames.gif");
-    std::string why;
-    ASSERT_TRUE(rec.Write(path, 400, &why)) << why;
-    EXPECT_EQ(rec.frames(), 3);
+    // With the default cache, and with one so small that every frame is coded aside at once.
+    for (size_t cache : {zp::GifRecorder::kDefaultCacheBytes, size_t{8}}) {
+        SCOPED_TRACE(cache);
+        const int w = 16, h = 8;
+        std::vector<uint32_t> px(w * h, 0x008080);
+        zp::GifRecorder rec(w, h, {}, cache);
+        rec.Offer(px.data(), 0);
+        px[0] = 0xFF0000;
+        rec.Offer(px.data(), 0);   // the same moment: the later picture counts
+        rec.Offer(px.data(), 50);  // nothing changed: the first frame lasts longer
+        px[3 * w + 5] = 0xFFFFFF;
+        rec.Offer(px.data(), 100);
+        px[6 * w + 9] = 0x000080;
+        rec.Offer(px.data(), 103);  // within the same hundredth: merged into the frame at 100
+        px[7 * w + 15] = 0xFFFF00;
+        rec.Offer(px.data(), 250);
+        const std::string path = TempPath("frames.gif");
+        std::string why;
+        ASSERT_TRUE(rec.Write(path, 400, &why)) << why;
+        EXPECT_EQ(rec.frames(), 3);
 
-    DecodedGif d = Decode(path);
-    ASSERT_EQ(d.width, w);
-    ASSERT_EQ(d.height, h);
-    ASSERT_EQ(d.frames.size(), 3u);
-    EXPECT_EQ(d.frames[0].width, w);  // the first frame is the whole screen
-    EXPECT_EQ(d.frames[0].height, h);
-    EXPECT_EQ(d.frames[0].delay, 10);
-    // The second frame covers just the two pixels that changed at 100 and 103.
-    EXPECT_EQ(d.frames[1].left, 5);
-    EXPECT_EQ(d.frames[1].top, 3);
-    EXPECT_EQ(d.frames[1].width, 5);
-    EXPECT_EQ(d.frames[1].height, 4);
-    EXPECT_EQ(d.frames[1].delay, 15);
-    EXPECT_EQ(d.frames[2].left, 15);
-    EXPECT_EQ(d.frames[2].top, 7);
-    EXPECT_EQ(d.frames[2].width, 1);
-    EXPECT_EQ(d.frames[2].height, 1);
-    EXPECT_EQ(d.frames[2].delay, 15);
-    EXPECT_EQ(d.final, px);  // palette-exact colours survive unchanged
-    std::filesystem::remove(path);
+        DecodedGif d = Decode(path);
+        ASSERT_EQ(d.width, w);
+        ASSERT_EQ(d.height, h);
+        ASSERT_EQ(d.frames.size(), 3u);
+        EXPECT_EQ(d.frames[0].width, w);  // the first frame is the whole screen
+        EXPECT_EQ(d.frames[0].height, h);
+        EXPECT_EQ(d.frames[0].delay, 10);
+        // The second frame covers just the two pixels that changed at 100 and 103.
+        EXPECT_EQ(d.frames[1].left, 5);
+        EXPECT_EQ(d.frames[1].top, 3);
+        EXPECT_EQ(d.frames[1].width, 5);
+        EXPECT_EQ(d.frames[1].height, 4);
+        EXPECT_EQ(d.frames[1].delay, 15);
+        EXPECT_EQ(d.frames[2].left, 15);
+        EXPECT_EQ(d.frames[2].top, 7);
+        EXPECT_EQ(d.frames[2].width, 1);
+        EXPECT_EQ(d.frames[2].height, 1);
+        EXPECT_EQ(d.frames[2].delay, 15);
+        EXPECT_EQ(d.final, px);  // palette-exact colours survive unchanged
+        std::filesystem::remove(path);
+    }
 }
 
 TEST(HostRecorder, GifWithoutAnyPictureIsRefused) {
