@@ -73,8 +73,8 @@ uint8_t NearestColour(uint32_t rgb) {
 namespace {
 
 // Encoded bytes kept before they go to the file: each chunk wakes the writer, and a wake costs
-// tens of microseconds on a virtual machine, so they are few (150 an hour of the saver).
-constexpr size_t kFlushBytes = 512 * 1024;
+// tens of microseconds on a virtual machine, so they are few (600 an hour of the saver).
+constexpr size_t kFlushBytes = 128 * 1024;
 constexpr size_t kDescBytes = 10;  // an image descriptor
 // Frames met before are looked over each kSweepEvery frames written, and forgotten when
 // not written in the last kMaxAge (a few passes of the saver across a wide screen).
@@ -112,8 +112,8 @@ int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
 }
 
 // Writes chunks of bytes to a file, in order, on a thread of its own: the run does not wait
-// for the kernel to take an hour's tens of megabytes. A few chunks wait at most (2 MiB); past that
-// the one who appends waits, so memory stays flat on a slow disk.
+// for the kernel to take an hour's tens of megabytes. A few chunks wait at most (512 KiB); past
+// that the one who appends waits, so memory stays flat on a slow disk.
 class GifRecorder::Writer {
 public:
     explicit Writer(std::FILE* file) : file_(file), thread_([this] { Run(); }) {}
