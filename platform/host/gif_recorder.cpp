@@ -75,7 +75,8 @@ namespace {
 // Encoded bytes kept before they go to the file: each chunk wakes the writer, and a wake costs
 // tens of microseconds on a virtual machine, so they are few (600 an hour of the saver).
 constexpr size_t kFlushBytes = 128 * 1024;
-constexpr size_t kDescBytes = 10;  // an image descriptor
+constexpr size_t kFlushSlack = 16 * 1024;  // a frame's bytes past kFlushBytes, most often
+constexpr size_t kDescBytes = 10;          // an image descriptor
 // Frames met before are looked over each kSweepEvery frames written, and forgotten when
 // not written in the last kMaxAge (a few passes of the saver across a wide screen).
 constexpr uint64_t kSweepEvery = 1024, kMaxAge = 4096;
@@ -112,7 +113,7 @@ int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
 }
 
 // Writes chunks of bytes to a file, in order, on a thread of its own: the run does not wait
-// for the kernel to take an hour's tens of megabytes. A few chunks wait at most (512 KiB); past
+// for the kernel to take an hour's tens of megabytes. A few chunks wait at most (256 KiB); past
 // that the one who appends waits, so memory stays flat on a slow disk.
 class GifRecorder::Writer {
 public:
@@ -131,6 +132,8 @@ public:
             chunk = std::move(spare_.back());
             spare_.pop_back();
         }
+        // A chunk is filled a little past its size: room for that, and no more memory.
+        chunk.reserve(kFlushBytes + kFlushSlack);
         if (idle_) work_.notify_one();  // a busy writer looks at the queue again anyway
     }
     // Waits until every byte appended so far is in the file.
@@ -150,7 +153,7 @@ public:
     }
 
 private:
-    static constexpr size_t kWaiting = 4;
+    static constexpr size_t kWaiting = 2;
     void Run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
@@ -210,9 +213,10 @@ GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cac
       staleTiles_(static_cast<size_t>(tilesW_) * ((height + kTile - 1) / kTile), 0) {
     if (!streamTo_.empty()) {
         file_ = std::fopen(streamTo_.c_str(), "wb");
-        if (file_)
+        if (file_) {
             writer_ = std::make_unique<Writer>(file_);
-        else
+            out_.reserve(kFlushBytes + kFlushSlack);
+        } else
             fileFailed_ = true;
     }
     int err = 0;
