@@ -358,6 +358,8 @@ int main(int argc, char** argv) {
     struct Paired {
         bool ok = false;
         double plain = 0, with = 0, ratio = 0;  // medians
+        double lowest = 0, highest = 0;   // of the pairs' ratios: how much the machine drifted
+        double fastest = 0, slowest = 0;  // of the plain runs
     };
     auto paired = [&](int w, int h, uint32_t seconds, const char* ext) {
         const std::string rec = dir + "/rec." + ext;
@@ -378,17 +380,26 @@ int main(int argc, char** argv) {
             return p;
         }
         p.plain = Median(plain), p.with = Median(with), p.ratio = Median(ratio);
+        p.lowest = *std::min_element(ratio.begin(), ratio.end());
+        p.highest = *std::max_element(ratio.begin(), ratio.end());
+        p.fastest = *std::min_element(plain.begin(), plain.end());
+        p.slowest = *std::max_element(plain.begin(), plain.end());
         return p;
     };
     auto report = [&](const char* kind, int w, int h, const Paired& p, double target,
                       const char* ungated) {
         char what[80], base[64];
         std::snprintf(what, sizeof what, "with a %s at %dx%d: %.3f s, x plain", kind, w, h, p.with);
-        std::snprintf(base, sizeof base, "(plain: %.3f s)", p.plain);
+        std::snprintf(base, sizeof base, "(plain: %.3f s; pairs %.2f-%.2f)", p.plain, p.lowest,
+                      p.highest);
         sum.Check(what, p.ratio, target, "x", base, ungated);
     };
     const Paired png640 = paired(640, 480, 3600, "png");
-    if (png640.ok) sum.Check("an hour plain at 640x480, s", png640.plain, 0.2, "s", "");
+    if (png640.ok) {
+        char runs[64];
+        std::snprintf(runs, sizeof runs, "(runs %.3f-%.3f s)", png640.fastest, png640.slowest);
+        sum.Check("an hour plain at 640x480, s", png640.plain, 0.2, "s", runs);
+    }
     if (png640.ok) report("PNG", 640, 480, png640, 1.2, nullptr);
     const Paired png1080 = paired(1920, 1080, 3600, "png");
     if (png1080.ok) report("PNG", 1920, 1080, png1080, 1.2, nullptr);
