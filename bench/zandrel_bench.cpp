@@ -281,15 +281,12 @@ struct Summary {
     bool shortMode = false;
     int failures = 0;  // ratios past twice their target (short mode fails on them)
     // One figure against its target; `limit` is the largest value that meets it.
-    // A figure that cannot meet its target through this program's own code yet carries the
-    // reason (ungated): it is printed and judged, but does not fail the short mode.
-    void Check(const char* what, double value, double limit, const char* unit, const char* baseline,
-               const char* ungated = nullptr) {
+    void Check(const char* what, double value, double limit, const char* unit,
+               const char* baseline) {
         const char* verdict = value <= limit ? "met" : value <= 2 * limit ? "NOT met" : "FAILED";
-        if (value > 2 * limit && !ungated) ++failures;
+        if (value > 2 * limit) ++failures;
         std::printf("%-50s %9.3f %-2s %s (target <= %g): %s\n", what, value, unit, baseline, limit,
                     verdict);
-        if (ungated && value > limit) std::printf("%50s   not gated: %s\n", "", ungated);
     }
 };
 
@@ -386,13 +383,12 @@ int main(int argc, char** argv) {
         p.slowest = *std::max_element(plain.begin(), plain.end());
         return p;
     };
-    auto report = [&](const char* kind, int w, int h, const Paired& p, double target,
-                      const char* ungated) {
+    auto report = [&](const char* kind, int w, int h, const Paired& p, double target) {
         char what[80], base[64];
         std::snprintf(what, sizeof what, "with a %s at %dx%d: %.3f s, x plain", kind, w, h, p.with);
         std::snprintf(base, sizeof base, "(plain: %.3f s; pairs %.2f-%.2f)", p.plain, p.lowest,
                       p.highest);
-        sum.Check(what, p.ratio, target, "x", base, ungated);
+        sum.Check(what, p.ratio, target, "x", base);
     };
     const Paired png640 = paired(640, 480, 3600, "png");
     if (png640.ok) {
@@ -400,13 +396,13 @@ int main(int argc, char** argv) {
         std::snprintf(runs, sizeof runs, "(runs %.3f-%.3f s)", png640.fastest, png640.slowest);
         sum.Check("an hour plain at 640x480, s", png640.plain, 0.2, "s", runs);
     }
-    if (png640.ok) report("PNG", 640, 480, png640, 1.2, nullptr);
+    if (png640.ok) report("PNG", 640, 480, png640, 1.2);
     const Paired png1080 = paired(1920, 1080, 3600, "png");
-    if (png1080.ok) report("PNG", 1920, 1080, png1080, 1.2, nullptr);
+    if (png1080.ok) report("PNG", 1920, 1080, png1080, 1.2);
     // The GIF over the whole hour too: its start (the first, whole screen coded, the
     // recorder's copy of the screen made) would weigh on a shorter run as the ticks do not.
     const Paired gif = paired(1920, 1080, 3600, "gif");
-    if (gif.ok) report("GIF", 1920, 1080, gif, 1.5, nullptr);
+    if (gif.ok) report("GIF", 1920, 1080, gif, 1.5);
 
     std::printf("\n== peak memory ==\n");
     {

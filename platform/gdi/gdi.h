@@ -103,7 +103,8 @@ struct DrawnArea {
     int count = 0;
     DrawnPiece pieces[kMaxPieces];
     // Appends words that stand for the pixels of rect (which must be the area's changed
-    // rectangle) and returns true, when the pieces describe all of rect; false otherwise.
+    // rectangle) and returns true, when the pieces describe all of rect; otherwise appends
+    // nothing and returns false.
     bool DescribeInto(const RECT& rect, std::vector<uint64_t>& words) const;
 };
 

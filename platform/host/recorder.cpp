@@ -48,7 +48,7 @@ void Recorder::Present(System& sys) {
         // An area drawn as one was before (the saver's step) is written again from what was
         // coded then, without a look at its pixels.
         drawnAs_.clear();
-        if (!how.DescribeInto(d, drawnAs_)) drawnAs_.clear();
+        how.DescribeInto(d, drawnAs_);  // appends nothing when it cannot say
         gif_->Offer(screen.Pixels(), sys.Now(), PixelRect{d.left, d.top, d.right, d.bottom},
                     drawnAs_);
         return;

@@ -295,7 +295,14 @@ namespace {
 
 // The saver's way of moving: a picture 12x8 crossing a 96x40 screen 3 pixels a tick,
 // painting white the strip it leaves, coming back the other way at another height
-// (entering and leaving part-visible), every 50 ms.
+// (entering and leaving part-visible), every 50 ms. NextPlace is one tick of it for a
+// picture pw x ph at (x, y) going dir (1 right, -1 left).
+void NextPlace(int w, int h, int pw, int ph, int& x, int& y, int& dir) {
+    x += 3 * dir;
+    if (dir == 1 && x > w) dir = -1, x = w, y = (y * 5 + 7) % (h - ph);
+    if (dir == -1 && x < -pw) dir = 1, x = -pw, y = (y * 3 + 5) % (h - ph);
+}
+
 void Bounce(zp::GifRecorder& rec, int w, int h, int ticks) {
     const int pw = 12, ph = 8;
     std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0x008080);
@@ -308,9 +315,7 @@ void Bounce(zp::GifRecorder& rec, int w, int h, int ticks) {
     int x = -pw, y = 3, dir = 1;
     for (int t = 0; t < ticks; ++t) {
         const int oldX = x, oldY = y;
-        x += 3 * dir;
-        if (dir == 1 && x > w) dir = -1, x = w, y = (y * 5 + 7) % (h - ph);
-        if (dir == -1 && x < -pw) dir = 1, x = -pw, y = (y * 3 + 5) % (h - ph);
+        NextPlace(w, h, pw, ph, x, y, dir);
         zp::PixelRect changed;
         auto put = [&](int px0, int py0, uint32_t c) {
             if (px0 < 0 || py0 < 0 || px0 >= w || py0 >= h) return;
@@ -413,7 +418,7 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
         zp::DrawnArea how;
         const RECT d = fb.TakeDirtyRect(watch, how);
         words.clear();
-        if (!how.DescribeInto(d, words)) words.clear();
+        how.DescribeInto(d, words);
         const zp::PixelRect r{d.left, d.top, d.right, d.bottom};
         drawn.Offer(fb.Pixels(), ms, r, words);
         looked.Offer(fb.Pixels(), ms, r);
@@ -422,9 +427,7 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
     int x = -pw, y = 3, dir = 1;
     for (int t = 0; t < ticks; ++t) {
         const int oldX = x, oldY = y;
-        x += 3 * dir;
-        if (dir == 1 && x > w) dir = -1, x = w, y = (y * 5 + 7) % (h - ph);
-        if (dir == -1 && x < -pw) dir = 1, x = -pw, y = (y * 3 + 5) % (h - ph);
+        NextPlace(w, h, pw, ph, x, y, dir);
         if (t % 97 == 50) paint(right, t);
         SelectObject(mem, dir == 1 ? right : left);
         BitBlt(screen, x, y, pw, ph, mem, 0, 0, SRCCOPY);
