@@ -2,8 +2,6 @@
 // and DC tables, stock objects, selection rules, save bits and leak accounting.
 #include "gdi/gdi.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -16,53 +14,6 @@
 #include "gdi/gdi_internal.h"
 
 namespace zp {
-
-// ------------------------------------------------------------------ PixelBlock
-
-#if defined(__linux__)
-namespace {
-// From this size on a block is mapped on its own: its pages are the system's zero pages until
-// written, given back whole when it is freed, and can be populated in one call.
-constexpr size_t kMappedBytes = size_t{256} << 10;
-}  // namespace
-#endif
-
-PixelBlock::PixelBlock(size_t count, Start start) : n_(count) {
-    if (count == 0) return;
-    if (count > SIZE_MAX / sizeof(uint32_t)) throw std::bad_alloc();
-    const size_t bytes = count * sizeof(uint32_t);
-#if defined(__linux__)
-    if (bytes >= kMappedBytes) {
-        // Populated, the kernel hands over every page in one call instead of one fault a page.
-        const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (start == Start::Zero ? 0 : MAP_POPULATE);
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        p_ = static_cast<uint32_t*>(p);
-        mapped_ = true;
-        return;
-    }
-#endif
-    p_ = static_cast<uint32_t*>(start == Start::Overwrite ? std::malloc(bytes)
-                                                          : std::calloc(count, sizeof(uint32_t)));
-    if (!p_) throw std::bad_alloc();
-}
-
-PixelBlock& PixelBlock::operator=(PixelBlock&& o) noexcept {
-    if (this != &o) {
-        Release();
-        p_ = o.p_, n_ = o.n_, mapped_ = o.mapped_;
-        o.p_ = nullptr, o.n_ = 0, o.mapped_ = false;
-    }
-    return *this;
-}
-
-void PixelBlock::Release() {
-#if defined(__linux__)
-    if (mapped_) munmap(p_, n_ * sizeof(uint32_t));
-#endif
-    if (!mapped_) std::free(p_);
-    p_ = nullptr, n_ = 0, mapped_ = false;
-}
 
 // ------------------------------------------------------------------ Surface
 
@@ -201,10 +152,21 @@ RECT Framebuffer::TakeDirtyRect(int watcher, DrawnArea& how) {
     return r;
 }
 
-bool DrawnArea::DescribeInto(const RECT& rect, std::vector<uint64_t>& words) const {
-    if (!described || count == 0 || rect.right <= rect.left || rect.bottom <= rect.top)
-        return false;
-    // Every pixel of rect must come from a piece: the pieces' edges cut rect into cells,
+bool DrawnArea::Covers(const RECT& rect) const {
+    // Pieces that do not overlap, inside rect, cover it when their areas add up to its own
+    // (the usual case: a picture and the strip it left).
+    int64_t area = 0;
+    bool apart = true;
+    for (int i = 0; i < count && apart; ++i) {
+        const DrawnPiece& p = pieces[i];
+        area += int64_t{p.r - p.l} * (p.b - p.t);
+        for (int j = 0; j < i && apart; ++j) {
+            const DrawnPiece& q = pieces[j];
+            apart = p.r <= q.l || q.r <= p.l || p.b <= q.t || q.b <= p.t;
+        }
+    }
+    if (apart) return area == int64_t{rect.right - rect.left} * (rect.bottom - rect.top);
+    // Otherwise every pixel must come from a piece: the pieces' edges cut rect into cells,
     // and each cell must lie inside one of them.
     int xs[2 * kMaxPieces + 2], ys[2 * kMaxPieces + 2];
     int nx = 0, ny = 0;
@@ -212,8 +174,6 @@ bool DrawnArea::DescribeInto(const RECT& rect, std::vector<uint64_t>& words) con
     ys[ny++] = rect.top, ys[ny++] = rect.bottom;
     for (int i = 0; i < count; ++i) {
         const DrawnPiece& p = pieces[i];
-        if (p.l < rect.left || p.t < rect.top || p.r > rect.right || p.b > rect.bottom)
-            return false;
         xs[nx++] = p.l, xs[nx++] = p.r;
         ys[ny++] = p.t, ys[ny++] = p.b;
     }
@@ -235,6 +195,18 @@ bool DrawnArea::DescribeInto(const RECT& rect, std::vector<uint64_t>& words) con
             }
             if (!covered) return false;
         }
+    return true;
+}
+
+bool DrawnArea::DescribeInto(const RECT& rect, std::vector<uint64_t>& words) const {
+    if (!described || count == 0 || rect.right <= rect.left || rect.bottom <= rect.top)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const DrawnPiece& p = pieces[i];
+        if (p.l < rect.left || p.t < rect.top || p.r > rect.right || p.b > rect.bottom)
+            return false;
+    }
+    if (!Covers(rect)) return false;
     auto pair = [](int a, int b) {
         return static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32 | static_cast<uint32_t>(b);
     };
@@ -269,6 +241,64 @@ int MapLength(const DeviceContext& dc, int len) {
 }
 
 // ------------------------------------------------------------------ Canvas
+
+namespace {
+
+// Rows of pixels copied with the widest moves the processor has. A row of a picture is a few
+// hundred bytes, and a call of the C library's memcpy for each (which chooses its way by the
+// size, every time) costs as much again as moving them.
+template <class Move>
+__attribute__((always_inline)) inline void CopyRowsWith(uint32_t* dst, size_t dstride,
+                                                        const uint32_t* src, size_t sstride,
+                                                        size_t bytes, int rows) {
+    constexpr size_t kMove = sizeof(Move);
+    for (int y = 0; y < rows; ++y, dst += dstride, src += sstride) {
+        auto* d = reinterpret_cast<unsigned char*>(dst);
+        const auto* s = reinterpret_cast<const unsigned char*>(src);
+        if (bytes < kMove) {
+            std::memcpy(d, s, bytes);
+            continue;
+        }
+        size_t at = 0;
+        for (; at + kMove <= bytes; at += kMove) {
+            Move m;
+            __builtin_memcpy(&m, s + at, kMove);
+            __builtin_memcpy(d + at, &m, kMove);
+        }
+        if (at < bytes) {  // the last move ends where the row does
+            Move m;
+            __builtin_memcpy(&m, s + bytes - kMove, kMove);
+            __builtin_memcpy(d + bytes - kMove, &m, kMove);
+        }
+    }
+}
+
+typedef unsigned char Move16 __attribute__((vector_size(16)));
+typedef unsigned char Move32 __attribute__((vector_size(32)));
+
+void CopyRows16(uint32_t* dst, size_t dstride, const uint32_t* src, size_t sstride, size_t bytes,
+                int rows) {
+    CopyRowsWith<Move16>(dst, dstride, src, sstride, bytes, rows);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void CopyRows32(uint32_t* dst, size_t dstride, const uint32_t* src,
+                                                size_t sstride, size_t bytes, int rows) {
+    CopyRowsWith<Move32>(dst, dstride, src, sstride, bytes, rows);
+}
+#endif
+
+// Rows that do not overlap: dst and src advance by their strides (in pixels) row by row.
+void CopyRows(uint32_t* dst, size_t dstride, const uint32_t* src, size_t sstride, size_t bytes,
+              int rows) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return CopyRows32(dst, dstride, src, sstride, bytes, rows);
+#endif
+    CopyRows16(dst, dstride, src, sstride, bytes, rows);
+}
+
+}  // namespace
 
 Canvas::Canvas(Surface& s, Framebuffer* fb, int ox, int oy, std::span<const RECT> clips)
     : surface_(s), fb_(fb), ox_(ox), oy_(oy) {
@@ -306,14 +336,27 @@ void Canvas::PutSurface(int sx, int sy, uint32_t rgb) {
 void Canvas::FillRect(int l, int t, int r, int b, uint32_t rgb) {
     if (l >= r || t >= b) return;
     const uint32_t stored = surface_.Stored(rgb);
+    // Kept in locals: the stores below could otherwise be the surface's own fields for all
+    // the compiler knows, and it would read them again each row.
+    uint32_t* const px = surface_.MutablePixels();
+    const size_t stride = static_cast<size_t>(surface_.Width());
     for (const RECT& c : clips_) {
         int x0 = std::max<int>(l + ox_, c.left), x1 = std::min<int>(r + ox_, c.right);
         int y0 = std::max<int>(t + oy_, c.top), y1 = std::min<int>(b + oy_, c.bottom);
         if (x1 <= x0 || y1 <= y0) continue;
-        uint32_t* px = surface_.MutablePixels();
-        for (int y = y0; y < y1; ++y) {
-            uint32_t* row = px + static_cast<size_t>(y) * surface_.Width();
-            std::fill(row + x0, row + x1, stored);
+        const int n = x1 - x0;
+        uint32_t* row = px + static_cast<size_t>(y0) * stride + x0;
+        if (n >= 2 && n <= 4) {
+            // A strip a few pixels wide (the one the saver's picture leaves): two stores of
+            // two pixels a row, overlapping when it is three wide.
+            const uint64_t two = uint64_t{stored} << 32 | stored;
+            for (int y = y0; y < y1; ++y, row += stride) {
+                std::memcpy(row, &two, sizeof two);
+                std::memcpy(row + n - 2, &two, sizeof two);
+            }
+        } else {
+            for (int y = y0; y < y1; ++y, row += stride)
+                for (int x = 0; x < n; ++x) row[x] = stored;
         }
         if (fb_) fb_->MarkFilled(x0, y0, x1, y1, stored);
     }
@@ -326,17 +369,18 @@ void Canvas::CopyFrom(const Surface& src, int sx, int sy, int dx, int dy, int dw
     const int r = std::min(dx + ox_ + dw, ox + src.Width());
     const int b = std::min(dy + oy_ + dh, oy + src.Height());
     if (l >= r || t >= b) return;
-    uint32_t* dst = surface_.MutablePixels();
-    const uint32_t* from = src.Pixels();
+    uint32_t* const dst = surface_.MutablePixels();
+    const uint32_t* const from = src.Pixels();
+    const size_t dstride = static_cast<size_t>(surface_.Width());
+    const size_t sstride = static_cast<size_t>(src.Width());
     for (const RECT& c : clips_) {
         int x0 = std::max<int>(l, c.left), x1 = std::min<int>(r, c.right);
         int y0 = std::max<int>(t, c.top), y1 = std::min<int>(b, c.bottom);
         if (x1 <= x0 || y1 <= y0) continue;
-        for (int y = y0; y < y1; ++y) {
-            const uint32_t* srow = from + static_cast<size_t>(y - oy) * src.Width() + (x0 - ox);
-            uint32_t* drow = dst + static_cast<size_t>(y) * surface_.Width() + x0;
-            std::memcpy(drow, srow, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
-        }
+        // src is never this surface (a copy within one surface takes BitBlt's other way).
+        CopyRows(dst + static_cast<size_t>(y0) * dstride + x0, dstride,
+                 from + static_cast<size_t>(y0 - oy) * sstride + (x0 - ox), sstride,
+                 static_cast<size_t>(x1 - x0) * sizeof(uint32_t), y1 - y0);
         if (fb_) fb_->MarkCopied(x0, y0, x1, y1, src, x0 - ox, y0 - oy);
     }
 }

@@ -10,41 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/pixel_block.h"
 #include "win16.h"
 
 namespace zp {
 
 class System;
 struct Holdings;
-
-// Storage for pixels that reads as zero until written, with no pass of ours over it: a large
-// block is mapped from the system's zero pages (all of them populated in one go when the
-// owner is about to write every pixel anyway), a small one comes zeroed from the heap.
-class PixelBlock {
-public:
-    // Zero: reads as zero, each page taken when first written. ZeroNow: reads as zero, every
-    // page taken now. Overwrite: the owner writes every pixel before it reads one (every page
-    // taken now; a block from the heap is not cleared).
-    enum class Start { Zero, ZeroNow, Overwrite };
-    PixelBlock() = default;
-    PixelBlock(size_t count, Start start);  // throws std::bad_alloc when there is no memory
-    ~PixelBlock() { Release(); }
-    PixelBlock(PixelBlock&& o) noexcept : p_(o.p_), n_(o.n_), mapped_(o.mapped_) {
-        o.p_ = nullptr, o.n_ = 0, o.mapped_ = false;
-    }
-    PixelBlock& operator=(PixelBlock&& o) noexcept;
-    PixelBlock(const PixelBlock&) = delete;
-    PixelBlock& operator=(const PixelBlock&) = delete;
-    uint32_t* data() { return p_; }
-    const uint32_t* data() const { return p_; }
-    size_t size() const { return n_; }
-
-private:
-    void Release();
-    uint32_t* p_ = nullptr;
-    size_t n_ = 0;
-    bool mapped_ = false;  // from mmap (else from calloc)
-};
 
 // A plane of 32-bit 0x00RRGGBB pixels, row-major. A monochrome plane keeps only black and
 // white: every colour written to it becomes one of the two (see Surface::Put).
@@ -106,6 +78,10 @@ struct DrawnArea {
     // rectangle) and returns true, when the pieces describe all of rect; otherwise appends
     // nothing and returns false.
     bool DescribeInto(const RECT& rect, std::vector<uint64_t>& words) const;
+
+private:
+    // Whether every pixel of rect lies in a piece (all pieces lie inside rect).
+    bool Covers(const RECT& rect) const;
 };
 
 // The screen. Besides its pixels it keeps a version number that grows with every drawing

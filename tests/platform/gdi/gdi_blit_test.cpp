@@ -48,6 +48,37 @@ TEST_F(GdiTest, BitBltCopiesMemoryBitmapToScreen) {
     FreePicture(p);
 }
 
+// Rows are copied and filled in wide moves with the row's end done apart: every width lands
+// exactly, touching nothing beside it.
+TEST_F(GdiTest, CopiesAndFillsOfEveryWidthLandExactly) {
+    Picture p = MakePicture(gdi(), 48, 6);
+    HDC screen = GetDC(0);
+    RECT all{0, 0, 64, 48};
+    for (int w = 1; w <= 40; ++w) {
+        FillRect(screen, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+        ASSERT_TRUE(BitBlt(screen, 3, 5, static_cast<SHORT>(w), 3, p.dc, 1, 1, SRCCOPY));
+        for (int y = 4; y <= 8; ++y)
+            for (int x = 2; x <= 3 + w; ++x) {
+                const bool inside = x >= 3 && x < 3 + w && y >= 5 && y < 8;
+                ASSERT_EQ(Px(x, y), inside ? Tag(x - 2, y - 4) : kBlack)
+                    << "copy " << w << " wide, at " << x << "," << y;
+            }
+    }
+    for (int w = 1; w <= 9; ++w) {
+        FillRect(screen, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+        RECT r{3, 5, static_cast<SHORT>(3 + w), 8};
+        FillRect(screen, &r, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        for (int y = 4; y <= 8; ++y)
+            for (int x = 2; x <= 3 + w; ++x) {
+                const bool inside = x >= 3 && x < 3 + w && y >= 5 && y < 8;
+                ASSERT_EQ(Px(x, y), inside ? kWhite : kBlack)
+                    << "fill " << w << " wide, at " << x << "," << y;
+            }
+    }
+    ReleaseDC(0, screen);
+    FreePicture(p);
+}
+
 // A picture partly beyond each edge of a 64×48 screen shows exactly its visible part.
 TEST_F(GdiTest, BitBltClipsAtAllFourScreenEdges) {
     struct Case {

@@ -191,6 +191,13 @@ TEST_F(DrawnAreaTest, AreasTheCallsDoNotFullyDescribeHaveNoWords) {
              FillRect(t.screen, &r1, (HBRUSH)GetStockObject(WHITE_BRUSH));
              FillRect(t.screen, &r2, (HBRUSH)GetStockObject(BLACK_BRUSH));
          }},
+        {"overlapping pieces whose areas add up to the area's, around a gap",
+         [](DrawnAreaTest& t) {
+             RECT r1{0, 0, 2, 2}, r2{1, 0, 3, 2}, r3{4, 0, 5, 2};  // column 3 is left as it was
+             FillRect(t.screen, &r1, (HBRUSH)GetStockObject(WHITE_BRUSH));
+             FillRect(t.screen, &r2, (HBRUSH)GetStockObject(BLACK_BRUSH));
+             FillRect(t.screen, &r3, (HBRUSH)GetStockObject(GRAY_BRUSH));
+         }},
         {"more pieces than are kept",
          [](DrawnAreaTest& t) {
              for (int i = 0; i < zp::DrawnArea::kMaxPieces + 1; ++i) {
@@ -207,10 +214,15 @@ TEST_F(DrawnAreaTest, AreasTheCallsDoNotFullyDescribeHaveNoWords) {
         EXPECT_FALSE(s.described) << c.what;
         EXPECT_GT(s.area.right, s.area.left) << c.what << ": the area is still reported";
     }
-    // Pieces that tile the area between them are a description.
+    // Pieces that tile the area between them are a description, and so are pieces that
+    // cover it overlapping.
     RECT r1{0, 0, 2, 2}, r2{2, 0, 4, 2};
     FillRect(screen, &r1, (HBRUSH)GetStockObject(WHITE_BRUSH));
     FillRect(screen, &r2, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    EXPECT_TRUE(Take().described);
+    RECT r3{0, 0, 3, 2}, r4{2, 0, 5, 2};
+    FillRect(screen, &r3, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    FillRect(screen, &r4, (HBRUSH)GetStockObject(BLACK_BRUSH));
     EXPECT_TRUE(Take().described);
 }
 
