@@ -1,7 +1,10 @@
 // gif_recorder.cpp — the animated GIF recording (giflib).
 #include "host/gif_recorder.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -72,11 +75,15 @@ uint8_t NearestColour(uint32_t rgb) {
 
 namespace {
 
-// Encoded bytes kept before they go to the file: each chunk wakes the writer, and a wake costs
-// tens of microseconds on a virtual machine, so they are few (600 an hour of the saver).
-constexpr size_t kFlushBytes = 128 * 1024;
-constexpr size_t kFlushSlack = 16 * 1024;  // a frame's bytes past kFlushBytes, most often
-constexpr size_t kDescBytes = 10;          // an image descriptor
+// Encoded bytes and frames kept before they go to the file: each chunk wakes the writer, and
+// a wake costs tens of microseconds on a virtual machine, so they are few (~300 an hour of
+// the saver). A chunk holds frames by reference (their bytes are the writer's to make), and
+// many may wait while the writer codes a large frame (the first, whole screen), so that the
+// run does not wait for it; each waiting chunk is a few kilobytes.
+constexpr size_t kChunkFrames = 256;
+constexpr size_t kChunkBytes = 16 * 1024;
+constexpr size_t kChunksWaiting = 64;
+constexpr size_t kHeadBytes = 8 + 10;  // a graphic control extension and an image descriptor
 // Frames met before are looked over each kSweepEvery frames written, and forgotten when
 // not written in the last kMaxAge (a few passes of the saver across a wide screen).
 constexpr uint64_t kSweepEvery = 1024, kMaxAge = 4096;
@@ -112,36 +119,151 @@ int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
     return n;
 }
 
-// Writes chunks of bytes to a file, in order, on a thread of its own: the run does not wait
-// for the kernel to take an hour's tens of megabytes. A few chunks wait at most (256 KiB); past
-// that the one who appends waits, so memory stays flat on a slow disk.
+struct GifRecorder::Frame {
+    int width = 0, height = 0;
+    PixelBlock pixels;          // width x height, never changed once made
+    std::vector<uint8_t> data;  // its code size, LZW sub-blocks and terminator; empty: not coded
+};
+
+struct GifRecorder::Chunk {
+    std::vector<uint8_t> bytes;
+    // Each frame's coded bytes come before bytes[at].
+    std::vector<std::pair<size_t, std::shared_ptr<Frame>>> frames;
+    bool Empty() const { return bytes.empty() && frames.empty(); }
+    bool Full() const { return frames.size() >= kChunkFrames || bytes.size() >= kChunkBytes; }
+    void Clear() {
+        bytes.clear();
+        frames.clear();  // lets go of frames forgotten since
+    }
+};
+
+// The encoder of frames: the screen's palette and size, as the file's own encoder has them, so
+// that an image's bytes are the same as that encoder would make.
+class GifRecorder::Coder {
+public:
+    Coder(int width, int height)
+        : row_(static_cast<size_t>(std::max(width, 0))), colours_(kColourSlots) {
+        int err = 0;
+        gif_ = EGifOpen(this, &Coder::Out, &err);
+        if (!gif_) return;
+        EGifSetGifVersion(gif_, true);
+        ColorMapObject* map = PaletteMap();
+        sink_ = nullptr;  // the screen descriptor's bytes are the file encoder's to write
+        ok_ = map && EGifPutScreenDesc(gif_, width, height, 8, 0, map) == GIF_OK;
+        GifFreeMapObject(map);
+    }
+    ~Coder() {
+        if (gif_) EGifCloseFile(gif_, nullptr);
+    }
+    Coder(const Coder&) = delete;
+    Coder& operator=(const Coder&) = delete;
+
+    // The recording's palette as giflib takes it (256 entries).
+    static ColorMapObject* PaletteMap() {
+        const auto& pal = RecordingPalette();
+        GifColorType colours[256] = {};
+        for (size_t i = 0; i < pal.size() && i < 256; ++i) {
+            colours[i].Red = static_cast<GifByteType>(pal[i] >> 16);
+            colours[i].Green = static_cast<GifByteType>(pal[i] >> 8);
+            colours[i].Blue = static_cast<GifByteType>(pal[i]);
+        }
+        return GifMakeMapObject(256, colours);
+    }
+
+    // Codes f's pixels into f.data; false when the encoder failed.
+    bool Code(Frame& f) {
+        if (!ok_ || f.width <= 0 || f.height <= 0 || f.width > static_cast<int>(row_.size()))
+            return false;
+        std::vector<uint8_t> coded;
+        sink_ = &coded;
+        bool ok = EGifPutImageDesc(gif_, 0, 0, f.width, f.height, false, nullptr) == GIF_OK;
+        for (int y = 0; ok && y < f.height; ++y) {
+            const uint32_t* src = f.pixels.data() + static_cast<size_t>(y) * f.width;
+            for (int x = 0; x < f.width; ++x) row_[static_cast<size_t>(x)] = Map(src[x]);
+            ok = EGifPutLine(gif_, row_.data(), f.width) == GIF_OK;
+        }
+        sink_ = nullptr;
+        // Kept without its descriptor, which each writing puts with its own place.
+        if (!ok || coded.size() <= kHeadBytes - 8 || coded[0] != 0x2C) return ok_ = false;
+        f.data.assign(coded.begin() + (kHeadBytes - 8), coded.end());
+        return true;
+    }
+
+private:
+    static int Out(GifFileType* gif, const GifByteType* bytes, int n) {
+        auto* self = static_cast<Coder*>(gif->UserData);
+        if (self->sink_) self->sink_->insert(self->sink_->end(), bytes, bytes + n);
+        return n;
+    }
+    uint8_t Map(uint32_t rgb) {
+        if (haveLast_ && rgb == lastRgb_) return lastIndex_;  // runs of one colour are common
+        // One slot per colour's hash; a colour that meets another in its slot takes it over,
+        // so a picture of many colours (a photograph for a desktop) costs a search per miss
+        // and no more memory.
+        ColourSlot& slot = colours_[(rgb * 2654435761u) >> (32 - kColourBits)];
+        if (!slot.used || slot.rgb != rgb) slot = ColourSlot{rgb, NearestColour(rgb), true};
+        lastRgb_ = rgb;
+        lastIndex_ = slot.index;
+        haveLast_ = true;
+        return slot.index;
+    }
+
+    GifFileType* gif_ = nullptr;
+    bool ok_ = false;
+    std::vector<uint8_t>* sink_ = nullptr;
+    std::vector<uint8_t> row_;  // one row in palette entries
+    // Colours seen and their palette entries, in a table addressed by the colour itself
+    // (the screen shows a few hundred colours at most, each finds its own slot).
+    static constexpr int kColourBits = 16;
+    static constexpr size_t kColourSlots = size_t{1} << kColourBits;
+    struct ColourSlot {
+        uint32_t rgb = 0;
+        uint8_t index = 0;
+        bool used = false;
+    };
+    std::vector<ColourSlot> colours_;
+    uint32_t lastRgb_ = 0;
+    uint8_t lastIndex_ = 0;
+    bool haveLast_ = false;
+};
+
+// Writes chunks to a file, in order, on a thread of its own, coding their frames as it meets
+// them: the run waits neither for the encoder nor for the kernel (which takes an hour's tens of
+// megabytes, and first lets go of the file that was there, if any: tens of milliseconds for
+// a recording as long). Past kChunksWaiting chunks the one who appends waits, so memory stays
+// flat on a slow disk.
 class GifRecorder::Writer {
 public:
-    explicit Writer(std::FILE* file) : file_(file), thread_([this] { Run(); }) {}
+    Writer(std::string path, int width, int height)
+        : path_(std::move(path)), coder_(width, height), thread_([this] { Run(); }) {}
     ~Writer() { Finish(); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // Takes chunk's bytes and leaves it empty (with room).
-    void Append(std::vector<uint8_t>& chunk) {
+    // Takes chunk's bytes and frames and leaves it empty.
+    void Append(std::unique_ptr<Chunk>& chunk) {
         std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [this] { return queue_.size() < kWaiting; });
+        room_.wait(lock, [this] { return queue_.size() < kChunksWaiting; });
         queue_.push_back(std::move(chunk));
-        chunk.clear();
         if (!spare_.empty()) {
             chunk = std::move(spare_.back());
             spare_.pop_back();
+        } else {
+            chunk = std::make_unique<Chunk>();
+            chunk->bytes.reserve(kChunkBytes + kHeadBytes);
+            chunk->frames.reserve(kChunkFrames);
         }
-        // A chunk is filled a little past its size: room for that, and no more memory.
-        chunk.reserve(kFlushBytes + kFlushSlack);
         if (idle_) work_.notify_one();  // a busy writer looks at the queue again anyway
     }
     // Waits until every byte appended so far is in the file.
     void Drain() {
         std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [this] { return queue_.empty() && !writing_; });
+        flush_ = true;
+        work_.notify_one();
+        room_.wait(lock, [this] { return queue_.empty() && !writing_ && !flush_; });
     }
-    // Writes what is left and stops; false when a write failed. The file stays open.
+    // Writes what is left, closes the file and stops; false when the file could not be opened
+    // or written, or a frame could not be coded (see codingFailed).
     bool Finish() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -149,50 +271,116 @@ public:
         }
         work_.notify_one();
         if (thread_.joinable()) thread_.join();
-        return !failed_;
+        return !failed_ && !codingFailed_;
     }
+    // After Finish: a frame could not be coded.
+    bool codingFailed() const { return codingFailed_; }
 
 private:
-    static constexpr size_t kWaiting = 2;
     void Run() {
+        Open();
         std::unique_lock<std::mutex> lock(mutex_);
+        if (!file_) failed_ = true;
         for (;;) {
             idle_ = true;
-            work_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+            work_.wait(lock, [this] { return !queue_.empty() || stopping_ || flush_; });
             idle_ = false;
-            if (queue_.empty()) return;
-            std::vector<uint8_t> chunk = std::move(queue_.front());
+            if (queue_.empty() && flush_) {
+                if (file_ && std::fflush(file_) != 0) failed_ = true;
+                flush_ = false;
+                room_.notify_all();
+                continue;
+            }
+            if (queue_.empty()) break;
+            std::unique_ptr<Chunk> chunk = std::move(queue_.front());
             queue_.pop_front();
             writing_ = true;
             lock.unlock();
-            const bool ok = std::fwrite(chunk.data(), 1, chunk.size(), file_) == chunk.size();
+            const bool ok = Write(*chunk);
+            chunk->Clear();
             lock.lock();
             writing_ = false;
             if (!ok) failed_ = true;
-            chunk.clear();
             spare_.push_back(std::move(chunk));
             room_.notify_all();
         }
+        if (file_ && !Close()) failed_ = true;
+        file_ = nullptr;
+    }
+    // A file that is there is written over and cut to its new length at the end, not
+    // emptied first: emptying a long recording costs the kernel tens of milliseconds at the
+    // start, and on some file systems as many again at the close, to put its replacement on
+    // disk first (a recording made again to the same path is the usual case). A file that
+    // is not a regular one (a pipe, a device) is written as it is.
+    void Open() {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return;
+        struct stat st {};
+        regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        file_ = ::fdopen(fd, "wb");
+        if (!file_) {
+            ::close(fd);
+            return;
+        }
+        // Frames and the bytes between them come in pieces of a kilobyte or less.
+        std::setvbuf(file_, nullptr, _IOFBF, kFileBuffer);
+    }
+    bool Close() {
+        bool ok = std::fflush(file_) == 0;
+        if (ok && regular_) ok = ::ftruncate(::fileno(file_), static_cast<off_t>(written_)) == 0;
+        return std::fclose(file_) == 0 && ok;
+    }
+    bool Write(const Chunk& c) {
+        size_t at = 0;
+        bool ok = true;
+        for (const auto& [before, frame] : c.frames) {
+            ok = ok && Put(c.bytes.data() + at, before - at);
+            at = before;
+            if (frame->data.empty() && !coder_.Code(*frame)) codingFailed_ = true;
+            ok = ok && Put(frame->data.data(), frame->data.size());
+        }
+        return ok && Put(c.bytes.data() + at, c.bytes.size() - at);
+    }
+    bool Put(const uint8_t* bytes, size_t n) {
+        if (n == 0) return true;
+        if (!file_ || std::fwrite(bytes, 1, n, file_) != n) return false;
+        written_ += n;
+        return true;
     }
 
-    std::FILE* file_;
+    static constexpr size_t kFileBuffer = 128 * 1024;
+    std::string path_;
+    // The writer's thread's alone:
+    std::FILE* file_ = nullptr;
+    bool regular_ = false;  // a regular file (cut to its length at the end)
+    uint64_t written_ = 0;
+    Coder coder_;  // the writer's own: frames are coded here, off the run's thread
     std::mutex mutex_;
     std::condition_variable work_, room_;
-    std::deque<std::vector<uint8_t>> queue_;
-    std::vector<std::vector<uint8_t>> spare_;
-    bool writing_ = false, stopping_ = false, failed_ = false, idle_ = false;
-    std::thread thread_;  // last: it starts once the rest is made
+    std::deque<std::unique_ptr<Chunk>> queue_;
+    std::vector<std::unique_ptr<Chunk>> spare_;
+    bool writing_ = false, stopping_ = false, failed_ = false, idle_ = false, flush_ = false;
+    bool codingFailed_ = false;  // the writer's thread alone touches it until Finish
+    std::thread thread_;         // last: it starts once the rest is made
 };
 
 void GifRecorder::Put(const uint8_t* bytes, size_t n) {
-    if (capture_) capture_->insert(capture_->end(), bytes, bytes + n);
-    if (aside_) return;
-    out_.insert(out_.end(), bytes, bytes + n);
-    if (writer_ && out_.size() >= kFlushBytes) Flush();
+    out_->bytes.insert(out_->bytes.end(), bytes, bytes + n);
+    if (writer_ && out_->Full()) Flush();
+}
+
+void GifRecorder::PutFrame(const std::shared_ptr<Frame>& f) {
+    if (writer_) {
+        out_->frames.emplace_back(out_->bytes.size(), f);
+        if (out_->Full()) Flush();
+        return;
+    }
+    if (f->data.empty() && !coder_->Code(*f)) failed_ = true;
+    out_->bytes.insert(out_->bytes.end(), f->data.begin(), f->data.end());
 }
 
 void GifRecorder::Flush() {
-    if (!writer_ || out_.empty()) return;
+    if (!writer_ || out_->Empty()) return;
     writer_->Append(out_);
 }
 
@@ -204,21 +392,19 @@ void GifRecorder::Drain() {
 GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cacheBytes)
     : w_(width),
       h_(height),
-      rgb_(static_cast<size_t>(width) * height, 0),
+      // The first offer writes every pixel (it looks at the whole screen).
+      rgb_(static_cast<size_t>(width) * height, PixelBlock::Start::Overwrite),
       cacheBytes_(cacheBytes),
-      row_(static_cast<size_t>(width)),
+      out_(std::make_unique<Chunk>()),
       streamTo_(std::move(streamTo)),
-      colours_(kColourSlots),
       tilesW_((width + kTile - 1) / kTile),
       staleTiles_(static_cast<size_t>(tilesW_) * ((height + kTile - 1) / kTile), 0) {
     if (!streamTo_.empty()) {
-        file_ = std::fopen(streamTo_.c_str(), "wb");
-        if (file_) {
-            writer_ = std::make_unique<Writer>(file_);
-            out_.reserve(kFlushBytes + kFlushSlack);
-        } else
-            fileFailed_ = true;
+        writer_ = std::make_unique<Writer>(streamTo_, width, height);
+        out_->bytes.reserve(kChunkBytes + kHeadBytes);
+        out_->frames.reserve(kChunkFrames);
     }
+    if (!writer_) coder_ = std::make_unique<Coder>(width, height);
     int err = 0;
     GifFileType* gif = EGifOpen(
         this, [](GifFileType* g, const GifByteType* b, int n) { return Out(g, b, n); }, &err);
@@ -228,14 +414,7 @@ GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cac
         return;
     }
     EGifSetGifVersion(gif, true);
-    const auto& pal = RecordingPalette();
-    GifColorType colours[256] = {};
-    for (size_t i = 0; i < pal.size() && i < 256; ++i) {
-        colours[i].Red = static_cast<GifByteType>(pal[i] >> 16);
-        colours[i].Green = static_cast<GifByteType>(pal[i] >> 8);
-        colours[i].Blue = static_cast<GifByteType>(pal[i]);
-    }
-    ColorMapObject* map = GifMakeMapObject(256, colours);
+    ColorMapObject* map = Coder::PaletteMap();
     bool ok = map && EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
     GifFreeMapObject(map);
     // Loop for ever.
@@ -249,29 +428,11 @@ GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cac
 
 GifRecorder::~GifRecorder() {
     if (gif_) EGifCloseFile(static_cast<GifFileType*>(gif_), nullptr);
-    writer_.reset();
-    if (file_) {
+    if (writer_) {
         // Never finished (the run did not get to Write): no half file is left behind.
-        std::fclose(file_);
+        writer_.reset();
         std::remove(streamTo_.c_str());
     }
-}
-
-inline uint8_t GifRecorder::Map(uint32_t rgb) {
-    if (haveLast_ && rgb == lastRgb_) return lastIndex_;  // runs of one colour are common
-    return MapSlow(rgb);
-}
-
-uint8_t GifRecorder::MapSlow(uint32_t rgb) {
-    // One slot per colour's hash; a colour that meets another in its slot takes it over,
-    // so a picture of many colours (a photograph for a desktop) costs a search per miss
-    // and no more memory.
-    ColourSlot& slot = colours_[(rgb * 2654435761u) >> (32 - kColourBits)];
-    if (!slot.used || slot.rgb != rgb) slot = ColourSlot{rgb, NearestColour(rgb), true};
-    lastRgb_ = rgb;
-    lastIndex_ = slot.index;
-    haveLast_ = true;
-    return slot.index;
 }
 
 void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& mayHaveChanged,
@@ -398,9 +559,9 @@ bool GifRecorder::Holds(int coded, const PixelRect& r) const {
     if (coded < 0) return false;
     const Coded& c = coded_[static_cast<size_t>(coded)];
     const int rw = r.right - r.left;
-    if (c.width != rw || c.height != r.bottom - r.top || c.pixels.empty()) return false;
+    if (c.width != rw || c.height != r.bottom - r.top || !c.frame || c.once) return false;
     for (int y = 0; y < c.height; ++y)
-        if (std::memcmp(c.pixels.data() + static_cast<size_t>(y) * rw,
+        if (std::memcmp(c.frame->pixels.data() + static_cast<size_t>(y) * rw,
                         rgb_.data() + static_cast<size_t>(r.top + y) * w_ + r.left,
                         sizeof(uint32_t) * static_cast<size_t>(rw)) != 0)
             return false;
@@ -443,35 +604,31 @@ bool GifRecorder::TooBigToKeep(const PixelRect& r) const {
 }
 
 int GifRecorder::CodeAside(const PixelRect& r) {
-    // A frame too big to keep (the first, whole screen) is coded now, from the recorder's
-    // copy of the screen, into bytes written when its time comes: its pixels are never
-    // copied out.
+    // A frame too big to keep (the first, whole screen) is taken from the recorder's copy of
+    // the screen, coded when its time comes and then forgotten: it is not hashed, and no
+    // frame is compared with it.
     const int at = NewSlot();
     Coded& c = coded_[static_cast<size_t>(at)];
+    c = Coded{};
     c.width = r.Width();
     c.height = r.bottom - r.top;
     c.once = true;
     c.lastUsed = emits_;
-    auto* gif = static_cast<GifFileType*>(gif_);
-    if (failed_ || !gif) return at;
-    std::vector<uint8_t> coded;
-    capture_ = &coded;
-    aside_ = true;
-    bool ok = EGifPutImageDesc(gif, r.left, r.top, c.width, c.height, false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < c.height; ++y) {
-        const uint32_t* src = rgb_.data() + static_cast<size_t>(r.top + y) * w_ + r.left;
-        for (int x = 0; x < c.width; ++x) row_[static_cast<size_t>(x)] = Map(src[x]);
-        ok = EGifPutLine(gif, row_.data(), c.width) == GIF_OK;
-    }
-    capture_ = nullptr;
-    aside_ = false;
-    if (ok && coded.size() > kDescBytes && coded[0] == 0x2C) {
-        c.data.assign(coded.begin() + kDescBytes, coded.end());
-        codedBytes_ += c.data.size();
-    } else {
-        failed_ = true;
-    }
+    c.frame = NewFrame(r, rgb_.data());
     return at;
+}
+
+std::shared_ptr<GifRecorder::Frame> GifRecorder::NewFrame(const PixelRect& r,
+                                                          const uint32_t* screen) const {
+    auto f = std::make_shared<Frame>();
+    f->width = r.Width();
+    f->height = r.bottom - r.top;
+    f->pixels = PixelBlock(static_cast<size_t>(f->width) * f->height, PixelBlock::Start::Overwrite);
+    for (int y = 0; y < f->height; ++y)
+        std::memcpy(f->pixels.data() + static_cast<size_t>(y) * f->width,
+                    screen + static_cast<size_t>(r.top + y) * w_ + r.left,
+                    sizeof(uint32_t) * static_cast<size_t>(f->width));
+    return f;
 }
 
 int GifRecorder::NewSlot() {
@@ -487,23 +644,14 @@ int GifRecorder::NewSlot() {
 int GifRecorder::NewEntry(const PixelRect& r, const uint32_t* screen) {
     const int at = NewSlot();
     Coded& c = coded_[static_cast<size_t>(at)];
+    c = Coded{};
     c.width = r.right - r.left;
     c.height = r.bottom - r.top;
-    c.pixels.resize(static_cast<size_t>(c.width) * c.height);
-    for (int y = 0; y < c.height; ++y)
-        std::memcpy(c.pixels.data() + static_cast<size_t>(y) * c.width,
-                    screen + static_cast<size_t>(r.top + y) * w_ + r.left,
-                    sizeof(uint32_t) * static_cast<size_t>(c.width));
-    c.data.clear();
-    const uint64_t hash = cacheBytes_ ? HashOf(screen, r) : 0;
-    c.hash = hash;
-    c.drawnAs.clear();
-    c.drawnHash = 0;
-    c.nextDrawn = -1;
-    c.next = -1;
+    c.frame = NewFrame(r, screen);
+    c.hash = cacheBytes_ ? HashOf(screen, r) : 0;
     c.lastUsed = emits_;
-    codedBytes_ += c.pixels.size() * sizeof(uint32_t);
-    if (cacheBytes_) byHash_.emplace(hash, at);
+    codedBytes_ += c.frame->pixels.size() * sizeof(uint32_t);
+    if (cacheBytes_) byHash_.emplace(c.hash, at);
     return at;
 }
 
@@ -516,13 +664,13 @@ int GifRecorder::FindDrawn(std::span<const uint64_t> drawnAs, uint64_t hash,
 }
 
 bool GifRecorder::Stands(const Coded& c, std::span<const uint64_t> drawnAs, const PixelRect& r) {
-    return c.width == r.right - r.left && c.height == r.bottom - r.top && !c.pixels.empty() &&
+    return c.width == r.right - r.left && c.height == r.bottom - r.top && c.frame && !c.once &&
            std::equal(c.drawnAs.begin(), c.drawnAs.end(), drawnAs.begin(), drawnAs.end());
 }
 
 void GifRecorder::Forget(int coded) {
     Coded& c = coded_[static_cast<size_t>(coded)];
-    if (c.pixels.empty() && !c.once) return;
+    if (!c.frame) return;
     auto [from, to] = byHash_.equal_range(c.hash);
     for (auto it = from; it != to; ++it)
         if (it->second == coded) {
@@ -537,8 +685,8 @@ void GifRecorder::Forget(int coded) {
                 break;
             }
     }
-    codedBytes_ -= c.pixels.size() * sizeof(uint32_t) + c.data.size();
-    c = Coded{};  // gives its memory back
+    if (!c.once) codedBytes_ -= c.frame->pixels.size() * sizeof(uint32_t);
+    c = Coded{};  // lets go of its frame (the writer may hold it a little longer)
     freeCoded_.push_back(coded);
 }
 
@@ -551,18 +699,16 @@ void GifRecorder::KeepWithinBudget(int keep) {
     // take, however long the recording.
     if (emits_ % kSweepEvery == 0)
         for (size_t i = 0; i < coded_.size(); ++i)
-            if (!coded_[i].pixels.empty() && emits_ - coded_[i].lastUsed > kMaxAge &&
+            if (coded_[i].frame && emits_ - coded_[i].lastUsed > kMaxAge &&
                 static_cast<int>(i) != keep && !InUse(static_cast<int>(i)))
                 Forget(static_cast<int>(i));
     const Coded& k = coded_[static_cast<size_t>(keep)];
-    if ((k.once || k.pixels.size() * sizeof(uint32_t) > cacheBytes_ / 8) && !InUse(keep))
-        Forget(keep);
+    if ((k.once || TooBigToKeep({0, 0, k.width, k.height})) && !InUse(keep)) Forget(keep);
     // Then the frames written longest ago, while over the budget.
     while (codedBytes_ > cacheBytes_) {
         int oldest = -1;
         for (size_t i = 0; i < coded_.size(); ++i)
-            if (!coded_[i].pixels.empty() && static_cast<int>(i) != keep &&
-                !InUse(static_cast<int>(i)) &&
+            if (coded_[i].frame && static_cast<int>(i) != keep && !InUse(static_cast<int>(i)) &&
                 (oldest < 0 || coded_[i].lastUsed < coded_[static_cast<size_t>(oldest)].lastUsed))
                 oldest = static_cast<int>(i);
         if (oldest < 0) break;
@@ -573,55 +719,35 @@ void GifRecorder::KeepWithinBudget(int keep) {
 // ---------------------------------------------------------------- writing a frame
 
 void GifRecorder::Emit(int coded, const PixelRect& r, uint32_t startMs, uint32_t endMs) {
-    auto* gif = static_cast<GifFileType*>(gif_);
-    if (failed_ || !gif || coded < 0) return;
+    if (failed_ || !gif_ || coded < 0) return;
     Coded& c = coded_[static_cast<size_t>(coded)];
+    if (!c.frame) return;
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_DO_NOT;
     gcb.UserInputFlag = false;
     gcb.DelayTime = std::clamp(Centis(endMs) - Centis(startMs), 1, 65535);
     gcb.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType ext[4];
-    size_t n = EGifGCBToExtension(&gcb, ext);
-    const int rw = r.right - r.left, rh = r.bottom - r.top;
-    bool ok = true;
-    if (!c.data.empty() && n == 4) {
-        // The control extension and the image descriptor as giflib writes them (no colour
-        // table of its own, not interlaced), then the code size and data as coded before.
-        // giflib is between images here and keeps no bytes of its own, so its next call
-        // carries on after these.
-        uint8_t head[8 + kDescBytes] = {0x21, GRAPHICS_EXT_FUNC_CODE, 4};
-        std::memcpy(head + 3, ext, 4);
-        uint8_t* desc = head + 8;
-        desc[0] = 0x2C;
-        SetU16(desc + 1, static_cast<uint16_t>(r.left));
-        SetU16(desc + 3, static_cast<uint16_t>(r.top));
-        SetU16(desc + 5, static_cast<uint16_t>(rw));
-        SetU16(desc + 7, static_cast<uint16_t>(rh));
-        Put(head, sizeof head);
-        Put(c.data.data(), c.data.size());
-        if (!c.once) ++framesReused_;
-    } else if ((ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) ==
-                     GIF_OK)) {
-        std::vector<uint8_t> coded;
-        if (cacheBytes_) capture_ = &coded;
-        ok = EGifPutImageDesc(gif, r.left, r.top, rw, rh, false, nullptr) == GIF_OK;
-        for (int y = 0; ok && y < rh; ++y) {
-            const uint32_t* src = c.pixels.data() + static_cast<size_t>(y) * rw;
-            for (int x = 0; x < rw; ++x) row_[static_cast<size_t>(x)] = Map(src[x]);
-            ok = EGifPutLine(gif, row_.data(), rw) == GIF_OK;
-        }
-        capture_ = nullptr;
-        // Kept without its descriptor, which the next use writes with its own place.
-        if (ok && coded.size() > kDescBytes && coded[0] == 0x2C) {
-            c.data.assign(coded.begin() + kDescBytes, coded.end());
-            codedBytes_ += c.data.size();
-        }
-    }
-    if (!ok) {
+    if (EGifGCBToExtension(&gcb, ext) != 4) {
         failed_ = true;
         return;
     }
+    // The control extension and the image descriptor as giflib writes them (no colour table
+    // of its own, not interlaced), then the code size and data, coded once for each frame.
+    // giflib is between images here and keeps no bytes of its own, so its next call carries
+    // on after these.
+    uint8_t head[kHeadBytes] = {0x21, GRAPHICS_EXT_FUNC_CODE, 4};
+    std::memcpy(head + 3, ext, 4);
+    uint8_t* desc = head + 8;
+    desc[0] = 0x2C;
+    SetU16(desc + 1, static_cast<uint16_t>(r.left));
+    SetU16(desc + 3, static_cast<uint16_t>(r.top));
+    SetU16(desc + 5, static_cast<uint16_t>(r.right - r.left));
+    SetU16(desc + 7, static_cast<uint16_t>(r.bottom - r.top));
+    Put(head, sizeof head);
+    PutFrame(c.frame);
+    if (c.written && !c.once) ++framesReused_;
+    c.written = true;
     ++framesWritten_;
     c.lastUsed = ++emits_;
     if (lastEmitted_ >= 0 && lastEmitted_ != coded)
@@ -649,10 +775,9 @@ bool GifRecorder::Write(const std::string& path, uint32_t endMs, std::string* er
     if (!streamTo_.empty()) {
         // The bytes went to the file as they came: finish it, or take it away.
         Flush();
-        bool written = file_ && !fileFailed_ && writer_ && writer_->Finish();
+        const bool written = writer_ && writer_->Finish();
+        if (writer_ && writer_->codingFailed()) failed_ = true;
         writer_.reset();
-        if (file_ && std::fclose(file_) != 0) written = false;
-        file_ = nullptr;
         std::string why;
         if (failed_ || !closed)
             why = "the GIF encoder failed";
@@ -667,7 +792,8 @@ bool GifRecorder::Write(const std::string& path, uint32_t endMs, std::string* er
     if (failed_ || !closed) return fail("the GIF encoder failed");
     if (framesWritten_ == 0) return fail("nothing was shown on the screen");
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(out_.data()), static_cast<std::streamsize>(out_.size()));
+    f.write(reinterpret_cast<const char*>(out_->bytes.data()),
+            static_cast<std::streamsize>(out_->bytes.size()));
     f.close();
     if (!f) return fail("cannot write " + path);
     return true;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/pixel_block.h"
 #include "media/png_file.h"
 
 namespace zp {
@@ -75,22 +76,29 @@ public:
     int framesFromWords() const { return framesFromWords_; }
 
 private:
-    // A frame's picture and its coded bytes. Within a pass of the saver the changed
-    // rectangle (the picture and the white strip it left) holds the same pixels tick after
-    // tick at another place, and each pass repeats the last one's way in and out: such a
-    // frame is written from the bytes coded the first time, under its own descriptor.
+    // A frame's pixels and, once coded, its bytes: shared with the thread that codes and
+    // writes it (the writer, when the bytes go to a file; else the recorder itself).
+    struct Frame;
+    // Turns a frame's pixels into its coded bytes (an encoder of its own: giflib's output for
+    // an image is the same whichever encoder makes it).
+    class Coder;
+    // Encoded bytes on their way to the file, with the frames to be written between them.
+    struct Chunk;
+    // A frame met before. Within a pass of the saver the changed rectangle (the picture and
+    // the white strip it left) holds the same pixels tick after tick at another place, and
+    // each pass repeats the last one's way in and out: such a frame is written from the bytes
+    // coded the first time, under its own descriptor.
     struct Coded {
         int width = 0, height = 0;
-        std::vector<uint32_t> pixels;  // as offered, width x height
-        std::vector<uint8_t>
-            data;  // its code size, LZW sub-blocks and terminator; empty: not coded
+        std::shared_ptr<Frame> frame;  // its pixels, width x height (none: a free slot)
+        bool written = false;          // written before: later writings reuse its bytes
         uint64_t hash = 0;
         std::vector<uint64_t> drawnAs;  // the words it was offered under, if any
         uint64_t drawnHash = 0;
         int nextDrawn = -1;     // the area offered with words after it, the last time
         int next = -1;          // the frame that followed it the last time it was written
         uint64_t lastUsed = 0;  // when it was last written (for eviction)
-        bool once = false;      // coded aside, without its pixels: written once, then forgotten
+        bool once = false;      // too big to keep: written once, then forgotten
     };
 
     void Settle();  // the offer at curMs_ is final
@@ -107,6 +115,7 @@ private:
     int NewSlot();
     bool TooBigToKeep(const PixelRect& r) const;
     int CodeAside(const PixelRect& r);
+    std::shared_ptr<Frame> NewFrame(const PixelRect& r, const uint32_t* screen) const;
     // rgb_ is left behind where an area met before is offered (its pixels are not copied
     // in): such places are kept by tiles of kTile x kTile pixels. Repair brings the stale
     // tiles that meet r back from the screen, widening forced by their part inside look.
@@ -122,8 +131,8 @@ private:
     void KeepWithinBudget(int keep);
 
     int w_, h_;
-    std::vector<uint32_t> rgb_;  // the screen as last offered (but see MarkStale)
-    PixelRect dirty_;            // changed since the last final frame
+    PixelBlock rgb_;   // the screen as last offered (but see MarkStale)
+    PixelRect dirty_;  // changed since the last final frame
     bool haveOffer_ = false;
     uint32_t curMs_ = 0;
     // The last final frame: known picture, unknown length until the next change.
@@ -141,42 +150,24 @@ private:
     size_t cacheBytes_ = 0, codedBytes_ = 0;
     int lastEmitted_ = -1;
     uint64_t emits_ = 0;
-    std::vector<uint8_t>* capture_ = nullptr;  // also gets the encoder's bytes while set
-    bool aside_ = false;                       // and only it
-    std::vector<uint8_t> row_;                 // one row in palette entries, for the encoder
 
-    std::vector<uint8_t> out_;  // encoded bytes not yet in the file
-    std::string streamTo_;      // the file the bytes go to as they come, or empty
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<Chunk> out_;  // encoded bytes (and frames) not yet in the file
+    std::string streamTo_;        // the file the bytes go to as they come, or empty
     class Writer;
-    std::unique_ptr<Writer> writer_;  // puts out_'s chunks in file_
-    bool fileFailed_ = false;
-    void* gif_ = nullptr;  // the encoder (GifFileType)
+    std::unique_ptr<Writer> writer_;  // puts out_'s chunks in the file, coding their frames
+    std::unique_ptr<Coder> coder_;    // codes frames when there is no writer
+    void* gif_ = nullptr;             // the encoder of the file's own bytes (GifFileType)
     int framesWritten_ = 0;
     int framesReused_ = 0;
     int framesFromWords_ = 0;
     bool failed_ = false;
-    // Colours seen and their palette entries, in a table addressed by the colour itself
-    // (the screen shows a few hundred colours at most, each finds its own slot).
-    static constexpr int kColourBits = 16;
-    static constexpr size_t kColourSlots = size_t{1} << kColourBits;
-    struct ColourSlot {
-        uint32_t rgb = 0;
-        uint8_t index = 0;
-        bool used = false;
-    };
-    std::vector<ColourSlot> colours_;
-    uint32_t lastRgb_ = 0;
-    uint8_t lastIndex_ = 0;
-    bool haveLast_ = false;
     static constexpr int kTile = 32;
     int tilesW_;
     std::vector<uint8_t> staleTiles_;  // 1: rgb_ is not the screen somewhere in the tile
     bool anyStale_ = false;
-    uint8_t Map(uint32_t rgb);
-    uint8_t MapSlow(uint32_t rgb);
     void Flush();
-    void Put(const uint8_t* bytes, size_t n);  // to the file (or memory) in order
+    void Put(const uint8_t* bytes, size_t n);        // to the file (or memory) in order
+    void PutFrame(const std::shared_ptr<Frame>& f);  // its coded bytes, in the same order
     static int Out(void* gif, const uint8_t* bytes, int n);
 };
 

@@ -39,6 +39,8 @@ bool DecodePng(const void*, size_t, const std::string&, std::vector<uint32_t>&, 
 }
 
 void PixelRect::Add(const PixelRect&) {}
+struct GifRecorder::Chunk {};
+class GifRecorder::Coder {};
 class GifRecorder::Writer {};
 GifRecorder::GifRecorder(int width, int height, std::string, size_t)
     : w_(width), h_(height), tilesW_(0) {}

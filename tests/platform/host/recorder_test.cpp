@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -254,15 +255,31 @@ TEST(HostRecorder, GifStreamedToItsFileEqualsTheOneKeptInMemory) {
     Animate(inMemory, w, h, steps, false);
     std::string why;
     ASSERT_TRUE(inMemory.Write(kept, 50 * (steps + 1), &why)) << why;
+    const std::vector<char> expected = Bytes(kept);
+    ASSERT_GT(expected.size(), 64u * 1024);
 
-    zp::GifRecorder toFile(w, h, streamed);
-    Animate(toFile, w, h, steps, true);
-    // Frames already made are in the file before the recording ends.
-    toFile.Drain();
-    EXPECT_GT(std::filesystem::file_size(streamed), 64u * 1024);
-    ASSERT_TRUE(toFile.Write(streamed, 50 * (steps + 1), &why)) << why;
-    EXPECT_EQ(toFile.frames(), inMemory.frames());
-    EXPECT_EQ(Bytes(streamed), Bytes(kept)) << "the changed rectangles lose nothing";
+    // With no file there, and over a longer one (a recording made again to its path).
+    for (const bool longerThere : {false, true}) {
+        std::filesystem::remove(streamed);
+        if (longerThere) {
+            std::ofstream old(streamed, std::ios::binary);
+            const std::string junk(expected.size() * 3, 'x');
+            old.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+        }
+        zp::GifRecorder toFile(w, h, streamed);
+        Animate(toFile, w, h, steps, true);
+        // Frames already made are in the file, in place, before the recording ends.
+        toFile.Drain();
+        std::vector<char> soFar = Bytes(streamed);
+        soFar.resize(std::min<size_t>(soFar.size(), 64 * 1024));
+        EXPECT_EQ(soFar, std::vector<char>(expected.begin(), expected.begin() + 64 * 1024))
+            << longerThere;
+        ASSERT_TRUE(toFile.Write(streamed, 50 * (steps + 1), &why)) << why;
+        EXPECT_EQ(toFile.frames(), inMemory.frames());
+        EXPECT_EQ(Bytes(streamed), expected)
+            << "the changed rectangles lose nothing, and nothing of a file that was there stays"
+            << (longerThere ? " (a longer one)" : "");
+    }
     std::filesystem::remove(kept);
     std::filesystem::remove(streamed);
 }
@@ -280,6 +297,7 @@ TEST(HostRecorder, StreamedGifThatFailsLeavesNoFile) {
         zp::GifRecorder rec(16, 16, path);
         std::vector<uint32_t> px(16 * 16, 0);
         rec.Offer(px.data(), 0);
+        rec.Drain();  // the file is made and written from the writer's thread
         EXPECT_TRUE(std::filesystem::exists(path));
     }  // the run ended without Write: no half recording stays
     EXPECT_FALSE(std::filesystem::exists(path));
