@@ -259,7 +259,12 @@ __attribute__((always_inline)) inline void CopyRowsWith(uint32_t* dst, size_t ds
             std::memcpy(d, s, bytes);
             continue;
         }
-        size_t at = 0;
+        // One move at the start, then on from where the destination is aligned: a store
+        // across two cache lines costs about two.
+        Move first;
+        __builtin_memcpy(&first, s, kMove);
+        __builtin_memcpy(d, &first, kMove);
+        size_t at = kMove - (reinterpret_cast<uintptr_t>(d) & (kMove - 1));
         for (; at + kMove <= bytes; at += kMove) {
             Move m;
             __builtin_memcpy(&m, s + at, kMove);

@@ -54,16 +54,19 @@ TEST_F(GdiTest, CopiesAndFillsOfEveryWidthLandExactly) {
     Picture p = MakePicture(gdi(), 48, 6);
     HDC screen = GetDC(0);
     RECT all{0, 0, 64, 48};
-    for (int w = 1; w <= 40; ++w) {
-        FillRect(screen, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
-        ASSERT_TRUE(BitBlt(screen, 3, 5, static_cast<SHORT>(w), 3, p.dc, 1, 1, SRCCOPY));
-        for (int y = 4; y <= 8; ++y)
-            for (int x = 2; x <= 3 + w; ++x) {
-                const bool inside = x >= 3 && x < 3 + w && y >= 5 && y < 8;
-                ASSERT_EQ(Px(x, y), inside ? Tag(x - 2, y - 4) : kBlack)
-                    << "copy " << w << " wide, at " << x << "," << y;
-            }
-    }
+    // Each width at eight places across a 32-byte boundary of the screen's rows.
+    for (int at = 1; at <= 8; ++at)
+        for (int w = 1; w <= 40; ++w) {
+            FillRect(screen, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+            ASSERT_TRUE(BitBlt(screen, static_cast<SHORT>(at), 5, static_cast<SHORT>(w), 3, p.dc, 1,
+                               1, SRCCOPY));
+            for (int y = 4; y <= 8; ++y)
+                for (int x = at - 1; x <= at + w; ++x) {
+                    const bool inside = x >= at && x < at + w && y >= 5 && y < 8;
+                    ASSERT_EQ(Px(x, y), inside ? Tag(x - at + 1, y - 4) : kBlack)
+                        << "copy " << w << " wide to " << at << ", at " << x << "," << y;
+                }
+        }
     for (int w = 1; w <= 9; ++w) {
         FillRect(screen, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
         RECT r{3, 5, static_cast<SHORT>(3 + w), 8};
