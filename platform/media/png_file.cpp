@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace zp {
 
@@ -18,14 +19,25 @@ namespace {
 // is the caller's).
 constexpr size_t kMessageBytes = 128;
 
+// Where the run of pixels equal to v that starts at p[i] ends (at most n). Eight at a time
+// first, which the compiler does in a few wide compares.
+size_t RunEnd(const uint32_t* p, size_t i, size_t n, uint32_t v) {
+    for (; i + 8 <= n; i += 8) {
+        uint32_t differ = 0;
+        for (int k = 0; k < 8; ++k) differ |= p[i + k] ^ v;
+        if (differ) break;
+    }
+    while (i < n && p[i] == v) ++i;
+    return i;
+}
+
 // The colours of a picture that has at most 256 of them, and a way from each to its place
-// among them. Runs of one colour (most of a flat screen) cost a comparison a pixel.
+// among them. Runs of one colour (most of a flat screen) are passed over a block at a time.
 class SmallPalette {
 public:
     // False when pixels (n of them) hold more than 256 colours.
     bool Build(const uint32_t* pixels, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            if (i && pixels[i] == pixels[i - 1]) continue;
+        for (size_t i = 0; i < n; i = RunEnd(pixels, i, n, pixels[i])) {
             if (Find(pixels[i]) < 0) {
                 if (colours_.size() == 256) return false;
                 Slot& s = slots_[Probe(pixels[i])];
@@ -38,14 +50,11 @@ public:
     const std::vector<uint32_t>& Colours() const { return colours_; }
     // The places of n pixels, every one of them among the colours.
     void Map(const uint32_t* pixels, int n, uint8_t* out) const {
-        uint32_t last = 0;
-        uint8_t at = 0;
-        for (int x = 0; x < n; ++x) {
-            if (x == 0 || pixels[x] != last) {
-                last = pixels[x];
-                at = static_cast<uint8_t>(Find(last));
-            }
-            out[x] = at;
+        const size_t count = static_cast<size_t>(std::max(n, 0));
+        for (size_t x = 0; x < count;) {
+            const size_t end = RunEnd(pixels, x, count, pixels[x]);
+            std::memset(out + x, Find(pixels[x]), end - x);
+            x = end;
         }
     }
 

@@ -85,17 +85,21 @@ TEST(HostRecorder, PngRoundTripIsExact) {
 TEST(HostRecorder, PngOfFewColoursHasAPaletteAndOfManyIsRgbBothExact) {
     struct Case {
         int w, h;
-        uint32_t step;   // pixel i is i * step
+        uint32_t step;   // pixel i is (i / run) * step
+        int run;         // pixels of one colour in a row, over the rows' ends too
         int colourType;  // the IHDR's: 3 palette, 2 RGB
     } cases[] = {
-        {7, 5, 0x050A13, 3},    // 35 colours
-        {16, 16, 0x010307, 3},  // 256: the most a palette holds
-        {40, 10, 0x010307, 2},  // 400
-        {1, 1, 0, 3},
+        {7, 5, 0x050A13, 1, 3},    // 35 colours
+        {16, 16, 0x010307, 1, 3},  // 256: the most a palette holds
+        {40, 10, 0x010307, 1, 2},  // 400
+        {1, 1, 0, 1, 3},
+        {37, 9, 0x0F1F2F, 13, 3},  // runs longer than a block of 8, cut by the rows' ends
+        {29, 40, 0x0F1F2F, 3, 2},  // 387 colours in runs
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> px(static_cast<size_t>(c.w) * c.h);
-        for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint32_t>(i * c.step) & 0xFFFFFF;
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = static_cast<uint32_t>(i / static_cast<size_t>(c.run) * c.step) & 0xFFFFFF;
         const std::string path = TempPath("colours.png");
         std::string why;
         ASSERT_TRUE(zp::WritePng(path, px.data(), c.w, c.h, &why)) << why;
