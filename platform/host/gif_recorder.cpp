@@ -539,7 +539,7 @@ void GifRecorder::Settle() {
     if (held_ && !merge) Emit(heldCoded_, heldRect_, heldMs_, curMs_);
     if (merge) {
         // The offers of this moment were looked at in full (see Offer): rgb_ is the screen.
-        // A held frame coded aside is not written now: it gives way to the merged one.
+        // A held frame too big to keep is not written now: it gives way to the merged one.
         if (heldCoded_ >= 0 && coded_[static_cast<size_t>(heldCoded_)].once) Forget(heldCoded_);
         heldRect_.Add(dirty_);
         heldCoded_ = Find(heldRect_);
@@ -590,7 +590,7 @@ int GifRecorder::Find(const PixelRect& r) {
         if (Holds(next, r)) return next;
         if (Holds(lastEmitted_, r)) return lastEmitted_;
     }
-    if (cacheBytes_ && TooBigToKeep(r)) return CodeAside(r);
+    if (cacheBytes_ && TooBigToKeep(r)) return TakeOnce(r);
     if (cacheBytes_) {
         auto [from, to] = byHash_.equal_range(HashOf(rgb_.data(), r));
         for (auto it = from; it != to; ++it)
@@ -603,7 +603,7 @@ bool GifRecorder::TooBigToKeep(const PixelRect& r) const {
     return static_cast<size_t>(r.Width()) * (r.bottom - r.top) * sizeof(uint32_t) > cacheBytes_ / 8;
 }
 
-int GifRecorder::CodeAside(const PixelRect& r) {
+int GifRecorder::TakeOnce(const PixelRect& r) {
     // A frame too big to keep (the first, whole screen) is taken from the recorder's copy of
     // the screen, coded when its time comes and then forgotten: it is not hashed, and no
     // frame is compared with it.

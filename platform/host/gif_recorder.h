@@ -35,8 +35,9 @@ const std::vector<uint32_t>& RecordingPalette();
 uint8_t NearestColour(uint32_t rgb);
 
 // Builds an animated GIF, frame by frame. With a file named at construction the
-// encoded bytes go to it as frames are made (from a thread of their own), so memory stays
-// flat however long the recording; without one they are kept and Write puts them on disk.
+// frames are coded and go to it as they are made, from a thread of their own, so memory
+// stays flat however long the recording and the run waits for neither; without one they are
+// coded here, kept, and Write puts them on disk.
 // A frame is offered at each moment the screen settles; of several offered at
 // the same time the last one counts. Frames that change nothing only lengthen
 // the one before, and each frame encodes just the rectangle that changed; a rectangle of
@@ -114,7 +115,7 @@ private:
     int NewEntry(const PixelRect& r, const uint32_t* screen);
     int NewSlot();
     bool TooBigToKeep(const PixelRect& r) const;
-    int CodeAside(const PixelRect& r);
+    int TakeOnce(const PixelRect& r);
     std::shared_ptr<Frame> NewFrame(const PixelRect& r, const uint32_t* screen) const;
     // rgb_ is left behind where an area met before is offered (its pixels are not copied
     // in): such places are kept by tiles of kTile x kTile pixels. Repair brings the stale
