@@ -105,6 +105,13 @@ int DifferenceEnd(const uint32_t* a, const uint32_t* b, int n) {
     return x;
 }
 
+// A recording that did not end is taken away when it is a file of its own: a device, a pipe
+// or a link named for the recording (/dev/stdout, say) stays where it is.
+void RemoveHalfRecording(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+}
+
 uint64_t WordsHash(std::span<const uint64_t> words) {
     uint64_t h = 14695981039346656037ull;
     for (uint64_t w : words) h = (h ^ w) * 1099511628211ull;
@@ -431,7 +438,7 @@ GifRecorder::~GifRecorder() {
     if (writer_) {
         // Never finished (the run did not get to Write): no half file is left behind.
         writer_.reset();
-        std::remove(streamTo_.c_str());
+        RemoveHalfRecording(streamTo_);
     }
 }
 
@@ -786,7 +793,7 @@ bool GifRecorder::Write(const std::string& path, uint32_t endMs, std::string* er
         else if (!written || path != streamTo_)
             why = "cannot write " + path;
         if (why.empty()) return true;
-        std::remove(streamTo_.c_str());
+        RemoveHalfRecording(streamTo_);
         return fail(why);
     }
     if (failed_ || !closed) return fail("the GIF encoder failed");

@@ -1,7 +1,9 @@
 // recorder_test.cpp — PNG files in and out, the recording palette, and the
 // animated GIF's frames, delays and changed rectangles (read back with giflib).
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -311,6 +313,28 @@ TEST(HostRecorder, StreamedGifThatFailsLeavesNoFile) {
     std::string why;
     EXPECT_FALSE(rec.Write("/nonexistent-dir/x.gif", 100, &why));
     EXPECT_EQ(why, "cannot write /nonexistent-dir/x.gif");
+}
+
+// A recording named for something that is not a file of its own (a pipe here; /dev/stdout,
+// a device) is written to it, and a run that does not end well leaves it where it was.
+TEST(HostRecorder, StreamedGifToAPipeLeavesThePipe) {
+    const std::string path = TempPath("pipe.gif");
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        zp::GifRecorder rec(16, 16, path);
+        std::vector<uint32_t> px(16 * 16, 0);
+        rec.Offer(px.data(), 0);
+        rec.Drain();
+    }  // ended without Write
+    char head[6] = {};
+    EXPECT_EQ(read(reader, head, sizeof head), 6);
+    EXPECT_EQ(std::string(head, 6), "GIF89a") << "the bytes went down the pipe";
+    close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(path)) << "the pipe is still there";
+    std::filesystem::remove(path);
 }
 
 namespace {
