@@ -83,7 +83,8 @@ namespace {
 constexpr size_t kChunkFrames = 256;
 constexpr size_t kChunkBytes = 16 * 1024;
 constexpr size_t kChunksWaiting = 64;
-constexpr size_t kHeadBytes = 8 + 10;  // a graphic control extension and an image descriptor
+constexpr size_t kDescBytes = 10;              // an image descriptor
+constexpr size_t kHeadBytes = 8 + kDescBytes;  // with the graphic control extension before it
 // Frames met before are looked over each kSweepEvery frames written, and forgotten when
 // not written in the last kMaxAge (a few passes of the saver across a wide screen).
 constexpr uint64_t kSweepEvery = 1024, kMaxAge = 4096;
@@ -191,8 +192,8 @@ public:
         }
         sink_ = nullptr;
         // Kept without its descriptor, which each writing puts with its own place.
-        if (!ok || coded.size() <= kHeadBytes - 8 || coded[0] != 0x2C) return ok_ = false;
-        f.data.assign(coded.begin() + (kHeadBytes - 8), coded.end());
+        if (!ok || coded.size() <= kDescBytes || coded[0] != 0x2C) return ok_ = false;
+        f.data.assign(coded.begin() + kDescBytes, coded.end());
         return true;
     }
 
