@@ -106,8 +106,8 @@ int DifferenceEnd(const uint32_t* a, const uint32_t* b, int n) {
     return x;
 }
 
-// A recording that did not end is taken away when it is a file of its own: a device, a pipe
-// or a link named for the recording (/dev/stdout, say) stays where it is.
+// A recording that did not end is taken away when it is a file of its own: a pipe, a device
+// or a link (to /dev/stdout, say) named for the recording stays where it is.
 void RemoveHalfRecording(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());

@@ -315,8 +315,8 @@ TEST(HostRecorder, StreamedGifThatFailsLeavesNoFile) {
     EXPECT_EQ(why, "cannot write /nonexistent-dir/x.gif");
 }
 
-// A recording named for something that is not a file of its own (a pipe here; /dev/stdout,
-// a device) is written to it, and a run that does not end well leaves it where it was.
+// A recording named for something that is not a file of its own (a pipe here; a link to a
+// device) is written to it, and a run that does not end well leaves it where it was.
 TEST(HostRecorder, StreamedGifToAPipeLeavesThePipe) {
     const std::string path = TempPath("pipe.gif");
     std::filesystem::remove(path);
