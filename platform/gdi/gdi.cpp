@@ -244,6 +244,7 @@ int MapLength(const DeviceContext& dc, int len) {
 
 namespace {
 
+#if defined(__x86_64__) && defined(__GNUC__)
 // Rows of pixels copied with the widest moves the processor has. A row of a picture is a few
 // hundred bytes, and a call of the C library's memcpy for each (which chooses its way by the
 // size, every time) costs as much again as moving them.
@@ -286,7 +287,6 @@ void CopyRows16(uint32_t* dst, size_t dstride, const uint32_t* src, size_t sstri
     CopyRowsWith<Move16>(dst, dstride, src, sstride, bytes, rows);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void CopyRows32(uint32_t* dst, size_t dstride, const uint32_t* src,
                                                 size_t sstride, size_t bytes, int rows) {
     CopyRowsWith<Move32>(dst, dstride, src, sstride, bytes, rows);
@@ -294,13 +294,17 @@ __attribute__((target("avx2"))) void CopyRows32(uint32_t* dst, size_t dstride, c
 #endif
 
 // Rows that do not overlap: dst and src advance by their strides (in pixels) row by row.
+// Elsewhere than on x86-64 (the web build, where memcpy is one bulk copy of the engine's
+// own) a row is one memcpy.
 void CopyRows(uint32_t* dst, size_t dstride, const uint32_t* src, size_t sstride, size_t bytes,
               int rows) {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool wide = __builtin_cpu_supports("avx2");
     if (wide) return CopyRows32(dst, dstride, src, sstride, bytes, rows);
-#endif
     CopyRows16(dst, dstride, src, sstride, bytes, rows);
+#else
+    for (int y = 0; y < rows; ++y, dst += dstride, src += sstride) std::memcpy(dst, src, bytes);
+#endif
 }
 
 }  // namespace
