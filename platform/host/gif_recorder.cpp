@@ -79,7 +79,7 @@ namespace {
 // a wake costs tens of microseconds on a virtual machine, so they are few (~300 an hour of
 // the saver). A chunk holds frames by reference (their bytes are the writer's to make), and
 // many may wait while the writer codes a large frame (the first, whole screen), so that the
-// run does not wait for it; each waiting chunk is a few kilobytes.
+// run does not wait for it; each waiting chunk takes about 20 KB.
 constexpr size_t kChunkFrames = 256;
 constexpr size_t kChunkBytes = 16 * 1024;
 constexpr size_t kChunksWaiting = 64;
@@ -127,6 +127,32 @@ int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
     return n;
 }
 
+namespace {
+
+// A giflib encoder whose bytes go to out (user is its UserData), the screen already described
+// to it: the recording's size and palette. ok says whether that went through; null when giflib
+// could not start one.
+GifFileType* OpenEncoder(void* user, OutputFunc out, int width, int height, bool* ok) {
+    *ok = false;
+    int err = 0;
+    GifFileType* gif = EGifOpen(user, out, &err);
+    if (!gif) return nullptr;
+    EGifSetGifVersion(gif, true);
+    const auto& pal = RecordingPalette();
+    GifColorType colours[256] = {};
+    for (size_t i = 0; i < pal.size() && i < 256; ++i) {
+        colours[i].Red = static_cast<GifByteType>(pal[i] >> 16);
+        colours[i].Green = static_cast<GifByteType>(pal[i] >> 8);
+        colours[i].Blue = static_cast<GifByteType>(pal[i]);
+    }
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    *ok = map && EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
+    GifFreeMapObject(map);
+    return gif;
+}
+
+}  // namespace
+
 struct GifRecorder::Frame {
     int width = 0, height = 0;
     PixelBlock pixels;          // width x height, never changed once made
@@ -139,6 +165,11 @@ struct GifRecorder::Chunk {
     std::vector<std::pair<size_t, std::shared_ptr<Frame>>> frames;
     bool Empty() const { return bytes.empty() && frames.empty(); }
     bool Full() const { return frames.size() >= kChunkFrames || bytes.size() >= kChunkBytes; }
+    // Room for a full chunk (a chunk is filled a frame's head past kChunkBytes at most).
+    void Reserve() {
+        bytes.reserve(kChunkBytes + kHeadBytes);
+        frames.reserve(kChunkFrames);
+    }
     void Clear() {
         bytes.clear();
         frames.clear();  // lets go of frames forgotten since
@@ -149,34 +180,16 @@ struct GifRecorder::Chunk {
 // that an image's bytes are the same as that encoder would make.
 class GifRecorder::Coder {
 public:
+    // The screen descriptor's bytes go nowhere (no sink yet): they are the file encoder's.
     Coder(int width, int height)
-        : row_(static_cast<size_t>(std::max(width, 0))), colours_(kColourSlots) {
-        int err = 0;
-        gif_ = EGifOpen(this, &Coder::Out, &err);
-        if (!gif_) return;
-        EGifSetGifVersion(gif_, true);
-        ColorMapObject* map = PaletteMap();
-        sink_ = nullptr;  // the screen descriptor's bytes are the file encoder's to write
-        ok_ = map && EGifPutScreenDesc(gif_, width, height, 8, 0, map) == GIF_OK;
-        GifFreeMapObject(map);
-    }
+        : gif_(OpenEncoder(this, &Coder::Out, width, height, &ok_)),
+          row_(static_cast<size_t>(std::max(width, 0))),
+          colours_(kColourSlots) {}
     ~Coder() {
         if (gif_) EGifCloseFile(gif_, nullptr);
     }
     Coder(const Coder&) = delete;
     Coder& operator=(const Coder&) = delete;
-
-    // The recording's palette as giflib takes it (256 entries).
-    static ColorMapObject* PaletteMap() {
-        const auto& pal = RecordingPalette();
-        GifColorType colours[256] = {};
-        for (size_t i = 0; i < pal.size() && i < 256; ++i) {
-            colours[i].Red = static_cast<GifByteType>(pal[i] >> 16);
-            colours[i].Green = static_cast<GifByteType>(pal[i] >> 8);
-            colours[i].Blue = static_cast<GifByteType>(pal[i]);
-        }
-        return GifMakeMapObject(256, colours);
-    }
 
     // Codes f's pixels into f.data; false when the encoder failed.
     bool Code(Frame& f) {
@@ -216,9 +229,10 @@ private:
         return slot.index;
     }
 
-    GifFileType* gif_ = nullptr;
+    // Before gif_: opening the encoder sets ok_ and writes through Out, which reads sink_.
     bool ok_ = false;
     std::vector<uint8_t>* sink_ = nullptr;
+    GifFileType* gif_ = nullptr;
     std::vector<uint8_t> row_;  // one row in palette entries
     // Colours seen and their palette entries, in a table addressed by the colour itself
     // (the screen shows a few hundred colours at most, each finds its own slot).
@@ -258,8 +272,7 @@ public:
             spare_.pop_back();
         } else {
             chunk = std::make_unique<Chunk>();
-            chunk->bytes.reserve(kChunkBytes + kHeadBytes);
-            chunk->frames.reserve(kChunkFrames);
+            chunk->Reserve();
         }
         if (idle_) work_.notify_one();  // a busy writer looks at the queue again anyway
     }
@@ -409,22 +422,18 @@ GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cac
       staleTiles_(static_cast<size_t>(tilesW_) * ((height + kTile - 1) / kTile), 0) {
     if (!streamTo_.empty()) {
         writer_ = std::make_unique<Writer>(streamTo_, width, height);
-        out_->bytes.reserve(kChunkBytes + kHeadBytes);
-        out_->frames.reserve(kChunkFrames);
+        out_->Reserve();
     }
     if (!writer_) coder_ = std::make_unique<Coder>(width, height);
-    int err = 0;
-    GifFileType* gif = EGifOpen(
-        this, [](GifFileType* g, const GifByteType* b, int n) { return Out(g, b, n); }, &err);
+    bool ok = false;
+    GifFileType* gif = OpenEncoder(
+        this, [](GifFileType* g, const GifByteType* b, int n) { return Out(g, b, n); }, width,
+        height, &ok);
     gif_ = gif;
     if (!gif) {
         failed_ = true;
         return;
     }
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* map = Coder::PaletteMap();
-    bool ok = map && EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
-    GifFreeMapObject(map);
     // Loop for ever.
     static const GifByteType kApp[] = "NETSCAPE2.0";
     static const GifByteType kLoop[] = {1, 0, 0};
@@ -742,8 +751,7 @@ void GifRecorder::Emit(int coded, const PixelRect& r, uint32_t startMs, uint32_t
     }
     // The control extension and the image descriptor as giflib writes them (no colour table
     // of its own, not interlaced), then the code size and data, coded once for each frame.
-    // giflib is between images here and keeps no bytes of its own, so its next call carries
-    // on after these.
+    // The file's own encoder writes no image: only the header before these, the trailer after.
     uint8_t head[kHeadBytes] = {0x21, GRAPHICS_EXT_FUNC_CODE, 4};
     std::memcpy(head + 3, ext, 4);
     uint8_t* desc = head + 8;
