@@ -213,22 +213,67 @@ int ChildRun(int w, int h, uint32_t seconds, const std::string& record) {
     return 0;
 }
 
+// The other child: the pixels of an hour alone, with none of the system around them. Each
+// tick moves what the saver's step moves at the default speed, by memcpy a row: its
+// picture's 68 rows (150 pixels, clipped to the screen) 3 columns on from the last tick's,
+// and the swath 3 columns wide it leaves painted white. The plain hour is shown beside it:
+// what it costs past these is the system's and the module's.
+int ChildPixelsAlone(int w, int h) {
+    constexpr int kW = 150, kH = 68, kSpeed = 3;
+    if (w < kW || h < kH) return 1;
+    std::vector<uint32_t> screen(static_cast<size_t>(w) * h, 0x808080), picture(kW * kH);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<uint32_t>(i * 2654435761u) >> 8;
+    auto t0 = std::chrono::steady_clock::now();
+    int x = -kW, y = 0;
+    for (int tick = 0; tick < 72000; ++tick) {
+        const int old = x;
+        x += kSpeed;
+        if (x > w) x = -kW, y = (y + kH) % (h - kH + 1);
+        const int x0 = std::max(x, 0), x1 = std::min(x + kW, w);
+        const int f0 = std::max(old, 0), f1 = std::min(x, w);
+        for (int r = 0; r < kH; ++r) {
+            uint32_t* row = screen.data() + static_cast<size_t>(y + r) * w;
+            if (x1 > x0)
+                std::memcpy(row + x0, picture.data() + r * kW + (x0 - x),
+                            static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+            for (int c = f0; c < f1; ++c) row[c] = 0xFFFFFF;
+        }
+        benchmark::DoNotOptimize(screen.data());
+        benchmark::ClobberMemory();
+    }
+    std::printf("%.6f 0\n", Seconds(t0));
+    return 0;
+}
+
 struct ChildResult {
     bool ok = false;
     double seconds = 0;
     long peakKiB = 0;
 };
 
-ChildResult RunChild(int w, int h, uint32_t seconds, const std::string& record) {
-    static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string cmd = "'" + self + "' --child " + std::to_string(w) + " " + std::to_string(h) +
-                      " " + std::to_string(seconds) + " '" + record + "'";
+ChildResult RunCommand(const std::string& cmd) {
     ChildResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     r.ok = std::fscanf(p, "%lf %ld", &r.seconds, &r.peakKiB) == 2;
     r.ok = pclose(p) == 0 && r.ok;
     return r;
+}
+
+const std::string& Self() {
+    static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    return self;
+}
+
+ChildResult RunChild(int w, int h, uint32_t seconds, const std::string& record) {
+    return RunCommand("'" + Self() + "' --child " + std::to_string(w) + " " + std::to_string(h) +
+                      " " + std::to_string(seconds) + " '" + record + "'");
+}
+
+ChildResult RunPixelsAlone(int w, int h) {
+    return RunCommand("'" + Self() + "' --pixels-alone " + std::to_string(w) + " " +
+                      std::to_string(h));
 }
 
 // The wall time of one run of a program, and its peak RSS in KiB.
@@ -296,6 +341,8 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "--child") == 0)
         return ChildRun(std::atoi(argv[2]), std::atoi(argv[3]),
                         static_cast<uint32_t>(std::atoi(argv[4])), argv[5]);
+    if (argc == 4 && std::strcmp(argv[1], "--pixels-alone") == 0)
+        return ChildPixelsAlone(std::atoi(argv[2]), std::atoi(argv[3]));
     Summary sum;
     std::vector<char*> args(argv, argv + argc);
     std::string minTime = "--benchmark_min_time=0.1";
@@ -357,18 +404,24 @@ int main(int argc, char** argv) {
         double plain = 0, with = 0, ratio = 0;  // medians
         double lowest = 0, highest = 0;   // of the pairs' ratios: how much the machine drifted
         double fastest = 0, slowest = 0;  // of the plain runs
+        double alone = 0, overAlone = 0;  // medians of the pixels alone, and of plain / them
     };
-    auto paired = [&](int w, int h, uint32_t seconds, const char* ext) {
+    // withAlone: each plain run is followed by the pixels alone as well.
+    auto paired = [&](int w, int h, uint32_t seconds, const char* ext, bool withAlone = false) {
         const std::string rec = dir + "/rec." + ext;
-        std::vector<double> plain, with, ratio;
+        std::vector<double> plain, with, ratio, alone, overAlone;
         Paired p;
         p.ok = true;
         for (int i = 0; i < times && p.ok; ++i) {
-            ChildResult a = RunChild(w, h, seconds, ""), b = RunChild(w, h, seconds, rec);
-            p.ok = a.ok && b.ok && a.seconds > 0;
+            ChildResult a = RunChild(w, h, seconds, "");
+            ChildResult c = withAlone ? RunPixelsAlone(w, h) : ChildResult{true, 1, 0};
+            ChildResult b = RunChild(w, h, seconds, rec);
+            p.ok = a.ok && b.ok && c.ok && a.seconds > 0 && c.seconds > 0;
             plain.push_back(a.seconds);
             with.push_back(b.seconds);
+            alone.push_back(c.seconds);
             if (p.ok) ratio.push_back(b.seconds / a.seconds);
+            if (p.ok) overAlone.push_back(a.seconds / c.seconds);
         }
         std::filesystem::remove(rec);
         if (!p.ok) {
@@ -381,6 +434,7 @@ int main(int argc, char** argv) {
         p.highest = *std::max_element(ratio.begin(), ratio.end());
         p.fastest = *std::min_element(plain.begin(), plain.end());
         p.slowest = *std::max_element(plain.begin(), plain.end());
+        p.alone = Median(alone), p.overAlone = Median(overAlone);
         return p;
     };
     auto report = [&](const char* kind, int w, int h, const Paired& p, double target) {
@@ -390,11 +444,13 @@ int main(int argc, char** argv) {
                       p.highest);
         sum.Check(what, p.ratio, target, "x", base);
     };
-    const Paired png640 = paired(640, 480, 3600, "png");
+    const Paired png640 = paired(640, 480, 3600, "png", true);
     if (png640.ok) {
         char runs[64];
         std::snprintf(runs, sizeof runs, "(runs %.3f-%.3f s)", png640.fastest, png640.slowest);
         sum.Check("an hour plain at 640x480, s", png640.plain, 0.2, "s", runs);
+        std::snprintf(runs, sizeof runs, "(its pixels alone, memcpy a row: %.3f s)", png640.alone);
+        std::printf("%-50s %9.3f x  %s\n", "  x its pixels alone", png640.overAlone, runs);
     }
     if (png640.ok) report("PNG", 640, 480, png640, 1.2);
     const Paired png1080 = paired(1920, 1080, 3600, "png");
