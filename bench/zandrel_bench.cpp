@@ -12,6 +12,7 @@
 // only at process start, as it was on the old platform.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -266,14 +267,40 @@ const std::string& Self() {
     return self;
 }
 
-ChildResult RunChild(int w, int h, uint32_t seconds, const std::string& record) {
-    return RunCommand("'" + Self() + "' --child " + std::to_string(w) + " " + std::to_string(h) +
-                      " " + std::to_string(seconds) + " '" + record + "'");
+// The CPUs this process may run on.
+std::vector<int> AllowedCpus() {
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
 }
 
-ChildResult RunPixelsAlone(int w, int h) {
-    return RunCommand("'" + Self() + "' --pixels-alone " + std::to_string(w) + " " +
-                      std::to_string(h));
+// Keeps the calling process on one CPU (a child given "--on N" first): the CPUs of a
+// virtual machine do not all run at one speed, nor one CPU at one speed for long, and two
+// runs on one CPU one after the other see the same of it.
+void StayOn(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// cpu < 0: wherever the system puts it.
+std::string ChildCommand(int cpu, const std::string& rest) {
+    return "'" + Self() + "'" + (cpu >= 0 ? " --on " + std::to_string(cpu) : "") + " " + rest;
+}
+
+ChildResult RunChild(int w, int h, uint32_t seconds, const std::string& record, int cpu = -1) {
+    return RunCommand(ChildCommand(cpu, "--child " + std::to_string(w) + " " + std::to_string(h) +
+                                            " " + std::to_string(seconds) + " '" + record + "'"));
+}
+
+ChildResult RunPixelsAlone(int w, int h, int cpu) {
+    return RunCommand(
+        ChildCommand(cpu, "--pixels-alone " + std::to_string(w) + " " + std::to_string(h)));
 }
 
 // The wall time of one run of a program, and its peak RSS in KiB.
@@ -338,6 +365,11 @@ struct Summary {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--on") == 0) {
+        StayOn(std::atoi(argv[2]));
+        argv += 2, argc -= 2;
+        argv[0] = argv[-2];
+    }
     if (argc == 6 && std::strcmp(argv[1], "--child") == 0)
         return ChildRun(std::atoi(argv[2]), std::atoi(argv[3]),
                         static_cast<uint32_t>(std::atoi(argv[4])), argv[5]);
@@ -393,10 +425,13 @@ int main(int argc, char** argv) {
     // ratio needs the whole hour).
     // Each recording runs right after a plain run of its own, and the ratio is the median of
     // the pairs': the machine's other work comes and goes, and a pair sees the same of it.
+    // Both runs of a pair stay on one CPU, a pair on each of the CPUs in turn, but for the
+    // GIF's: its writer works beside the run, on a CPU of its own.
     const int times = sum.shortMode ? 3 : 7;
+    const std::vector<int> cpus = AllowedCpus();
     std::printf(
         "\n== hours of saver (72000 ticks), each run in a child process, median of %d "
-        "pairs ==\n",
+        "pairs, each pair on one CPU (the GIF's where the system puts them) ==\n",
         times);
     const std::string dir = SettingsDir();
     struct Paired {
@@ -407,15 +442,18 @@ int main(int argc, char** argv) {
         double alone = 0, overAlone = 0;  // medians of the pixels alone, and of plain / them
     };
     // withAlone: each plain run is followed by the pixels alone as well.
-    auto paired = [&](int w, int h, uint32_t seconds, const char* ext, bool withAlone = false) {
+    auto paired = [&](int w, int h, uint32_t seconds, const char* ext, bool pinned,
+                      bool withAlone = false) {
         const std::string rec = dir + "/rec." + ext;
         std::vector<double> plain, with, ratio, alone, overAlone;
         Paired p;
         p.ok = true;
         for (int i = 0; i < times && p.ok; ++i) {
-            ChildResult a = RunChild(w, h, seconds, "");
-            ChildResult c = withAlone ? RunPixelsAlone(w, h) : ChildResult{true, 1, 0};
-            ChildResult b = RunChild(w, h, seconds, rec);
+            const int n = static_cast<int>(cpus.size());
+            const int cpu = pinned && n > 0 ? cpus[static_cast<size_t>(i * n / times)] : -1;
+            ChildResult a = RunChild(w, h, seconds, "", cpu);
+            ChildResult c = withAlone ? RunPixelsAlone(w, h, cpu) : ChildResult{true, 1, 0};
+            ChildResult b = RunChild(w, h, seconds, rec, cpu);
             p.ok = a.ok && b.ok && c.ok && a.seconds > 0 && c.seconds > 0;
             plain.push_back(a.seconds);
             with.push_back(b.seconds);
@@ -444,7 +482,7 @@ int main(int argc, char** argv) {
                       p.highest);
         sum.Check(what, p.ratio, target, "x", base);
     };
-    const Paired png640 = paired(640, 480, 3600, "png", true);
+    const Paired png640 = paired(640, 480, 3600, "png", true, true);
     if (png640.ok) {
         char runs[64];
         std::snprintf(runs, sizeof runs, "(runs %.3f-%.3f s)", png640.fastest, png640.slowest);
@@ -453,11 +491,11 @@ int main(int argc, char** argv) {
         std::printf("%-50s %9.3f x  %s\n", "  x its pixels alone", png640.overAlone, runs);
     }
     if (png640.ok) report("PNG", 640, 480, png640, 1.2);
-    const Paired png1080 = paired(1920, 1080, 3600, "png");
+    const Paired png1080 = paired(1920, 1080, 3600, "png", true);
     if (png1080.ok) report("PNG", 1920, 1080, png1080, 1.2);
     // The GIF over the whole hour too: its start (the first, whole screen coded, the
     // recorder's copy of the screen made) would weigh on a shorter run as the ticks do not.
-    const Paired gif = paired(1920, 1080, 3600, "gif");
+    const Paired gif = paired(1920, 1080, 3600, "gif", false);
     if (gif.ok) report("GIF", 1920, 1080, gif, 1.5);
 
     std::printf("\n== peak memory ==\n");
