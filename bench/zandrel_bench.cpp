@@ -143,8 +143,9 @@ void MoveImageOn(benchmark::State& state, int w, int h, const char* name) {
     g_stepCounts[name] = c;
 }
 
-// The bytes one step moves at the default speed: the picture and a swath 3 columns wide.
-constexpr size_t kStepBytes = (150 * 68 + 3 * 68) * 4;
+// What one step moves at the default speed: the picture and the swath it leaves.
+constexpr int kPictureW = IMAGE_CX, kPictureH = IMAGE_CY, kDefaultSpeed = 3;
+constexpr size_t kStepBytes = size_t{kPictureW + kDefaultSpeed} * kPictureH * 4;
 
 void MemcpyStep(benchmark::State& state) {
     std::vector<uint8_t> src(kStepBytes, 0x5A), dst(kStepBytes);
@@ -216,11 +217,11 @@ int ChildRun(int w, int h, uint32_t seconds, const std::string& record) {
 
 // The other child: the pixels of an hour alone, with none of the system around them. Each
 // tick moves what the saver's step moves at the default speed, by memcpy a row: its
-// picture's 68 rows (150 pixels, clipped to the screen) 3 columns on from the last tick's,
-// and the swath 3 columns wide it leaves painted white. The plain hour is shown beside it:
-// what it costs past these is the system's and the module's.
+// picture's rows (clipped to the screen) a step on from the last tick's, and the swath it
+// leaves painted white. The plain hour is shown beside it: what it costs past these is the
+// system's and the module's.
 int ChildPixelsAlone(int w, int h) {
-    constexpr int kW = 150, kH = 68, kSpeed = 3;
+    constexpr int kW = kPictureW, kH = kPictureH, kSpeed = kDefaultSpeed;
     if (w < kW || h < kH) return 1;
     std::vector<uint32_t> screen(static_cast<size_t>(w) * h, 0x808080), picture(kW * kH);
     for (size_t i = 0; i < picture.size(); ++i)
@@ -367,8 +368,8 @@ struct Summary {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--on") == 0) {
         StayOn(std::atoi(argv[2]));
+        argv[2] = argv[0];  // the rest reads as a command line of its own
         argv += 2, argc -= 2;
-        argv[0] = argv[-2];
     }
     if (argc == 6 && std::strcmp(argv[1], "--child") == 0)
         return ChildRun(std::atoi(argv[2]), std::atoi(argv[3]),
@@ -452,14 +453,16 @@ int main(int argc, char** argv) {
             const int n = static_cast<int>(cpus.size());
             const int cpu = pinned && n > 0 ? cpus[static_cast<size_t>(i * n / times)] : -1;
             ChildResult a = RunChild(w, h, seconds, "", cpu);
-            ChildResult c = withAlone ? RunPixelsAlone(w, h, cpu) : ChildResult{true, 1, 0};
+            ChildResult c = withAlone ? RunPixelsAlone(w, h, cpu) : ChildResult{};
             ChildResult b = RunChild(w, h, seconds, rec, cpu);
-            p.ok = a.ok && b.ok && c.ok && a.seconds > 0 && c.seconds > 0;
+            p.ok = a.ok && b.ok && a.seconds > 0 && (!withAlone || (c.ok && c.seconds > 0));
             plain.push_back(a.seconds);
             with.push_back(b.seconds);
-            alone.push_back(c.seconds);
             if (p.ok) ratio.push_back(b.seconds / a.seconds);
-            if (p.ok) overAlone.push_back(a.seconds / c.seconds);
+            if (p.ok && withAlone) {
+                alone.push_back(c.seconds);
+                overAlone.push_back(a.seconds / c.seconds);
+            }
         }
         std::filesystem::remove(rec);
         if (!p.ok) {
@@ -472,7 +475,7 @@ int main(int argc, char** argv) {
         p.highest = *std::max_element(ratio.begin(), ratio.end());
         p.fastest = *std::min_element(plain.begin(), plain.end());
         p.slowest = *std::max_element(plain.begin(), plain.end());
-        p.alone = Median(alone), p.overAlone = Median(overAlone);
+        if (withAlone) p.alone = Median(alone), p.overAlone = Median(overAlone);
         return p;
     };
     auto report = [&](const char* kind, int w, int h, const Paired& p, double target) {
