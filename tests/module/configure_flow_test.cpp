@@ -10,6 +10,7 @@
 #include <string>
 
 #include "module/run_support.h"
+#include "support/same_bytes.h"
 
 namespace ztest {
 namespace {
@@ -124,7 +125,7 @@ TEST_F(ConfigureFlow, PasswordWhoseStoredFormIsQuotedStillUnlocks) {
             if (Stored(typed) == "\"\"") pairOfQuotes = typed;
         }
     ASSERT_FALSE(pairOfQuotes.empty()) << "no two-letter password is stored as a pair of quotes";
-    ASSERT_TRUE(Stored("znpmps") == "'WorT'") << "the scrambling changed";
+    ASSERT_TRUE(SameBytes(Stored("znpmps"), "'WorT'", false)) << "the scrambling changed";
     // "!" and "#" are typed with Shift like any other symbol; a blank would be typed too.
     for (const std::string& password : {std::string("znpmps"), pairOfQuotes}) {
         const std::string stored = Stored(password.c_str());

@@ -11,6 +11,7 @@
 #include "host/faces.h"
 #include "host/script.h"
 #include "module/run_support.h"
+#include "support/temp_dir.h"
 
 namespace ztest {
 namespace {
@@ -176,9 +177,8 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_P(FrameOwner, ConfigureKeywordOwnsTheDialogByTheActiveWindow) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("zandrel-owner-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ztest::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
     zp::Config config;
     config.settingsDir = dir.string();
     int code = -1;
@@ -203,7 +203,6 @@ TEST_P(FrameOwner, ConfigureKeywordOwnsTheDialogByTheActiveWindow) {
         code = zp::RunModule(sys, WINMAIN, GetParam().line, opts);
         DestroyWindow(owner);
     }
-    std::filesystem::remove_all(dir);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(g_ownerDisabled > 0, GetParam().owned);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+#include "support/same_bytes.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TEST(HostDesktop, DrawnDesktopPaintsEveryPixelWhateverWasThere) {
         std::vector<uint32_t> black(static_cast<size_t>(w) * h, 0), white(black.size(), 0xFFFFFF);
         zp::DrawDefaultDesktop(black.data(), w, h);
         zp::DrawDefaultDesktop(white.data(), w, h);
-        EXPECT_TRUE(black == white) << w << "x" << h;
+        EXPECT_TRUE(ztest::SameBytes(black, white)) << w << "x" << h;
         EXPECT_EQ(black[0], zp::kDesktopColour) << w << "x" << h;
         if (w >= 640) {
             EXPECT_NE(std::count(black.begin(), black.end(), 0x000080u), 0) << "a navy caption";

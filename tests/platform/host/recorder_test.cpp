@@ -20,9 +20,7 @@
 namespace {
 
 std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() /
-            ("zandrel-host-" + std::to_string(::getpid()) + "-" + name))
-        .string();
+    return ztest::ProcessTempDir().File(name);
 }
 
 // A decoded GIF: each frame's rectangle and delay, and the screen after all frames.
