@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/secret.h"
+
 namespace zp {
 
 namespace {
@@ -47,9 +49,15 @@ FileRead ReadRegularFile(const std::string& path, size_t limit) {
     if (static_cast<unsigned long long>(st.st_size) > limit)
         return fail(FileRead::Status::TooLarge, tooLarge);
     r.bytes.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
+    // The file may be control.ini, which holds a password's stored form: the buffer on the
+    // stack is wiped however the read ends, so no copy stays behind in memory.
+    struct WipedBuffer {
+        char bytes[65536];
+        ~WipedBuffer() { WipeBytes(bytes, sizeof bytes); }
+    } chunk;
+    char* const buf = chunk.bytes;
     for (;;) {
-        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        ssize_t n = ::read(f.fd, buf, sizeof chunk.bytes);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(FileRead::Status::Failed, std::strerror(errno));
