@@ -231,6 +231,29 @@ TEST(HostMain, SameZandrelTimeGivesTheSameRun) {
 }  // namespace
 
 #ifdef ZANDREL_HAVE_SDL2
+// A live face that cannot open (SDL has no such video driver) ends the run with exit code 2
+// when ZANDREL_BACKEND names it; chosen automatically, the run goes on headless.
+TEST(HostMain, NamedFaceThatCannotOpenEndsWithExitCode2) {
+    const struct {
+        const char* env;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"ZANDREL_BACKEND=live", 2,
+         "zandrel: ZANDREL_BACKEND=live: no display could be opened (nosuchdriver not "
+         "available)\n"},
+        {"", 0, "running headless"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = RunProgram(std::string("WAYLAND_DISPLAY=none SDL_VIDEODRIVER=nosuchdriver "
+                                           "ZANDREL_SECONDS=0 ") +
+                                   c.env,
+                               "/s");
+        EXPECT_EQ(o.code, c.code) << c.env << ": " << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.env << ": " << o.err;
+    }
+}
+
 // The live face on SDL's dummy driver (a window nobody sees): a signal ends the run with its
 // recording and trace written. SIGTERM, as a daemon ends its hack, then ends the program by
 // that same signal; SIGINT (Ctrl+C) with exit code 0.

@@ -358,6 +358,27 @@ TEST_F(Ini, NewSectionGoesAtTheEnd) {
     EXPECT_EQ(File(), before + "\r\n\r\n[Fresh]\r\na=b");
 }
 
+// A new section is parted from what comes before by one blank line, never two: a file that
+// already ends in a blank line gets none more.
+TEST_F(Ini, NewSectionAfterABlankLastLineGetsNoSecondOne) {
+    const struct {
+        const char* what;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"no blank line at the end", "[A]\nx=1\n", "[A]\nx=1\n\n[B]\nk=v\n"},
+        {"a blank last line", "[A]\nx=1\n\n", "[A]\nx=1\n\n[B]\nk=v\n"},
+        {"a last line of blanks", "[A]\nx=1\n \t\n", "[A]\nx=1\n \t\n[B]\nk=v\n"},
+        {"a blank last line, CRLF", "[A]\r\nx=1\r\n\r\n", "[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n"},
+        {"two blank lines kept as they are", "[A]\nx=1\n\n\n", "[A]\nx=1\n\n\n[B]\nk=v\n"},
+    };
+    for (const auto& c : cases) {
+        Spit(dir() / "control.ini", c.before);
+        EXPECT_TRUE(WritePrivateProfileString("B", "k", "v", "control.ini")) << c.what;
+        EXPECT_EQ(File(), c.after) << c.what;
+    }
+}
+
 class IniNoDir : public Ini {
 protected:
     void Configure(zp::Config& c) override { c.settingsDir = (dir() / "not" / "yet").string(); }
