@@ -228,7 +228,24 @@ TEST(HostMain, SameZandrelTimeGivesTheSameRun) {
     EXPECT_NE(first.second, other.second) << "the time does not reach the seed";
 }
 
-}  // namespace
+// The time seeds the saver's heights through its low 16 bits, as in a build of the period:
+// 70000 and 4464 give the same run, 70001 another.
+TEST(HostMain, TheTimeSeedsTheHeightsThroughItsLowSixteenBits) {
+    const ztest::TempDir temp;
+    auto recording = [&](const char* time) {
+        const std::string gif = temp.File(std::string(time) + ".gif");
+        Outcome o = RunProgram("ZANDREL_SECONDS=30 ZANDREL_SCREEN=320x240 ZANDREL_SETTINGS_DIR='" +
+                                   temp.path().string() + "' ZANDREL_TIME=" + time +
+                                   " ZANDREL_RECORD='" + gif + "'",
+                               "/s");
+        EXPECT_EQ(o.code, 0) << o.err;
+        return Slurp(gif);
+    };
+    const std::string wide = recording("70000"), narrow = recording("4464");
+    ASSERT_FALSE(wide.empty());
+    EXPECT_TRUE(ztest::SameBytes(wide, narrow)) << "70000 does not seed as 4464";
+    EXPECT_NE(wide, recording("70001")) << "the time does not reach the seed";
+}
 
 #ifdef ZANDREL_HAVE_SDL2
 // A live face that cannot open (SDL has no such video driver) ends the run with exit code 2
@@ -308,3 +325,5 @@ TEST(HostMain, LiveRunEndedByASignalWritesItsRecordings) {
     }
 }
 #endif
+
+}  // namespace
