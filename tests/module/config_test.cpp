@@ -171,6 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"PasswordSet", "type abc\nkey tab\ntype abc\nkey enter\n", 1}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Ctrl+Esc asks for the task list; the configuration dialog lets it be, and stays up.
+TEST_F(Configure, TaskListKeyIsNotAnEscape) {
+    zp::RunResult r = Run("/c", "wait 200\nkey ctrl+escape\nwait 100\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Count("syscommand 0xF130"), 1) << TraceText();
+    EXPECT_EQ(Count("dialog end 2003 1"), 1) << TraceText();
+}
+
 TEST_F(Configure, SettingsThatCannotBeSavedAreReported) {
     UnwritableSettings();
     zp::RunResult r = Run("/c", "wait 200\nkey enter\nwait 200\nkey enter\n");

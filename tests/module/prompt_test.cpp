@@ -173,6 +173,19 @@ TEST_F(Prompt, APromptThatCannotBeMadeKeepsTheSaverRunning) {
     EXPECT_GT(TimeOf("stopped: the module did not end in time"), 0) << TraceText();
 }
 
+// Ctrl+Esc is the task-list command, not an Escape: the prompt refuses it and stays up.
+TEST_F(Prompt, RefusesTheTaskListKeyAndStays) {
+    Protect("secret");
+    zp::RunResult r = Run("/s",
+                          "wait 300\nkey space\nwait 100\nkey ctrl+escape\nwait 100\n"
+                          "key ctrl+esc\nwait 100\ntype secret\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 0) << TraceText();
+    EXPECT_EQ(Count("dialog end 2001 0"), 0) << TraceText();
+    EXPECT_EQ(Count("dialog end 2001 1"), 1);
+    EXPECT_EQ(Count("dialog open 2001"), 1);
+    EXPECT_EQ(Count("syscommand 0xF130"), 0) << "the task list came up";
+}
+
 TEST_F(Prompt, F1OpensNoHelp) {
     Protect("secret");
     zp::RunResult r =
