@@ -474,6 +474,15 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
         }
         const uint64_t drawnHash = e >= 0 ? 0 : WordsHash(drawnAs);
         if (e < 0) e = FindDrawn(drawnAs, drawnHash, look);
+        if (e >= 0 && held_ && e == heldCoded_ && look.left == heldRect_.left &&
+            look.top == heldRect_.top && look.right == heldRect_.right &&
+            look.bottom == heldRect_.bottom) {
+            // Drawn again as the frame shown, in its place (a picture that does not move):
+            // nothing changed, and that frame only lasts longer.
+            if (lastDrawn_ >= 0) coded_[static_cast<size_t>(lastDrawn_)].nextDrawn = e;
+            lastDrawn_ = e;
+            return;
+        }
         if (e >= 0) {
             ++framesFromWords_;
         } else {
