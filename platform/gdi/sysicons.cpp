@@ -100,8 +100,12 @@ std::unique_ptr<IconObject> MakeSystemIcon(WORD id) {
             for (int y = 0; y < kSide; ++y)
                 for (int x = 0; x < kSide; ++x) {
                     if (!InOctagon(x, y, 0)) continue;
-                    Opaque(*ic, x, y,
-                           !InOctagon(x, y, 1) ? kBlack : !InOctagon(x, y, 2) ? kWhite : kRed);
+                    uint32_t colour = kRed;
+                    if (!InOctagon(x, y, 1))
+                        colour = kBlack;
+                    else if (!InOctagon(x, y, 2))
+                        colour = kWhite;
+                    Opaque(*ic, x, y, colour);
                 }
             Art(*ic, 5, 12, kStop, 7, kWhite, kRed);
             break;

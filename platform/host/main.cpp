@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cstdio>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>

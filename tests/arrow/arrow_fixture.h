@@ -21,8 +21,8 @@
 #include "core/system.h"
 #include "frame/skeleton.h"
 #include "gdi/gdi.h"
-#include "testdata/arrow/arrow_test_resources.h"
 #include "support/temp_dir.h"
+#include "testdata/arrow/arrow_test_resources.h"
 #include "user/user.h"
 
 namespace arrowtest {
@@ -126,9 +126,7 @@ protected:
         hMainInstance = sys_->moduleInstance();
         g_scrolls.clear();
     }
-    void TearDown() override {
-        sys_.reset();
-    }
+    void TearDown() override { sys_.reset(); }
 
     zp::System& sys() { return *sys_; }
     StepBackend& steps() { return *steps_; }

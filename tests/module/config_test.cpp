@@ -75,19 +75,18 @@ TEST_P(ConfigureSpeed, IsSavedAsTheFieldReadsIt) {
     EXPECT_EQ(Value("ScreenSaver.Zandrel", "xVelocity"), c.saved) << TraceText();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Speeds, ConfigureSpeed,
-    ::testing::Values(
-        SpeedCase{"NegativeShowsAndSavesAgain", "[ScreenSaver.Zandrel]\nxVelocity=65535\n", "",
-                  "65535"},
-        SpeedCase{"Typed", "", "-12", "65524"},
-        SpeedCase{"Largest", "", "32767", "32767"},
-        SpeedCase{"Smallest", "", "-32768", "32768"},
-        SpeedCase{"OutOfRange", "", "32768", "0"},
-        SpeedCase{"FarOutOfRange", "", "99999", "0"},
-        SpeedCase{"Unreadable", "", "1x", "0"},
-        SpeedCase{"Empty", "", " ", "0"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Speeds, ConfigureSpeed,
+                         ::testing::Values(SpeedCase{"NegativeShowsAndSavesAgain",
+                                                     "[ScreenSaver.Zandrel]\nxVelocity=65535\n", "",
+                                                     "65535"},
+                                           SpeedCase{"Typed", "", "-12", "65524"},
+                                           SpeedCase{"Largest", "", "32767", "32767"},
+                                           SpeedCase{"Smallest", "", "-32768", "32768"},
+                                           SpeedCase{"OutOfRange", "", "32768", "0"},
+                                           SpeedCase{"FarOutOfRange", "", "99999", "0"},
+                                           SpeedCase{"Unreadable", "", "1x", "0"},
+                                           SpeedCase{"Empty", "", " ", "0"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // A setting file's other keys are shown as they were and saved again with OK.
 TEST_F(Configure, SoundAndProtectionShowAndSaveAgain) {
@@ -107,8 +106,7 @@ struct ProtectCase {
     const char* press = "click-item 108";  // one click on the box
 };
 
-class ConfigureProtection : public Configure, public ::testing::WithParamInterface<ProtectCase> {
-};
+class ConfigureProtection : public Configure, public ::testing::WithParamInterface<ProtectCase> {};
 
 TEST_P(ConfigureProtection, BoxTogglesAndSetPasswordFollowsIt) {
     const ProtectCase& c = GetParam();
@@ -129,19 +127,16 @@ TEST_P(ConfigureProtection, BoxTogglesAndSetPasswordFollowsIt) {
     EXPECT_EQ(Value("ScreenSaver.Zandrel", "Sound"), "1") << "the other box is left alone";
 }
 
-INSTANTIATE_TEST_SUITE_P(Clicks, ConfigureProtection,
-                         ::testing::Values(ProtectCase{"OffUntouched", false, 0},
-                                           ProtectCase{"OffTickedOnce", false, 1},
-                                           ProtectCase{"OffTickedAndUnticked", false, 2},
-                                           ProtectCase{"OffThreeClicks", false, 3},
-                                           ProtectCase{"OffTickedByItsMnemonic", false, 1,
-                                                       "key alt+p"},
-                                           ProtectCase{"OffTwiceByItsMnemonic", false, 2,
-                                                       "key alt+p"},
-                                           ProtectCase{"OnUntouched", true, 0},
-                                           ProtectCase{"OnUnticked", true, 1},
-                                           ProtectCase{"OnUntickedAndTicked", true, 2}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, ConfigureProtection,
+    ::testing::Values(ProtectCase{"OffUntouched", false, 0}, ProtectCase{"OffTickedOnce", false, 1},
+                      ProtectCase{"OffTickedAndUnticked", false, 2},
+                      ProtectCase{"OffThreeClicks", false, 3},
+                      ProtectCase{"OffTickedByItsMnemonic", false, 1, "key alt+p"},
+                      ProtectCase{"OffTwiceByItsMnemonic", false, 2, "key alt+p"},
+                      ProtectCase{"OnUntouched", true, 0}, ProtectCase{"OnUnticked", true, 1},
+                      ProtectCase{"OnUntickedAndTicked", true, 2}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // However the change-password dialog ends, the focus is then on OK: Space presses the
 // focused button, and it is OK that ends the configuration dialog, not "Set Password..."
@@ -164,12 +159,12 @@ TEST_P(ConfigureAfterPassword, FocusIsOnOk) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, ConfigureAfterPassword,
-    ::testing::Values(EndCase{"Escape", "key escape\n", 0},
-                      EndCase{"CancelClicked", "click-item 2\n", 0},
-                      EndCase{"PasswordSet", "type abc\nkey tab\ntype abc\nkey enter\n", 1}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Endings, ConfigureAfterPassword,
+                         ::testing::Values(EndCase{"Escape", "key escape\n", 0},
+                                           EndCase{"CancelClicked", "click-item 2\n", 0},
+                                           EndCase{"PasswordSet",
+                                                   "type abc\nkey tab\ntype abc\nkey enter\n", 1}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // Ctrl+Esc asks for the task list; the configuration dialog lets it be, and stays up.
 TEST_F(Configure, TaskListKeyIsNotAnEscape) {
@@ -305,8 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Typing, SetModeEnter,
                          ::testing::Values(SetModeEnterCase{"NothingTyped", ""},
                                            SetModeEnterCase{"TypedAndEmptied",
                                                             "type a\nkey backspace\n"},
-                                           SetModeEnterCase{"RetypeOnly",
-                                                            "key tab\ntype abc\n"}),
+                                           SetModeEnterCase{"RetypeOnly", "key tab\ntype abc\n"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // After New and Retype differ, the box, then both are empty and the focus is on New: what is

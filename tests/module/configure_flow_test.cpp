@@ -155,9 +155,9 @@ TEST_F(ConfigureFlow, PasswordWhoseStoredFormIsQuotedStillUnlocks) {
 // letter each), and the running saver takes it in either case and refuses the letters
 // without their accents.
 TEST_F(ConfigureFlow, AccentedPasswordSetAndTypedInEitherCase) {
-    const std::string set = "\xC3\x85ngstr\xC3\xB6m-\xC5\x93\xC3\xBF";      // Ångström-œÿ
-    const std::string typed = "\xC3\xA5NGSTR\xC3\x96M-\xC5\x92\xC5\xB8";   // åNGSTRÖM-ŒŸ
-    const std::string ansiUpper = "\xC5NGSTR\xD6M-\x8C\x9F";                 // as stored, before scrambling
+    const std::string set = "\xC3\x85ngstr\xC3\xB6m-\xC5\x93\xC3\xBF";    // Ångström-œÿ
+    const std::string typed = "\xC3\xA5NGSTR\xC3\x96M-\xC5\x92\xC5\xB8";  // åNGSTRÖM-ŒŸ
+    const std::string ansiUpper = "\xC5NGSTR\xD6M-\x8C\x9F";  // as stored, before scrambling
     WriteIni(kSharedIni);
     Run("/c", "wait 200\nclick-item 108\nwait 100\nclick-item 109\nwait 200\ntype " + set +
                   "\nkey tab\ntype " + set + "\nkey enter\nwait 200\nkey enter\n");
@@ -171,7 +171,8 @@ TEST_F(ConfigureFlow, AccentedPasswordSetAndTypedInEitherCase) {
 
     Run("/s",
         "wait 200\nkey space\nwait 100\ntype Angstrom-oey\nkey enter\nwait 100\nkey enter\n"
-        "wait 200\nkey space\nwait 100\ntype " + typed + "\nkey enter\n");
+        "wait 200\nkey space\nwait 100\ntype " +
+            typed + "\nkey enter\n");
     EXPECT_EQ(result.exitCode, 0) << TraceText();
     EXPECT_EQ(Count("dialog open 2002"), 1) << "the letters without accents were taken";
     EXPECT_EQ(Count("dialog end 2001 1"), 1);

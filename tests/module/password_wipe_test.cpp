@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "frame/skeleton.h"
@@ -44,7 +44,7 @@ std::pair<uintptr_t, uintptr_t> StackBelow(uintptr_t here) {
 // Whether the bytes of text lie anywhere in [from, to). Read byte by byte, outside the
 // sanitizer's view: the frames there have ended.
 __attribute__((no_sanitize("address"), noinline)) bool Holds(uintptr_t from, uintptr_t to,
-                                                            const std::string& text) {
+                                                             const std::string& text) {
     const volatile unsigned char* p = reinterpret_cast<const volatile unsigned char*>(from);
     const size_t n = to - from, m = text.size();
     for (size_t i = 0; i + m <= n; ++i) {

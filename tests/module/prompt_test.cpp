@@ -128,8 +128,8 @@ class PromptLimit : public Prompt, public ::testing::WithParamInterface<LimitCas
 TEST_P(PromptLimit, TheFieldTakesTwentyCharacters) {
     Protect("ABCDEFGHIJKLMNOPQRST");
     options.seconds = 1;
-    zp::RunResult r = Run("/s", std::string("wait 300\nkey space\nwait 100\n") +
-                                    GetParam().typing + "key enter\nwait 200\nkey enter\n");
+    zp::RunResult r = Run("/s", std::string("wait 300\nkey space\nwait 100\n") + GetParam().typing +
+                                    "key enter\nwait 200\nkey enter\n");
     const bool accepted = GetParam().accepted;
     EXPECT_EQ(Count("dialog end 2001 1"), accepted ? 1 : 0) << TraceText();
     EXPECT_EQ(Count("dialog open 2002"), accepted ? 0 : 1);

@@ -94,8 +94,8 @@ protected:
 
     // Scripted input from now on (the lines of a headless script), under the same bound.
     void Script(const std::string& text) {
-        zp::ScriptResult script = zp::ParseScript(text, sys().config().screenWidth,
-                                                  sys().config().screenHeight);
+        zp::ScriptResult script =
+            zp::ParseScript(text, sys().config().screenWidth, sys().config().screenHeight);
         ASSERT_TRUE(script.ok) << "script line " << script.errorLine << ": " << script.error;
         sys().SetBackend(std::make_unique<BoundedClock>(
             virtualTimeLimitMs,

@@ -33,8 +33,7 @@ public:
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
         if (name.size() > 80) name.resize(80);
-        std::string pattern =
-(base / ("zandrel-" + name + "-XXXXXX")).string();
+        std::string pattern = (base / ("zandrel-" + name + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) {
             ADD_FAILURE() << "cannot make a temporary folder like " << pattern;
             return;

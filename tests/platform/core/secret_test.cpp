@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+
 #include "support/same_bytes.h"
 
 namespace {

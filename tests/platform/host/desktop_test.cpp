@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
 #include "support/same_bytes.h"
 
 namespace {
@@ -35,11 +36,10 @@ TEST(HostDesktop, DrawnDesktopPaintsEveryPixelWhateverWasThere) {
 // The drawn desktop is one of our own: none of the texts it shows is the name of a real
 // product or of one of its programs.
 TEST(HostDesktop, DrawnDesktopCarriesNoRealProductNames) {
-    const char* const kProducts[] = {"Program Manager", "File Manager", "Print Manager",
-                                     "Control Panel",   "MS-DOS",       "DOS Prompt",
-                                     "Windows",         "Microsoft",    "Notepad",
-                                     "Paintbrush",      "Cardfile",     "Clipboard Viewer",
-                                     "Solitaire",       "Minesweeper",  "PIF Editor"};
+    const char* const kProducts[] = {
+        "Program Manager", "File Manager",     "Print Manager", "Control Panel", "MS-DOS",
+        "DOS Prompt",      "Windows",          "Microsoft",     "Notepad",       "Paintbrush",
+        "Cardfile",        "Clipboard Viewer", "Solitaire",     "Minesweeper",   "PIF Editor"};
     std::vector<uint32_t> px(640 * 480);
     std::vector<std::string> texts;
     zp::DrawDefaultDesktop(px.data(), 640, 480, &texts);

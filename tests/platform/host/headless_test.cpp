@@ -114,9 +114,7 @@ bool TraceHas(const zp::RunResult& r, const std::string& line) {
     return std::find(r.trace.begin(), r.trace.end(), line) != r.trace.end();
 }
 
-std::string TempPath(const std::string& name) {
-    return ztest::ProcessTempDir().File(name);
-}
+std::string TempPath(const std::string& name) { return ztest::ProcessTempDir().File(name); }
 
 // ---- the clock and the script
 

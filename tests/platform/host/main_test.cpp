@@ -286,7 +286,7 @@ TEST(HostMain, LiveRunEndedByASignalWritesItsRecordings) {
                           out = temp.File("out.txt");
         const std::vector<std::string> env = {
             "HOME=" + temp.path().string(), "WAYLAND_DISPLAY=none", "SDL_VIDEODRIVER=dummy",
-            "SDL_AUDIODRIVER=dummy", "ZANDREL_BACKEND=live", "ZANDREL_TRACE=" + trace,
+            "SDL_AUDIODRIVER=dummy",        "ZANDREL_BACKEND=live", "ZANDREL_TRACE=" + trace,
             "ZANDREL_RECORD=" + gif};
         std::vector<char*> envp;
         for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
@@ -312,15 +312,13 @@ TEST(HostMain, LiveRunEndedByASignalWritesItsRecordings) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         if (c.diesOfIt) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
-                << "status " << status;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         }
         EXPECT_NE(Slurp(trace).find(" stopped: ended by a signal\n"), std::string::npos)
             << Slurp(trace).substr(0, 2000);
-        EXPECT_NE(Slurp(out).find("recording written to " + gif), std::string::npos)
-            << Slurp(out);
+        EXPECT_NE(Slurp(out).find("recording written to " + gif), std::string::npos) << Slurp(out);
         EXPECT_EQ(Slurp(gif).rfind("GIF89a", 0), 0u) << "no recording";
     }
 }

@@ -20,9 +20,7 @@
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-    return ztest::ProcessTempDir().File(name);
-}
+std::string TempPath(const std::string& name) { return ztest::ProcessTempDir().File(name); }
 
 // A decoded GIF: each frame's rectangle and delay, and the screen after all frames.
 struct DecodedGif {
@@ -442,7 +440,8 @@ TEST_F(DrawnGifTest, APictureDrawnAgainInPlaceMakesNoFrame) {
     HBITMAP old = (HBITMAP)SelectObject(mem, picture);
     for (int y = 0; y < ph; ++y)
         for (int x = 0; x < pw; ++x) {
-            const uint32_t c = zp::RecordingPalette()[static_cast<size_t>(16 + (x * 5 + y * 11) % 40)];
+            const uint32_t c =
+                zp::RecordingPalette()[static_cast<size_t>(16 + (x * 5 + y * 11) % 40)];
             SetPixel(mem, x, y, RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF));
         }
     RECT all{0, 0, w, h};

@@ -109,12 +109,14 @@ TEST(HostScript, RefusedLinesGiveTheirNumber) {
         {"type ", 1, "type needs the text to type"},
         // A Latin-1 byte is not UTF-8; a character outside ANSI has no ANSI character.
         {"type caf\xE9", 1, kNotAnsi4},
-        {"wait 1\ntype a\xE4\xB8\xAD" "b", 2, kNotAnsi2},  // U+4E2D
-        {"type a\xF0\x9F\x98\x80", 1, kNotAnsi2},       // U+1F600, four bytes
-        {"type a\xE2\x82", 1, kNotAnsi2},                // cut short
-        {"type a\xC1\xA9", 1, kNotAnsi2},                // an overlong ')'
-        {"type a\xED\xA0\x80", 1, kNotAnsi2},           // a surrogate
-        {"type a\xC2\x81", 1, kNotAnsi2},                // U+0081, which 1252 leaves out
+        {"wait 1\ntype a\xE4\xB8\xAD"
+         "b",
+         2, kNotAnsi2},                            // U+4E2D
+        {"type a\xF0\x9F\x98\x80", 1, kNotAnsi2},  // U+1F600, four bytes
+        {"type a\xE2\x82", 1, kNotAnsi2},          // cut short
+        {"type a\xC1\xA9", 1, kNotAnsi2},          // an overlong ')'
+        {"type a\xED\xA0\x80", 1, kNotAnsi2},      // a surrogate
+        {"type a\xC2\x81", 1, kNotAnsi2},          // U+0081, which 1252 leaves out
         {"type a\tb", 1, "type: character 2 of the text has no key (a control character)"},
         {"click-item", 1, "click-item needs a control id, -32768 to 65535"},
         {"click-item 65536", 1, "click-item needs a control id, -32768 to 65535"},
@@ -181,19 +183,18 @@ TEST(HostScript, TypeTakesUtf8AndTypesAnsi) {
         const char* line;
         std::string typed;
     } cases[] = {
-        {"type caf\xC3\xA9", "caf\xE9"},                   // é
-        {"type \xC3\x89T\xC3\x89", "\xC9T\xC9"},              // ÉTÉ
-        {"type \xE2\x82\xAC 5", "\x80 5"},                   // the euro sign
-        {"type \xC5\x92uvre \xC5\xB8", "\x8Cuvre \x9F"},      // Œuvre Ÿ
-        {"type \xC2\xA0\xC2\xBD\xC3\xBF", "\xA0\xBD\xFF"},     // no-break space, ½, ÿ
+        {"type caf\xC3\xA9", "caf\xE9"},                    // é
+        {"type \xC3\x89T\xC3\x89", "\xC9T\xC9"},            // ÉTÉ
+        {"type \xE2\x82\xAC 5", "\x80 5"},                  // the euro sign
+        {"type \xC5\x92uvre \xC5\xB8", "\x8Cuvre \x9F"},    // Œuvre Ÿ
+        {"type \xC2\xA0\xC2\xBD\xC3\xBF", "\xA0\xBD\xFF"},  // no-break space, ½, ÿ
     };
     for (const auto& c : cases) {
         auto r = ParseScript(c.line, 640, 480);
         ASSERT_TRUE(r.ok) << c.line << ": " << r.error;
         ASSERT_EQ(r.events.size(), 1u);
         EXPECT_EQ(r.events[0].text, c.typed) << c.line;
-        EXPECT_EQ(zp::Describe(r.events[0]),
-                  "type (" + std::to_string(c.typed.size()) + " chars)");
+        EXPECT_EQ(zp::Describe(r.events[0]), "type (" + std::to_string(c.typed.size()) + " chars)");
     }
 }
 

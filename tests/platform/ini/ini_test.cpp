@@ -20,8 +20,8 @@
 
 #include "core/system.h"
 #include "support/fixture.h"
-#include "win16.h"
 #include "support/same_bytes.h"
+#include "win16.h"
 
 namespace {
 
@@ -211,7 +211,8 @@ TEST_F(Ini, OverLongLineIsReadLikeAnyOther) {
 
     ASSERT_TRUE(WritePrivateProfileString("B", "k", "5", "control.ini"));
     std::string after = Slurp(dir() / "control.ini");
-    EXPECT_TRUE(ztest::SameBytes(after.substr(0, before.size() - 4), before.substr(0, before.size() - 4)));
+    EXPECT_TRUE(
+        ztest::SameBytes(after.substr(0, before.size() - 4), before.substr(0, before.size() - 4)));
     ASSERT_TRUE(WritePrivateProfileString("A", "big", "small", "control.ini"));
     EXPECT_EQ(Get("A", "big"), "small");
     EXPECT_EQ(Slurp(dir() / "control.ini").find(big), std::string::npos);
@@ -226,7 +227,8 @@ TEST_F(Ini, OverLongPasswordLineIsNotAnAbsentPassword) {
     char buf[21];
     int n = GetPrivateProfileString("ScreenSaver", "Password", "", buf, sizeof buf, "control.ini");
     EXPECT_EQ(n, 20);
-    EXPECT_TRUE(ztest::SameBytes(buf, stored.substr(0, 20), false)) << "the first 20 stored characters";
+    EXPECT_TRUE(ztest::SameBytes(buf, stored.substr(0, 20), false))
+        << "the first 20 stored characters";
     EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "PWProtected", 0, "control.ini"), 1u);
 }
 
