@@ -37,17 +37,21 @@ std::string DocsMismatch(const std::string& text) {
     std::vector<std::string> rows;
     bool inTable = false;
     for (const std::string& line : Lines(text)) {
-        if (line.rfind("| Variable |", 0) == 0) inTable = true;
-        else if (inTable && line.rfind("|", 0) != 0) break;
-        else if (inTable && line.rfind("| `", 0) == 0) rows.push_back(line);
+        if (line.rfind("| Variable |", 0) == 0)
+            inTable = true;
+        else if (inTable && line.rfind("|", 0) != 0)
+            break;
+        else if (inTable && line.rfind("| `", 0) == 0)
+            rows.push_back(line);
     }
     std::string report;
     const auto settings = zp::HostSettings();
     for (size_t i = 0; i < std::max(rows.size(), settings.size()); ++i) {
         const std::string want = i < settings.size() ? DocsRow(settings[i]) : "(no row)";
         const std::string have = i < rows.size() ? rows[i] : "(no row)";
-        if (want != have) report += "row " + std::to_string(i + 1) + ": docs have\n  " + have +
-                                    "\nthe settings' table says\n  " + want + "\n";
+        if (want != have)
+            report += "row " + std::to_string(i + 1) + ": docs have\n  " + have +
+                      "\nthe settings' table says\n  " + want + "\n";
     }
     return report;
 }
@@ -75,8 +79,9 @@ std::string ManMismatch(const std::string& text) {
                                      : "(no entry)";
         const std::string have =
             i < entries.size() ? entries[i].first + ": " + entries[i].second : "(no entry)";
-        if (want != have) report += "entry " + std::to_string(i + 1) + ": the man page has\n  " +
-                                    have + "\nthe settings' table says\n  " + want + "\n";
+        if (want != have)
+            report += "entry " + std::to_string(i + 1) + ": the man page has\n  " + have +
+                      "\nthe settings' table says\n  " + want + "\n";
     }
     return report;
 }
