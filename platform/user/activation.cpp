@@ -93,10 +93,10 @@ void ActivateNext(UserState& s, HWND leaving) {
 
 using namespace zp;
 
-HWND GetActiveWindow(void) { return US().active; }
+HWND GetActiveWindow(void) { return CurrentUserState().active; }
 
 HWND SetActiveWindow(HWND hWnd) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const HWND old = s.active;
     Window* w = s.Get(hWnd, "SetActiveWindow");
     if (!w) return 0;
@@ -108,7 +108,7 @@ HWND SetActiveWindow(HWND hWnd) {
 }
 
 HWND SetFocus(HWND hWnd) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const HWND old = s.focus;
     if (hWnd == 0) {
         ChangeFocus(s, 0);
@@ -127,16 +127,16 @@ HWND SetFocus(HWND hWnd) {
     return old;
 }
 
-HWND GetFocus(void) { return US().focus; }
+HWND GetFocus(void) { return CurrentUserState().focus; }
 
 HWND SetCapture(HWND hWnd) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const HWND old = s.capture;
     if (!s.Get(hWnd, "SetCapture")) return 0;
     s.capture = hWnd;
     return old;
 }
 
-void ReleaseCapture(void) { US().capture = 0; }
+void ReleaseCapture(void) { CurrentUserState().capture = 0; }
 
-HWND GetCapture(void) { return US().capture; }
+HWND GetCapture(void) { return CurrentUserState().capture; }

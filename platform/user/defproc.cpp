@@ -50,7 +50,7 @@ void SysCommandToTop(UserState& s, Window* w, WPARAM cmd) {
 using namespace zp;
 
 LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "DefWindowProc");
     if (!w) return 0;
     switch (msg) {

@@ -58,7 +58,7 @@ bool User::SystemCommandGrayed(HWND hwnd, UINT cmd) const {
 using namespace zp;
 
 SHORT GetSystemMetrics(SHORT nIndex) {
-    const auto& s = US();
+    const auto& s = CurrentUserState();
     switch (nIndex) {
         case SM_CXSCREEN:
             return static_cast<SHORT>(s.sys.config().screenWidth);
@@ -95,7 +95,7 @@ SHORT GetSystemMetrics(SHORT nIndex) {
 // ---------------------------------------------------------------- rectangles
 BOOL PtInRect(const RECT FAR* lpRect, POINT pt) {
     if (!lpRect) {
-        US().sys.trace().Diag("PtInRect: null rectangle");
+        CurrentUserState().sys.trace().Diag("PtInRect: null rectangle");
         return FALSE;
     }
     return pt.x >= lpRect->left && pt.x < lpRect->right && pt.y >= lpRect->top &&
@@ -104,7 +104,7 @@ BOOL PtInRect(const RECT FAR* lpRect, POINT pt) {
 
 void CopyRect(LPRECT lpDst, const RECT FAR* lpSrc) {
     if (!lpDst || !lpSrc) {
-        US().sys.trace().Diag("CopyRect: null rectangle");
+        CurrentUserState().sys.trace().Diag("CopyRect: null rectangle");
         return;
     }
     *lpDst = *lpSrc;
@@ -112,7 +112,7 @@ void CopyRect(LPRECT lpDst, const RECT FAR* lpSrc) {
 
 void SetRect(LPRECT lpRect, SHORT left, SHORT top, SHORT right, SHORT bottom) {
     if (!lpRect) {
-        US().sys.trace().Diag("SetRect: null rectangle");
+        CurrentUserState().sys.trace().Diag("SetRect: null rectangle");
         return;
     }
     *lpRect = RECT{left, top, right, bottom};
@@ -120,7 +120,7 @@ void SetRect(LPRECT lpRect, SHORT left, SHORT top, SHORT right, SHORT bottom) {
 
 BOOL IsRectEmpty(const RECT FAR* lpRect) {
     if (!lpRect) {
-        US().sys.trace().Diag("IsRectEmpty: null rectangle");
+        CurrentUserState().sys.trace().Diag("IsRectEmpty: null rectangle");
         return TRUE;
     }
     return lpRect->right <= lpRect->left || lpRect->bottom <= lpRect->top;
@@ -128,7 +128,7 @@ BOOL IsRectEmpty(const RECT FAR* lpRect) {
 
 // ---------------------------------------------------------------- system menus
 HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "GetSystemMenu");
     if (!w) return 0;
     if (bRevert) {
@@ -153,7 +153,7 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
 }
 
 BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Menu* m = s.sys.handles().Get<Menu>(hMenu, Kind::Menu);
     if (!m) {
         s.sys.trace().Diag("EnableMenuItem: 0x%04X is not a menu", hMenu);
@@ -169,7 +169,7 @@ BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
 
 // ---------------------------------------------------------------- messages, beep, modules
 UINT RegisterWindowMessage(LPCSTR lpString) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpString || !*lpString) return 0;
     const std::string key = AnsiUpperText(lpString);
     auto it = s.registeredMessages.find(key);
@@ -181,10 +181,10 @@ UINT RegisterWindowMessage(LPCSTR lpString) {
     return n;
 }
 
-void MessageBeep(UINT) { US().sys.trace().Line("beep"); }
+void MessageBeep(UINT) { CurrentUserState().sys.trace().Line("beep"); }
 
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!s.sys.handles().IsKind(hModule, Kind::Module) &&
         !s.sys.handles().IsKind(hModule, Kind::Instance)) {
         s.sys.trace().Diag("GetProcAddress: 0x%04X is not a module", hModule);

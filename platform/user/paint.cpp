@@ -112,7 +112,7 @@ bool User::DcGeometry(HWND hwnd, bool clientArea, POINT* originOnScreen,
 using namespace zp;
 
 void InvalidateRect(HWND hWnd, const RECT FAR* lpRect, BOOL bErase) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (hWnd == 0) {
         // The whole screen: every window repaints.
         const IRect screen{0, 0, s.sys.config().screenWidth, s.sys.config().screenHeight};
@@ -129,7 +129,7 @@ void InvalidateRect(HWND hWnd, const RECT FAR* lpRect, BOOL bErase) {
 }
 
 void ValidateRect(HWND hWnd, const RECT FAR* lpRect) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "ValidateRect");
     if (!w) return;
     if (!lpRect) {
@@ -147,7 +147,7 @@ void ValidateRect(HWND hWnd, const RECT FAR* lpRect) {
 }
 
 void UpdateWindow(HWND hWnd) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "UpdateWindow");
     if (!w || !ReallyVisible(s, w)) return;
     FlushNcPaint(s, w);
@@ -177,7 +177,7 @@ HDC User::WindowDC(HWND hwnd, bool clientArea, const char* call) {
 HDC GetDC(HWND hWnd) { return Sys().user().WindowDC(hWnd, /*clientArea=*/true, "GetDC"); }
 
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "BeginPaint");
     if (!w) return 0;
     if (!lpPaint) {
@@ -215,7 +215,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
 }
 
 void EndPaint(HWND hWnd, const PAINTSTRUCT FAR* lpPaint) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpPaint) {
         s.sys.trace().Diag("EndPaint: null paint record");
         return;

@@ -31,7 +31,7 @@ namespace {
 
 template <class Fn>
 FARPROC Make(ProcKind kind, Fn fn, HINSTANCE inst) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!fn) {
         s.sys.trace().Diag("MakeProcInstance: null procedure");
         return nullptr;
@@ -54,7 +54,7 @@ FARPROC Make(ProcKind kind, Fn fn, HINSTANCE inst) {
 
 // The live record behind proc when it is of the wanted kind; nullptr with a diag otherwise.
 const ProcRecord* Callable(const tagPROCINSTANCE* proc, ProcKind want, const char* what) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!proc) {
         s.sys.trace().Diag("%s: null procedure instance", what);
         return nullptr;
@@ -104,7 +104,7 @@ LRESULT CallWndProcInstance(FARPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LP
 
 // Makes (once per name) the FARPROC of an entry of another module, called with two words.
 FARPROC MakeForeignEntry(const std::string& name, std::function<LONG(WORD, WORD)> fn) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     auto it = s.foreignEntries.find(name);
     if (it != s.foreignEntries.end()) return it->second;
     ProcRecord& r = s.procs.emplace_back();
@@ -140,7 +140,7 @@ FARPROC MakeProcInstance(HOOKPROC lpProc, HINSTANCE hInstance) {
 }
 
 void FreeProcInstance(FARPROC lpProc) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpProc) {
         s.sys.trace().Diag("FreeProcInstance: null instance");
         return;

@@ -352,27 +352,27 @@ using namespace zp;
 
 // ---------------------------------------------------------------- sending and posting
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Window* w = US().Get(hWnd, "SendMessage");
+    Window* w = CurrentUserState().Get(hWnd, "SendMessage");
     if (!w) return 0;
     return SendTo(w, msg, wParam, lParam);
 }
 
 BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (hWnd && !s.Get(hWnd, "PostMessage")) return FALSE;
     s.posted.push_back(MakeMsg(s, hWnd, msg, wParam, lParam));
     return TRUE;
 }
 
 void PostQuitMessage(SHORT nExitCode) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     s.quit = true;
     s.quitCode = nExitCode;
 }
 
 // ---------------------------------------------------------------- retrieval
 BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpMsg) {
         s.sys.trace().Diag("GetMessage: null message record");
         return FALSE;
@@ -399,7 +399,7 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
 }
 
 BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpMsg) {
         s.sys.trace().Diag("PeekMessage: null message record");
         return FALSE;
@@ -411,7 +411,7 @@ BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
 }
 
 BOOL TranslateMessage(const MSG FAR* lpMsg) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpMsg) {
         s.sys.trace().Diag("TranslateMessage: null message record");
         return FALSE;
@@ -432,7 +432,7 @@ BOOL TranslateMessage(const MSG FAR* lpMsg) {
 }
 
 LONG DispatchMessage(const MSG FAR* lpMsg) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpMsg) {
         s.sys.trace().Diag("DispatchMessage: null message record");
         return 0;
@@ -462,13 +462,13 @@ LONG DispatchMessage(const MSG FAR* lpMsg) {
     return r;
 }
 
-DWORD GetMessagePos(void) { return US().lastPos; }
-LONG GetMessageTime(void) { return US().lastTime; }
-DWORD GetTickCount(void) { return US().sys.Now(); }
+DWORD GetMessagePos(void) { return CurrentUserState().lastPos; }
+LONG GetMessageTime(void) { return CurrentUserState().lastTime; }
+DWORD GetTickCount(void) { return CurrentUserState().sys.Now(); }
 
 // ---------------------------------------------------------------- timers
 UINT SetTimer(HWND hWnd, UINT nIDEvent, UINT uElapse, FARPROC lpTimerFunc) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (hWnd && !s.Get(hWnd, "SetTimer")) return 0;
     if (uElapse == 0) {
         s.sys.trace().Diag("SetTimer: period 0");
@@ -508,7 +508,7 @@ UINT SetTimer(HWND hWnd, UINT nIDEvent, UINT uElapse, FARPROC lpTimerFunc) {
 }
 
 BOOL KillTimer(HWND hWnd, UINT nIDEvent) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (hWnd && !s.Get(hWnd, "KillTimer")) return FALSE;
     auto it = std::find_if(s.timers.begin(), s.timers.end(),
                            [&](const Timer& t) { return t.hwnd == hWnd && t.id == nIDEvent; });
@@ -520,7 +520,7 @@ BOOL KillTimer(HWND hWnd, UINT nIDEvent) {
 
 // ---------------------------------------------------------------- hooks
 FARPROC SetWindowsHook(SHORT nFilterType, FARPROC lpfnHook) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (nFilterType != WH_MSGFILTER) {
         s.sys.trace().Diag("SetWindowsHook: hook type %d is not supported", nFilterType);
         return nullptr;
@@ -537,7 +537,7 @@ FARPROC SetWindowsHook(SHORT nFilterType, FARPROC lpfnHook) {
 }
 
 BOOL UnhookWindowsHook(SHORT nHook, FARPROC lpfnHook) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     auto& chain = s.msgFilterHooks;
     auto it = std::find(chain.begin(), chain.end(), lpfnHook);
     if (nHook != WH_MSGFILTER || it == chain.end()) {
@@ -551,7 +551,7 @@ BOOL UnhookWindowsHook(SHORT nHook, FARPROC lpfnHook) {
 
 LONG DefHookProc(SHORT code, WORD wParam, LPMSG lParam, FARPROC FAR* lplpfnNextHook) {
     if (!lplpfnNextHook) {
-        US().sys.trace().Diag("DefHookProc: null chain address");
+        CurrentUserState().sys.trace().Diag("DefHookProc: null chain address");
         return 0;
     }
     if (!*lplpfnNextHook) return 0;
@@ -559,14 +559,14 @@ LONG DefHookProc(SHORT code, WORD wParam, LPMSG lParam, FARPROC FAR* lplpfnNextH
 }
 
 BOOL CallMsgFilter(LPMSG lpMsg, SHORT nCode) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (s.msgFilterHooks.empty()) return FALSE;
     return CallHookProc(s.msgFilterHooks.back(), nCode, 0, lpMsg) != 0 ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------- cursor and keys
 HCURSOR SetCursor(HCURSOR hCursor) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (hCursor && !s.sys.handles().IsKind(hCursor, Kind::Cursor)) {
         s.sys.trace().Diag("SetCursor: 0x%04X is not a cursor", hCursor);
         return 0;
@@ -577,7 +577,7 @@ HCURSOR SetCursor(HCURSOR hCursor) {
 }
 
 void GetCursorPos(LPPOINT lpPoint) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpPoint) {
         s.sys.trace().Diag("GetCursorPos: null point");
         return;
@@ -587,13 +587,13 @@ void GetCursorPos(LPPOINT lpPoint) {
 }
 
 void SetCursorPos(SHORT x, SHORT y) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const int w = s.sys.config().screenWidth, h = s.sys.config().screenHeight;
     s.cursorX = std::clamp<int>(x, 0, std::max(0, w - 1));
     s.cursorY = std::clamp<int>(y, 0, std::max(0, h - 1));
 }
 
 SHORT GetKeyState(SHORT nVirtKey) {
-    const uint8_t k = US().keys[static_cast<size_t>(nVirtKey & 0xFF)];
+    const uint8_t k = CurrentUserState().keys[static_cast<size_t>(nVirtKey & 0xFF)];
     return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
 }

@@ -242,19 +242,19 @@ int User::RunUntilIdle() {
 // ---------------------------------------------------------------- far pointers
 FarPtr::FarPtr(const void* p) {
     if (!p) return;
-    auto& s = US();
+    auto& s = CurrentUserState();
     token_ = s.nextFarPtr;
     s.nextFarPtr = s.nextFarPtr >= 0x7FFF0000 ? 0x00010000 : s.nextFarPtr + 1;
     s.farPtrs[token_] = p;
 }
 
 FarPtr::~FarPtr() {
-    if (token_ && HasSys()) US().farPtrs.erase(token_);
+    if (token_ && HasSys()) CurrentUserState().farPtrs.erase(token_);
 }
 
 void* FarPtr::Resolve(LPARAM token) {
     if (token == 0) return nullptr;
-    auto& s = US();
+    auto& s = CurrentUserState();
     auto it = s.farPtrs.find(token);
     if (it == s.farPtrs.end()) {
         s.sys.trace().Diag("far pointer 0x%08X is not live", static_cast<unsigned>(token));

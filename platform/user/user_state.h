@@ -202,7 +202,7 @@ struct UserState {
 };
 
 // The current system's window manager state.
-inline UserState& US() { return Sys().user().state(); }
+inline UserState& CurrentUserState() { return Sys().user().state(); }
 
 // ---------------------------------------------------------------- shared operations
 // Calls the window procedure at once (SendMessage without validation messages).

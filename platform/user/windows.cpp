@@ -102,7 +102,7 @@ std::string ClassKey(LPCSTR name) {
 }  // namespace
 
 BOOL RegisterClass(const WNDCLASS FAR* wc) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!wc || !wc->lpfnWndProc || !wc->lpszClassName ||
         (!IS_INTRESOURCE(wc->lpszClassName) && !*wc->lpszClassName)) {
         s.sys.trace().Diag("RegisterClass: bad class record");
@@ -130,7 +130,7 @@ BOOL RegisterClass(const WNDCLASS FAR* wc) {
 }
 
 BOOL UnregisterClass(LPCSTR lpClassName, HINSTANCE hInstance) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpClassName) {
         s.sys.trace().Diag("UnregisterClass: null name");
         return FALSE;
@@ -150,7 +150,7 @@ BOOL UnregisterClass(LPCSTR lpClassName, HINSTANCE hInstance) {
 HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
                     SHORT x, SHORT y, SHORT nWidth, SHORT nHeight, HWND hWndParent, HMENU hMenu,
                     HINSTANCE hInstance, LPVOID lpParam) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpClassName) {
         s.sys.trace().Diag("CreateWindowEx: null class name");
         return 0;
@@ -314,7 +314,7 @@ void FreeTree(UserState& s, HWND h) {
 }  // namespace
 
 BOOL DestroyWindow(HWND hWnd) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "DestroyWindow");
     if (!w) return FALSE;
     if (w->destroying) return TRUE;  // already on its way
@@ -340,7 +340,7 @@ BOOL DestroyWindow(HWND hWnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hWnd) { return US().Find(hWnd) != nullptr; }
+BOOL IsWindow(HWND hWnd) { return CurrentUserState().Find(hWnd) != nullptr; }
 
 // ---------------------------------------------------------------- showing and moving
 namespace zp {
@@ -383,7 +383,7 @@ void DiscardSavedBits(UserState& s, Window* w) {
 }  // namespace zp
 
 BOOL ShowWindow(HWND hWnd, SHORT nCmdShow) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "ShowWindow");
     if (!w) return FALSE;
     const bool was = w->Visible();
@@ -404,7 +404,7 @@ BOOL ShowWindow(HWND hWnd, SHORT nCmdShow) {
 }
 
 void MoveWindow(HWND hWnd, SHORT x, SHORT y, SHORT nWidth, SHORT nHeight, BOOL bRepaint) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "MoveWindow");
     if (!w) return;
     const Window* p = w->IsChild() ? s.Find(w->parent) : nullptr;
@@ -453,7 +453,7 @@ void MoveWindow(HWND hWnd, SHORT x, SHORT y, SHORT nWidth, SHORT nHeight, BOOL b
 
 // ---------------------------------------------------------------- enabling
 BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "EnableWindow");
     if (!w) return FALSE;
     const bool wasDisabled = !w->Enabled();
@@ -471,25 +471,25 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
 }
 
 BOOL IsWindowEnabled(HWND hWnd) {
-    const Window* w = US().Get(hWnd, "IsWindowEnabled");
+    const Window* w = CurrentUserState().Get(hWnd, "IsWindowEnabled");
     return w && w->Enabled();
 }
 
 BOOL IsWindowVisible(HWND hWnd) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "IsWindowVisible");
     return w && ReallyVisible(s, w);
 }
 
 // ---------------------------------------------------------------- queries and window words
 HWND GetParent(HWND hWnd) {
-    const Window* w = US().Get(hWnd, "GetParent");
+    const Window* w = CurrentUserState().Get(hWnd, "GetParent");
     if (!w) return 0;
     return w->IsChild() ? w->parent : w->owner;
 }
 
 HWND GetWindow(HWND hWnd, UINT uCmd) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "GetWindow");
     if (!w) return 0;
     const std::vector<HWND>* list = &s.zorder;
@@ -528,7 +528,7 @@ static bool ExtraRead(const Window* w, SHORT index, size_t size, DWORD* out) {
 }
 
 WORD GetWindowWord(HWND hWnd, SHORT nIndex) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "GetWindowWord");
     if (!w) return 0;
     switch (nIndex) {
@@ -548,7 +548,7 @@ WORD GetWindowWord(HWND hWnd, SHORT nIndex) {
 }
 
 LONG GetWindowLong(HWND hWnd, SHORT nIndex) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "GetWindowLong");
     if (!w) return 0;
     switch (nIndex) {
@@ -568,14 +568,14 @@ LONG GetWindowLong(HWND hWnd, SHORT nIndex) {
 
 // ---------------------------------------------------------------- texts and coordinates
 void SetWindowText(HWND hWnd, LPCSTR lpString) {
-    Window* w = US().Get(hWnd, "SetWindowText");
+    Window* w = CurrentUserState().Get(hWnd, "SetWindowText");
     if (!w) return;
     FarPtr p(lpString ? lpString : "");
     SendTo(w, WM_SETTEXT, 0, p.lParam());
 }
 
 SHORT GetWindowText(HWND hWnd, LPSTR lpString, SHORT nMaxCount) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "GetWindowText");
     if (!w) {
         if (lpString && nMaxCount > 0) *lpString = 0;
@@ -587,7 +587,7 @@ SHORT GetWindowText(HWND hWnd, LPSTR lpString, SHORT nMaxCount) {
 }
 
 void GetWindowRect(HWND hWnd, LPRECT lpRect) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "GetWindowRect");
     if (!lpRect) {
         s.sys.trace().Diag("GetWindowRect: null rectangle");
@@ -597,7 +597,7 @@ void GetWindowRect(HWND hWnd, LPRECT lpRect) {
 }
 
 void GetClientRect(HWND hWnd, LPRECT lpRect) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "GetClientRect");
     if (!lpRect) {
         s.sys.trace().Diag("GetClientRect: null rectangle");
@@ -607,14 +607,14 @@ void GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 void ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
-    const Window* w = US().Get(hWnd, "ScreenToClient");
+    const Window* w = CurrentUserState().Get(hWnd, "ScreenToClient");
     if (!w || !lpPoint) return;
     lpPoint->x = static_cast<SHORT>(lpPoint->x - w->client.left);
     lpPoint->y = static_cast<SHORT>(lpPoint->y - w->client.top);
 }
 
 void ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-    const Window* w = US().Get(hWnd, "ClientToScreen");
+    const Window* w = CurrentUserState().Get(hWnd, "ClientToScreen");
     if (!w || !lpPoint) return;
     lpPoint->x = static_cast<SHORT>(lpPoint->x + w->client.left);
     lpPoint->y = static_cast<SHORT>(lpPoint->y + w->client.top);
@@ -622,7 +622,7 @@ void ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
 
 LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!lpPrevWndFunc) {
-        US().sys.trace().Diag("CallWindowProc: null procedure");
+        CurrentUserState().sys.trace().Diag("CallWindowProc: null procedure");
         return 0;
     }
     return lpPrevWndFunc(hWnd, msg, wParam, lParam);
