@@ -42,8 +42,8 @@ bool User::SystemCommandGrayed(HWND hwnd, UINT cmd) const {
     std::unique_ptr<Menu> def;
     Menu* m = nullptr;
     if (w->sysMenu) {
-        auto it = s.menus.find(w->sysMenu);
-        if (it != s.menus.end()) m = it->second.get();
+        auto it = s.wm.menus.find(w->sysMenu);
+        if (it != s.wm.menus.end()) m = it->second.get();
     }
     if (!m) {
         def = DefaultSystemMenu(*w);
@@ -86,7 +86,7 @@ SHORT GetSystemMetrics(SHORT nIndex) {
         case SM_CYDOUBLECLK:
             return 4;
         case SM_PENWINDOWS:
-            return static_cast<SHORT>(s.penModule);
+            return static_cast<SHORT>(s.wm.penModule);
         default:
             return 0;
     }
@@ -133,7 +133,7 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
     if (!w) return 0;
     if (bRevert) {
         if (w->sysMenu) {
-            s.menus.erase(w->sysMenu);
+            s.wm.menus.erase(w->sysMenu);
             s.sys.handles().Remove(w->sysMenu);
             w->sysMenu = 0;
         }
@@ -147,7 +147,7 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
             s.sys.trace().Diag("GetSystemMenu: no free handle");
             return 0;
         }
-        s.menus.emplace(w->sysMenu, std::move(m));
+        s.wm.menus.emplace(w->sysMenu, std::move(m));
     }
     return w->sysMenu;
 }
@@ -172,13 +172,7 @@ UINT RegisterWindowMessage(LPCSTR lpString) {
     auto& s = CurrentUserState();
     if (!lpString || !*lpString) return 0;
     const std::string key = AnsiUpperText(lpString);
-    auto it = s.registeredMessages.find(key);
-    if (it != s.registeredMessages.end()) return it->second;
-    if (s.nextRegisteredMessage == 0) return 0;  // the range 0xC000..0xFFFF is used up
-    const UINT n = s.nextRegisteredMessage;
-    s.nextRegisteredMessage = n == 0xFFFF ? 0 : static_cast<UINT>(n + 1);
-    s.registeredMessages.emplace(key, n);
-    return n;
+    return s.messageNames.Register(key);  // 0 once the range 0xC000..0xFFFF is used up
 }
 
 void MessageBeep(UINT) { CurrentUserState().sys.trace().Line("beep"); }
@@ -191,7 +185,8 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         return nullptr;
     }
     if (!lpProcName || IS_INTRESOURCE(lpProcName)) return nullptr;  // by ordinal: none known
-    if (s.penModule && hModule == s.penModule && AnsiEqualNoCase(lpProcName, "RegisterPenApp")) {
+    if (s.wm.penModule && hModule == s.wm.penModule &&
+        AnsiEqualNoCase(lpProcName, "RegisterPenApp")) {
         return MakeForeignEntry("RegisterPenApp", [](WORD /*flags*/, WORD reg) -> LONG {
             Sys().trace().Line("pen register %d", reg ? 1 : 0);
             return 0;

@@ -57,7 +57,7 @@ bool InTopmostBand(const UserState& s, const Window* w) {
 void BringToTop(UserState& s, HWND h) {
     Window* w = s.Find(h);
     if (!w || w->IsChild()) return;
-    auto& z = s.zorder;
+    auto& z = s.wm.zorder;
     z.erase(std::remove(z.begin(), z.end(), h), z.end());
     size_t at = 0;
     if (!InTopmostBand(s, w)) {
@@ -113,7 +113,7 @@ BOOL RegisterClass(const WNDCLASS FAR* wc) {
         return FALSE;
     }
     const std::string name = ClassKey(wc->lpszClassName);
-    for (const auto& c : s.classes)
+    for (const auto& c : s.wm.classes)
         if (!c->system && AnsiEqualNoCase(c->name, name) && c->hInstance == wc->hInstance)
             return FALSE;
     auto c = std::make_shared<WindowClass>();
@@ -125,7 +125,7 @@ BOOL RegisterClass(const WNDCLASS FAR* wc) {
     c->icon = wc->hIcon;
     c->cursor = wc->hCursor;
     c->background = wc->hbrBackground;
-    s.classes.push_back(std::move(c));
+    s.wm.classes.push_back(std::move(c));
     return TRUE;
 }
 
@@ -136,11 +136,11 @@ BOOL UnregisterClass(LPCSTR lpClassName, HINSTANCE hInstance) {
         return FALSE;
     }
     const std::string name = ClassKey(lpClassName);
-    for (auto it = s.classes.begin(); it != s.classes.end(); ++it) {
+    for (auto it = s.wm.classes.begin(); it != s.wm.classes.end(); ++it) {
         const auto& c = *it;
         if (c->system || !AnsiEqualNoCase(c->name, name) || c->hInstance != hInstance) continue;
         if (c->windows > 0) return FALSE;  // windows of the class still exist
-        s.classes.erase(it);
+        s.wm.classes.erase(it);
         return TRUE;
     }
     return FALSE;
@@ -198,12 +198,12 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
         return 0;
     }
     w->hwnd = h;
-    s.windows.emplace(h, std::move(win));
+    s.wm.windows.emplace(h, std::move(win));
     ++cls->windows;
     if (w->IsChild()) {
         pw->children.push_back(h);
     } else {
-        s.zorder.push_back(h);
+        s.wm.zorder.push_back(h);
         BringToTop(s, h);
         s.sys.trace().Line("window %s %d,%d,%d,%d style=0x%08X exstyle=0x%08X", cls->name.c_str(),
                            w->window.left, w->window.top, w->window.Width(), w->window.Height(),
@@ -286,29 +286,29 @@ void SendNcDestroy(UserState& s, HWND h) {
 }
 
 void FreeTree(UserState& s, HWND h) {
-    auto it = s.windows.find(h);
-    if (it == s.windows.end()) return;
+    auto it = s.wm.windows.find(h);
+    if (it == s.wm.windows.end()) return;
     Window* w = it->second.get();
     const std::vector<HWND> kids = w->children;
     for (HWND c : kids) FreeTree(s, c);
-    KillWindowTimers(s, h);
+    s.timers.KillWindow(h);
     DiscardSavedBits(s, w);
     if (w->sysMenu) {
-        s.menus.erase(w->sysMenu);
+        s.wm.menus.erase(w->sysMenu);
         s.sys.handles().Remove(w->sysMenu);
     }
-    if (s.focus == h) s.focus = 0;
-    if (s.capture == h) s.capture = 0;
-    if (s.active == h) s.active = 0;
-    if (s.lastDownWnd == h) s.lastDownWnd = 0;
+    if (s.wm.focus == h) s.wm.focus = 0;
+    if (s.wm.capture == h) s.wm.capture = 0;
+    if (s.wm.active == h) s.wm.active = 0;
+    s.queue.ForgetWindow(h);
     if (Window* p = s.Find(w->parent)) {
         auto& ch = p->children;
         ch.erase(std::remove(ch.begin(), ch.end(), h), ch.end());
     }
-    s.zorder.erase(std::remove(s.zorder.begin(), s.zorder.end(), h), s.zorder.end());
+    s.wm.zorder.erase(std::remove(s.wm.zorder.begin(), s.wm.zorder.end(), h), s.wm.zorder.end());
     --w->cls->windows;
     s.sys.handles().Remove(h);
-    s.windows.erase(it);
+    s.wm.windows.erase(it);
 }
 
 }  // namespace
@@ -322,7 +322,7 @@ BOOL DestroyWindow(HWND hWnd) {
 
     // Owned windows go first, completely.
     std::vector<HWND> owned;
-    for (HWND z : s.zorder)
+    for (HWND z : s.wm.zorder)
         if (const Window* o = s.Find(z); o && o->owner == hWnd) owned.push_back(z);
     for (HWND o : owned) DestroyWindow(o);
 
@@ -330,9 +330,9 @@ BOOL DestroyWindow(HWND hWnd) {
     // activation passes on before the window hears of its destruction.
     if ((w = s.Find(hWnd)) == nullptr) return TRUE;
     if (w->Visible()) SetVisible(s, w, false);
-    if (s.active == hWnd) ActivateNext(s, hWnd);
-    if (Within(hWnd, s.focus)) s.focus = 0;
-    if (Within(hWnd, s.capture)) s.capture = 0;
+    if (s.wm.active == hWnd) ActivateNext(s, hWnd);
+    if (Within(hWnd, s.wm.focus)) s.wm.focus = 0;
+    if (Within(hWnd, s.wm.capture)) s.wm.capture = 0;
 
     SendDestroy(s, hWnd);
     SendNcDestroy(s, hWnd);
@@ -357,7 +357,7 @@ bool SetVisible(UserState& s, Window* w, bool show) {
         }
         InvalidateScreenArea(s, w, w->window, true, true);
     } else {
-        if (!w->IsChild() && s.hideWatcher) s.hideWatcher(w->hwnd);
+        if (!w->IsChild() && s.wm.hideWatcher) s.wm.hideWatcher(w->hwnd);
         const IRect r = w->window;
         w->style &= ~static_cast<DWORD>(WS_VISIBLE);
         if (w->IsChild()) {
@@ -397,7 +397,7 @@ BOOL ShowWindow(HWND hWnd, SHORT nCmdShow) {
     if (!w->IsChild()) {
         if (show && activate && w->Enabled())
             Activate(s, hWnd, WA_ACTIVE);
-        else if (!show && s.active == hWnd)
+        else if (!show && s.wm.active == hWnd)
             ActivateNext(s, hWnd);
     }
     return was ? TRUE : FALSE;
@@ -463,8 +463,8 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
     } else if (!bEnable && !wasDisabled) {
         w->style |= WS_DISABLED;
         // A disabled window keeps neither the focus nor the capture.
-        if (Within(hWnd, s.focus)) SetFocus(0);
-        if (Within(hWnd, s.capture)) s.capture = 0;
+        if (Within(hWnd, s.wm.focus)) SetFocus(0);
+        if (Within(hWnd, s.wm.capture)) s.wm.capture = 0;
         if ((w = s.Find(hWnd)) != nullptr) SendTo(w, WM_ENABLE, FALSE, 0);
     }
     return wasDisabled ? TRUE : FALSE;
@@ -492,7 +492,7 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
     auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "GetWindow");
     if (!w) return 0;
-    const std::vector<HWND>* list = &s.zorder;
+    const std::vector<HWND>* list = &s.wm.zorder;
     if (w->IsChild()) {
         const Window* p = s.Find(w->parent);
         if (!p) return 0;
