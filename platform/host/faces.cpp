@@ -96,6 +96,8 @@ std::string LiveCheck(const FacePlace& p) {
     // Whoever named the face is told what to use instead.
     const std::string advice = p.ask == FaceAsk::Named ? "; use headless" : "";
     if (!p.liveBuilt) return "this program was built without the live backend (no SDL2)" + advice;
+    // A handed window is an X window, found on DISPLAY; the refusal then reads
+    // "XSCREENSAVER_WINDOW is set, but DISPLAY is not".
     if (p.ask == FaceAsk::HostWindow) return p.x11Display ? "" : "DISPLAY is not";
     if (!p.display) return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" + advice;
     if (p.ask == FaceAsk::Automatic && p.script) return "a script asks for a headless run";
