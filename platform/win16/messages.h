@@ -3,7 +3,6 @@
 // Included by win16.h, the one header the module includes.
 #pragma once
 
-// ---------------------------------------------------------------- 4 messages
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002

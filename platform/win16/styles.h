@@ -4,7 +4,6 @@
 // Included by win16.h, the one header the module includes.
 #pragma once
 
-// ---------------------------------------------------------------- 5 styles
 #define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L
 #define WS_CHILD 0x40000000L

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// ---------------------------------------------------------------- 1 basic types
+// ---------------------------------------------------------------- basic types
 #define FAR
 #define NEAR
 #define PASCAL
@@ -73,7 +73,7 @@ typedef HANDLE HGLOBAL;
 #define MAKEINTRESOURCE(i) ((LPCSTR)(uintptr_t)(WORD)(i))
 #define IS_INTRESOURCE(p) (((uintptr_t)(p)) <= 0xFFFF)
 
-// ---------------------------------------------------------------- 2 structures
+// ---------------------------------------------------------------- structures
 typedef struct tagPOINT {
     SHORT x;
     SHORT y;
@@ -114,7 +114,7 @@ typedef struct tagPAINTSTRUCT {
     BYTE rgbReserved[16];
 } PAINTSTRUCT, FAR* LPPAINTSTRUCT;
 
-// ------------------------------------------ 3 callbacks and procedure instances
+// -------------------------------------------- callbacks and procedure instances
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef BOOL(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef WORD(CALLBACK* TIMERPROC)(HWND, UINT, UINT, DWORD);
