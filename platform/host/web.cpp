@@ -168,8 +168,8 @@ int WebBackend::Finish(System& sys, int exitCode) {
 // bytes stay at the address given until the next call; null for a size no screen can have.
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* zandrel_desktop_rgba(int width, int height) {
     static std::vector<uint8_t> rgba;
-    if (width < zp::kMinScreenSide || height < zp::kMinScreenSide ||
-        width > zp::kMaxScreenSide || height > zp::kMaxScreenSide)
+    if (width < zp::kMinScreenSide || height < zp::kMinScreenSide || width > zp::kMaxScreenSide ||
+        height > zp::kMaxScreenSide)
         return nullptr;
     std::vector<uint32_t> px = zp::DroppedPicture(width, height);
     if (px.empty()) {

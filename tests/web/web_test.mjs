@@ -1,7 +1,9 @@
 // web_test.mjs — the web face in the system's headless Chromium, against a local server:
 // the saver and its end by a real mouse movement, Setup with a password kept across a
-// reload and asked for, the same frames as a headless native run, no console errors; then
-// the benchmarks (step time against native, navigation to first frame, CPU over 30 s).
+// reload and asked for, the same frames as a headless native run; the page for people (what
+// it is, the page and focus back after a run, full screen, a phone with touch and its
+// keyboard's field, the idle start, offline, opened as a file); no console errors; then the
+// benchmarks (step time against native, navigation to first frame, CPU over 30 s).
 //
 // node tests/web/web_test.mjs   (after `cmake --workflow --preset web` and the release build)
 import { spawn, execFileSync } from 'node:child_process';
