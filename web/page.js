@@ -10,7 +10,9 @@
   const kIniKey = 'zandrel.control.ini';   // the bytes of control.ini, one character each
   const kIdleKey = 'zandrel.idle.minutes'; // the idle start's minutes; absent: it is off
   const kSettingsDir = '/settings';
-  const kScreenSide = [160, 4096];         // the smallest and largest side a screen can have
+  // The smallest and largest side a screen can have (kMinScreenSide and kMaxScreenSide in
+  // platform/host/config.h, which refuses any other).
+  const kScreenSide = [160, 4096];
   const params = new URLSearchParams(location.search);
   // A page opened from a file cannot fetch its WebAssembly: it must be served.
   const served = location.protocol === 'http:' || location.protocol === 'https:';
@@ -523,7 +525,8 @@
         },
       });
     } catch (e) {
-      finish(-1, 'The saver could not start: ' + e);
+      console.warn('The saver could not start: ' + e);
+      finish(-1, 'The saver could not be loaded. Reload the page to try again.');
     }
   }
 

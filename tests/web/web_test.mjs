@@ -418,7 +418,7 @@ async function testThePageSaysWhatItIsAndIsBackAfterARun(browser, base) {
   const c = new Checks('The page: what it is, its share card and icon; after a run the page as before, focus and Tab');
   const errors = [];
   const { context, page } = await freshPage(browser, errors);
-  await open(page, base);
+  await open(page, base, '?frames=1');
   const about = await page.$eval('#about', (p) => p.textContent.replace(/\s+/g, ' '));
   for (const word of ['screen saver', 'Test runs it', 'Setup', 'key', 'move'])
     c.ok(about.includes(word), `the paragraph says "${word}": ${about}`);
@@ -454,6 +454,8 @@ async function testThePageSaysWhatItIsAndIsBackAfterARun(browser, base) {
   await page.click('#test');
   await sleep(2000);
   c.ok((await canvasHash(page)) !== before, 'the saver has drawn over the desktop');
+  c.eq(await page.evaluate(() => window.zandrelStats.frameHashes[0]), before,
+       'the desktop shown before the run against the run\'s first frame');
   await moveOverScreen(page, [320, 300], [360, 340]);
   await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'the run did not end after a mouse movement'));
   await waitDesktops(page, 2).catch(() => c.ok(false, 'the desktop was not drawn again'));
