@@ -592,8 +592,9 @@
       idleTimer = setTimeout(idleCheck, left);
       return;
     }
+    // The focus goes back where it was, when that was one of the page's controls.
     const focused = document.activeElement;
-    run('/s', { idle: true, from: focused && focused !== body ? focused : buttons.test });
+    run('/s', { idle: true, from: focused && focused.matches('#bar button, #bar input') ? focused : buttons.test });
   }
   for (const type of ['pointermove', 'pointerdown', 'keydown', 'wheel', 'touchstart', 'input'])
     window.addEventListener(type, () => { if (!running && idleTimer) startIdleTimer(); },

@@ -21,6 +21,13 @@ self.addEventListener('install', (ev) => {
 
 self.addEventListener('activate', (ev) => ev.waitUntil(self.clients.claim()));
 
+function withoutQuery(url) {
+  const u = new URL(url);
+  u.search = '';
+  u.hash = '';
+  return u.href;
+}
+
 self.addEventListener('fetch', (ev) => {
   const req = ev.request;
   if (req.method !== 'GET' || new URL(req.url).origin !== self.location.origin) return;
@@ -28,8 +35,9 @@ self.addEventListener('fetch', (ev) => {
     const cache = await caches.open(kCache);
     try {
       const res = await fetch(req);
-      // Kept beside the answer, which goes to the page at once (a stream to compile).
-      if (res.ok) ev.waitUntil(cache.put(req, res.clone()));
+      // Kept beside the answer, which goes to the page at once (a stream to compile), under
+      // the file's address without its query, so that one copy a file is kept.
+      if (res.ok) ev.waitUntil(cache.put(withoutQuery(req.url), res.clone()));
       return res;
     } catch (e) {
       // No network: the kept copy, whatever the query (?cmd=/s, ?idle=5 and the like).

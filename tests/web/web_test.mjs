@@ -636,6 +636,7 @@ async function testIdleStart(browser, base) {
   await moveOverScreen(page, [320, 300], [360, 340]);
   await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'the idle run did not end'));
   c.eq(await statusText(page), 'The saver ended.', 'status');
+  c.eq(await focusedId(page), 'test', 'focus after an idle run (no control had it)');
   c.eq(await page.evaluate(() => localStorage.getItem('zandrel.idle.minutes')), null, 'the page parameter is not kept');
   c.failures.push(...errors);
   await context.close();
