@@ -88,6 +88,14 @@ INSTANTIATE_TEST_SUITE_P(Speeds, ConfigureSpeed,
                                            SpeedCase{"Empty", "", " ", "0"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// The sound box toggles, and only the sound setting follows it.
+TEST_F(Configure, SoundBoxUnticks) {
+    Run("/c", "wait 200\nkey alt+a\nwait 100\nkey enter\n");
+    EXPECT_EQ(Value("ScreenSaver.Zandrel", "Sound"), "0");
+    EXPECT_EQ(Value("ScreenSaver.Zandrel", "PWProtected"), "0");
+    EXPECT_EQ(Value("ScreenSaver.Zandrel", "xVelocity"), "3");
+}
+
 // A setting file's other keys are shown as they were and saved again with OK.
 TEST_F(Configure, SoundAndProtectionShowAndSaveAgain) {
     WriteIni("[ScreenSaver.Zandrel]\nxVelocity=5\nSound=0\nPWProtected=1\n");
@@ -302,6 +310,55 @@ INSTANTIATE_TEST_SUITE_P(Typing, SetModeEnter,
                                                             "type a\nkey backspace\n"},
                                            SetModeEnterCase{"RetypeOnly", "key tab\ntype abc\n"}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Which fields are enabled shows in where Tab goes: a disabled field is passed by. Space then
+// presses the button Tab reached (or types into the field it reached).
+struct FieldsCase {
+    const char* what;
+    bool changeMode;     // a password stored before
+    const char* keys;    // in the change-password dialog
+    const char* expect;  // a trace line the keys must bring, before the host's own Escape
+    int times = 1;       // how many times
+};
+
+class ChangePasswordFields : public Configure, public ::testing::WithParamInterface<FieldsCase> {};
+
+TEST_P(ChangePasswordFields, DisabledFieldsAreSkipped) {
+    const FieldsCase& c = GetParam();
+    std::string ini = "[ScreenSaver.Zandrel]\nPWProtected=1\n";
+    if (c.changeMode) ini += "[ScreenSaver]\nPassword=" + Stored("abc") + "\n";
+    WriteIni(ini);
+    Run("/c", std::string("wait 200\nkey alt+s\nwait 200\n") + c.keys + "wait 200\n");
+    const int autoEscape = Index("escape (auto)");
+    int before = 0;
+    for (int i = 0; Index(c.expect, i) >= 0; ++i) before += Index(c.expect, i) < autoEscape;
+    EXPECT_EQ(before, c.times) << TraceText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ChangePasswordFields,
+    ::testing::Values(
+        // Change mode opens with New and Retype disabled: Tab from Old reaches OK, and OK
+        // with no old password is the wrong old password.
+        FieldsCase{"ChangeModeOpensWithNewDisabled", true, "key tab\nkey space\n",
+                   "messagebox \"Change Password\" \"The value for Old Password"},
+        // Typing into Old enables them; emptying it disables them again.
+        FieldsCase{"EmptiedOldDisablesNewAgain", true,
+                   "type a\nkey backspace\nkey tab\nkey space\n",
+                   "messagebox \"Change Password\" \"The value for Old Password"},
+        // After the wrong-old-password box all is empty, New disabled again.
+        FieldsCase{"AfterAWrongOldNewIsDisabledAgain", true,
+                   "type x\nkey enter\nwait 100\nkey enter\nwait 100\nkey tab\nkey space\n",
+                   "messagebox \"Change Password\" \"The value for Old Password", 2},
+        // Set mode opens with Old disabled: Shift+Tab from New wraps round to Cancel.
+        FieldsCase{"SetModeOpensWithOldDisabled", false, "key shift+tab\nkey space\n",
+                   "dialog end 2000 0"},
+        // A mismatch in change mode leaves Old as it was: the next try is taken.
+        FieldsCase{"AMismatchKeepsTheOldPassword", true,
+                   "type abc\nkey tab\ntype new1\nkey tab\ntype new2\nkey enter\nwait 100\n"
+                   "key enter\nwait 100\ntype new3\nkey tab\ntype new3\nkey enter\n",
+                   "dialog end 2000 1"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // After New and Retype differ, the box, then both are empty and the focus is on New: what is
 // typed next goes there, and the password is set.

@@ -173,18 +173,62 @@ TEST_F(Prompt, APromptThatCannotBeMadeKeepsTheSaverRunning) {
     EXPECT_GT(TimeOf("stopped: the module did not end in time"), 0) << TraceText();
 }
 
-// Ctrl+Esc is the task-list command, not an Escape: the prompt refuses it and stays up.
-TEST_F(Prompt, RefusesTheTaskListKeyAndStays) {
+// While the prompt asks, the keys that would switch away from it, close it or bring up the
+// task list do nothing: the prompt stays up, and the password still ends the saver.
+struct RefusedKey {
+    const char* what;
+    const char* key;
+};
+
+class PromptRefuses : public Prompt, public ::testing::WithParamInterface<RefusedKey> {};
+
+TEST_P(PromptRefuses, KeyAndStaysUp) {
     Protect("secret");
-    zp::RunResult r = Run("/s",
-                          "wait 300\nkey space\nwait 100\nkey ctrl+escape\nwait 100\n"
-                          "key ctrl+esc\nwait 100\ntype secret\nkey enter\n");
+    zp::RunResult r = Run("/s", std::string("wait 300\nkey space\nwait 100\nkey ") +
+                                    GetParam().key + "\nwait 100\ntype secret\nkey enter\n");
     EXPECT_EQ(r.exitCode, 0) << TraceText();
     EXPECT_EQ(Count("dialog end 2001 0"), 0) << TraceText();
     EXPECT_EQ(Count("dialog end 2001 1"), 1);
     EXPECT_EQ(Count("dialog open 2001"), 1);
-    EXPECT_EQ(Count("syscommand 0xF130"), 0) << "the task list came up";
+    EXPECT_EQ(Count("syscommand"), 0) << "a system command was carried out";
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, PromptRefuses,
+                         ::testing::Values(RefusedKey{"TaskList", "ctrl+escape"},
+                                           RefusedKey{"Close", "alt+f4"},
+                                           RefusedKey{"NextWindow", "alt+tab"},
+                                           RefusedKey{"PreviousWindow", "shift+alt+tab"},
+                                           RefusedKey{"NextWindowByEscape", "alt+escape"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The incorrect-password box ends on any command, Close included, and refuses switching
+// away; then the prompt has ended and the saver goes on.
+struct BoxCase {
+    const char* what;
+    const char* keys;  // pressed while the box is up
+};
+
+class InvalidBox : public Prompt, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(InvalidBox, EndsOnAnyCommand) {
+    Protect("secret");
+    zp::RunResult r = Run("/s", std::string("wait 300\nkey space\nwait 100\ntype wrong\n") +
+                                    "key enter\nwait 100\n" + GetParam().keys +
+                                    "wait 300\nkey space\nwait 100\ntype secret\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 0) << TraceText();
+    EXPECT_EQ(Count("dialog open 2002"), 1) << TraceText();
+    EXPECT_EQ(Count("dialog end 2002 1"), 1) << TraceText();
+    EXPECT_EQ(Count("dialog end 2001 0"), 1);
+    EXPECT_EQ(Count("dialog end 2001 1"), 1);
+    EXPECT_EQ(Count("syscommand 0xF040"), 0) << "switched away from the box";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, InvalidBox,
+    ::testing::Values(BoxCase{"Enter", "key enter\n"}, BoxCase{"Escape", "key escape\n"},
+                      BoxCase{"Close", "key alt+f4\n"}, BoxCase{"Space", "key space\n"},
+                      BoxCase{"AfterASwitchRefused", "key alt+tab\nwait 100\nkey enter\n"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Prompt, F1OpensNoHelp) {
     Protect("secret");
