@@ -1,4 +1,4 @@
-// gdi_internal.h — the drawing subsystem's objects, device contexts, canvas and font cache,
+// gdi_internal.h — the drawing subsystem's objects, device contexts, canvas and state,
 // shared by the files of platform/gdi and by nothing else.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/handles.h"
+#include "core/system.h"
 #include "gdi/fonts.h"
 #include "gdi/gdi.h"
 
@@ -207,9 +208,11 @@ struct SavedPixels {
     std::vector<uint32_t> rowAt;  // for each row of rect, the index of its row in rows
 };
 
-struct Gdi::Impl {
-    Impl(System& s, Gdi& g);
-    ~Impl();
+// The drawing subsystem's state: its objects and DCs (all under the system's handle table),
+// the stock objects, the system's icons and cursors, saved screen pixels and the fonts.
+struct GdiState {
+    GdiState(System& s, Gdi& g);
+    ~GdiState();
 
     System& sys;
     Gdi& gdi;
@@ -274,6 +277,9 @@ struct Gdi::Impl {
     bool TargetMono(const DeviceContext& dc) const;
     HANDLE AddIcon(std::unique_ptr<IconObject> icon);
 };
+
+// The drawing state of the current system: what the calls of the API work on.
+inline GdiState& CurrentGdiState() { return Sys().gdi().state(); }
 
 // Parsers (dib.cpp). Each returns false for damaged input, never reading out of bounds.
 struct DibImage {
