@@ -14,6 +14,7 @@
 
 #include "gdi/gdi.h"
 #include "host/drawn_area.h"
+#include "host/gif_coder.h"
 #include "host/gif_recorder.h"
 #include "support/fixture.h"
 #include "win16.h"
