@@ -1,7 +1,6 @@
 // draw.cpp — the DC state calls (mapping, colours, modes) and the drawing calls: rectangles,
 // block transfers, lines, polygons, pixels and icons.
 #include <algorithm>
-#include <cassert>
 
 #include "core/system.h"
 #include "gdi/gdi.h"
@@ -9,19 +8,7 @@
 
 namespace zp {
 
-// ------------------------------------------------------------------ mapping and icons
-
-int RoundDiv(int64_t num, int64_t den) {
-    assert(den != 0);
-    if (den < 0) num = -num, den = -den;
-    int64_t q = num >= 0 ? (2 * num + den) / (2 * den) : -((2 * -num + den) / (2 * den));
-    return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN / 2, INT32_MAX / 2));
-}
-
-int MapLength(const DeviceContext& dc, int len) {
-    int d = RoundDiv(static_cast<int64_t>(len) * dc.vex, dc.wex);
-    return d < 0 ? -d : d;
-}
+// ------------------------------------------------------------------ icons
 
 void ApplyIcon(Canvas& c, const IconObject& icon, int dx, int dy) {
     const Surface& img = icon.image;

@@ -2,7 +2,10 @@
 // shared by the files of platform/gdi and by nothing else.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cassert>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -93,7 +96,12 @@ struct DeviceContext {
 // Logical to device: D = (L − windowOrg) × viewportExt / windowExt + viewportOrg, the
 // quotient rounded half away from zero. (*unsure* how the old platform rounded here; half
 // away from zero keeps mirrored mappings symmetric.)
-int RoundDiv(int64_t num, int64_t den);
+inline int RoundDiv(int64_t num, int64_t den) {
+    assert(den != 0);
+    if (den < 0) num = -num, den = -den;
+    int64_t q = num >= 0 ? (2 * num + den) / (2 * den) : -((2 * -num + den) / (2 * den));
+    return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN / 2, INT32_MAX / 2));
+}
 // Equal extents (MM_TEXT always) scale by one: only the origins move the point.
 inline int MapX(const DeviceContext& dc, int lx) {
     if (dc.vex == dc.wex) return lx - dc.wox + dc.vox;
@@ -104,7 +112,10 @@ inline int MapY(const DeviceContext& dc, int ly) {
     return RoundDiv(static_cast<int64_t>(ly - dc.woy) * dc.vey, dc.wey) + dc.voy;
 }
 // A logical length along x (for pen widths): |len × vex / wex|.
-int MapLength(const DeviceContext& dc, int len);
+inline int MapLength(const DeviceContext& dc, int len) {
+    int d = RoundDiv(static_cast<int64_t>(len) * dc.vex, dc.wex);
+    return d < 0 ? -d : d;
+}
 
 // A short list of rectangles kept in place: a canvas on a window that nothing covers has
 // one, and making, copying or narrowing it then allocates nothing. Longer lists go to the
