@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/gif_coder.h"
-#include "host/gif_recorder.h"
+#include "host/pixel_rect.h"
 
 namespace zp {
 

@@ -14,18 +14,6 @@ namespace zp {
 
 bool PictureFilesBuilt() { return true; }
 
-void PixelRect::Add(const PixelRect& o) {
-    if (o.Empty()) return;
-    if (Empty()) {
-        *this = o;
-        return;
-    }
-    left = std::min(left, o.left);
-    top = std::min(top, o.top);
-    right = std::max(right, o.right);
-    bottom = std::max(bottom, o.bottom);
-}
-
 namespace {
 
 // Where the n pixels at a and b first differ (n: nowhere). Blocks of 8 first, compared as

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/pixel_block.h"
+#include "host/pixel_rect.h"
 #include "media/png_file.h"
 
 namespace zp {
@@ -25,14 +26,6 @@ class GifFrameCoder;
 // False in a build without libpng and giflib (the web build), which writes no recording and
 // reads no desktop picture file.
 bool PictureFilesBuilt();
-
-// A rectangle of pixels, right and bottom exclusive.
-struct PixelRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool Empty() const { return right <= left || bottom <= top; }
-    int Width() const { return right - left; }
-    void Add(const PixelRect& o);
-};
 
 // Builds an animated GIF, frame by frame. With a file named at construction the
 // frames are coded and go to it as they are made, from a thread of their own, so memory

@@ -38,7 +38,6 @@ bool DecodePng(const void*, size_t, const std::string&, std::vector<uint32_t>&, 
     return NoPictures(error);
 }
 
-void PixelRect::Add(const PixelRect&) {}
 // The recording's parts, none of which this build has.
 struct GifChunk {};
 class GifFileWriter {};
