@@ -197,8 +197,7 @@ HANDLE GdiState::AddIcon(std::unique_ptr<IconObject> icon) {
     return h;
 }
 
-// ------------------------------------------------------------------ Gdi: DCs and bitmaps for the
-// other subsystems
+// ------------------------------------------------------------------ Gdi, for the other layers
 
 Gdi::Gdi(System& sys)
     : sys_(sys),
