@@ -10,7 +10,8 @@ namespace zp {
 
 namespace {
 
-// Surfaces are made on the module's thread and the host's (a frame copy), hence atomic.
+// The serial numbers given so far. Atomic: a surface may be made on any thread, and no two
+// surfaces may share a number.
 std::atomic<uint64_t> nextSerial{0};
 
 }  // namespace
