@@ -4,6 +4,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,7 +54,7 @@ public:
 
 private:
     static int Out(GifFileType* gif, const GifByteType* bytes, int n);
-    uint8_t Map(uint32_t rgb);
+    uint8_t Map(uint32_t rgb);  // the palette entry of a colour
 
     // Before gif_: opening the encoder sets ok_ and writes through Out, which reads sink_.
     bool ok_ = false;
