@@ -242,6 +242,7 @@ struct GdiState {
     int nextSaveId = 1;
     FontLibrary fonts;
 
+    // Keeps an object under a new handle; 0 (and a diag) when the handle table is full.
     uint16_t Add(std::unique_ptr<GdiObject> obj);
     void Free(uint16_t h);
     // The lookups below are one read of the handle table each, inline: a drawing call makes
@@ -286,7 +287,6 @@ struct GdiState {
     bool BrushColor(HBRUSH br, uint32_t* rgb, const char* api) const;
     FontFace& FaceOf(const DeviceContext& dc, const FontObject** fontOut = nullptr);
     bool TargetMono(const DeviceContext& dc) const;
-    HANDLE AddIcon(std::unique_ptr<IconObject> icon);
 };
 
 // The drawing state of the current system: what the calls of the API work on.

@@ -22,26 +22,30 @@ HBITMAP Gdi::CreateBitmapFromDib(const uint8_t* data, size_t size) {
     return state_->Add(std::move(bm));
 }
 
-HICON Gdi::CreateIconFromImage(const uint8_t* data, size_t size) {
+namespace {
+
+// An icon or a cursor from an image, kept as long as the module (as resource icons live):
+// not counted as a leak. 0 and a diag line naming `what` when the image is damaged.
+HANDLE AddIconImage(GdiState& state, const uint8_t* data, size_t size, Kind kind,
+                    const char* what) {
     std::string why;
-    auto icon = ParseIconImage(data, size, Kind::Icon, &why);
+    auto icon = ParseIconImage(data, size, kind, &why);
     if (!icon) {
-        sys_.trace().Diag("icon image refused: %s", why.c_str());
+        state.sys.trace().Diag("%s image refused: %s", what, why.c_str());
         return 0;
     }
-    icon->stock = true;  // resource icons live as long as the module; not a leak
-    return state_->AddIcon(std::move(icon));
+    icon->stock = true;
+    return state.Add(std::move(icon));
+}
+
+}  // namespace
+
+HICON Gdi::CreateIconFromImage(const uint8_t* data, size_t size) {
+    return AddIconImage(*state_, data, size, Kind::Icon, "icon");
 }
 
 HCURSOR Gdi::CreateCursorFromImage(const uint8_t* data, size_t size) {
-    std::string why;
-    auto cur = ParseIconImage(data, size, Kind::Cursor, &why);
-    if (!cur) {
-        sys_.trace().Diag("cursor image refused: %s", why.c_str());
-        return 0;
-    }
-    cur->stock = true;
-    return state_->AddIcon(std::move(cur));
+    return AddIconImage(*state_, data, size, Kind::Cursor, "cursor");
 }
 
 HICON Gdi::SystemIcon(WORD id) {
@@ -50,7 +54,7 @@ HICON Gdi::SystemIcon(WORD id) {
     auto icon = MakeSystemIcon(id);
     if (!icon) return 0;
     icon->stock = true;
-    HANDLE h = state_->AddIcon(std::move(icon));
+    HANDLE h = state_->Add(std::move(icon));
     if (h) state_->systemIcons[id] = h;
     return h;
 }
@@ -61,7 +65,7 @@ HCURSOR Gdi::SystemCursor(WORD id) {
     auto cur = MakeSystemCursor(id);
     if (!cur) return 0;
     cur->stock = true;
-    HANDLE h = state_->AddIcon(std::move(cur));
+    HANDLE h = state_->Add(std::move(cur));
     if (h) state_->systemCursors[id] = h;
     return h;
 }

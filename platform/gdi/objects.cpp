@@ -187,16 +187,6 @@ bool GdiState::BrushColor(HBRUSH br, uint32_t* rgb, const char* api) const {
     return true;
 }
 
-HANDLE GdiState::AddIcon(std::unique_ptr<IconObject> icon) {
-    uint16_t h = sys.handles().Add(icon->kind, icon.get());
-    if (!h) {
-        sys.trace().Diag("no free handle for a %s", KindName(icon->kind));
-        return 0;
-    }
-    objects.emplace(h, std::move(icon));
-    return h;
-}
-
 // ------------------------------------------------------------------ Gdi, for the other layers
 
 Gdi::Gdi(System& sys)
