@@ -24,6 +24,7 @@ System::System(Config config, const ResourceImage* image)
 }
 
 System::~System() {
+    InputAwaited();
     backend_.reset();
     dialogs_.reset();
     user_.reset();
@@ -32,6 +33,10 @@ System::~System() {
     ini_.reset();
     res_.reset();
     Detach();
+}
+
+void System::InputAwaited() {
+    if (ini_) ini_->ActionDone();
 }
 
 Holdings System::Held() const {

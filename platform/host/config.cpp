@@ -141,7 +141,7 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
         // Only an absolute XDG_CONFIG_HOME counts; a relative one is to be ignored.
         if (!xdg.empty() && xdg[0] == '/')
             settings = xdg + "/zandrel";
-        else if (!home.empty())
+        else if (!home.empty() && home[0] == '/')
             settings = home + "/.config/zandrel";
     }
     c.settingsDir = settings;
@@ -204,6 +204,20 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     }
     r.ok = true;
     return r;
+}
+
+std::optional<std::string> NoSettingsFolder(const Environment& env) {
+    auto given = [&](const char* name) {
+        auto it = env.find(name);
+        return it != env.end() && !it->second.empty();
+    };
+    auto absolute = [&](const char* name) { return given(name) && env.at(name)[0] == '/'; };
+    if (given("ZANDREL_SETTINGS_DIR") || absolute("XDG_CONFIG_HOME") || absolute("HOME"))
+        return std::nullopt;
+    // Without them the settings would land in whatever folder the program was started from.
+    return std::string(
+        "no folder for the settings: HOME is not set (or not an absolute path); set HOME, an "
+        "absolute XDG_CONFIG_HOME or ZANDREL_SETTINGS_DIR");
 }
 
 Environment ReadProcessEnvironment() {
