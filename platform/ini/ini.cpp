@@ -517,11 +517,11 @@ std::string Serialize(const std::vector<IniLine>& lines) {
 
 }  // namespace
 
-std::vector<IniLine> ParseIni(const std::string& bytes) {
+std::vector<IniLine> ParseIni(const std::string& bytes, size_t room) {
     // Each line's text is copied once, straight into its place: no temporary holds it, and
     // the vector never grows (which would leave copies of short lines behind).
     std::vector<IniLine> lines;
-    lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1 + room);
     size_t pos = 0;
     while (pos < bytes.size()) {
         IniLine& l = lines.emplace_back();
@@ -570,15 +570,17 @@ std::vector<IniLine> Ini::Load(const std::string& path) {
 
 void Ini::NotSaved(const std::string& path, const std::string& why, std::string_view section,
                    std::string_view key) {
-    std::string what = "[" + Printable(section) + "]";
-    if (!key.empty()) what += " " + Printable(key);
+    const std::string sec = "[" + Printable(section) + "]";
+    const std::string what = key.empty() ? sec : sec + " " + Printable(key);
     for (auto& n : notSaved_) {
         if (n.path == path && n.why == why) {
-            n.what += ", " + what;
+            // Keys of one section follow each other: "[S] a, b, [T] c".
+            n.what += ", " + (sec == n.section && !key.empty() ? Printable(key) : what);
+            n.section = sec;
             return;
         }
     }
-    notSaved_.push_back({path, why, what});
+    notSaved_.push_back({path, why, what, sec});
 }
 
 void Ini::ActionDone() {
@@ -740,8 +742,8 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
     // One action of the user (the OK of a dialog, which writes several keys) waits for a
     // held lock at most once: once it could not be had, the action's other writes of that
     // file fail at once.
-    if (lockGivenUp_.count(target.string())) {
-        why = "its lock stayed held by another program, so this write was not tried";
+    if (auto given = lockGivenUp_.find(target.string()); given != lockGivenUp_.end()) {
+        why = given->second;
         return failed(target.string());
     }
     // From the read to the rename no other writer of the file runs, so no edit is lost;
@@ -749,7 +751,7 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
     WriteLock lock;
     bool timedOut = false;
     if (!lock.Take(target, lockWait_, &why, &timedOut)) {
-        if (timedOut) lockGivenUp_.insert(target.string());
+        if (timedOut) lockGivenUp_[target.string()] = why;
         return failed(target.string());
     }
     RemoveStaleTemporaries(target);
@@ -764,9 +766,8 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
         return failed(target.string());
     }
 
-    std::vector<IniLine> lines = ParseIni(bytes);
     // Room for what an edit adds (a blank line, a header, a key), so the lines never move.
-    lines.reserve(lines.size() + 3);
+    std::vector<IniLine> lines = ParseIni(bytes, 3);
     WipedAtExit wipedLines(lines);
     const std::string eol = IniLineEnding(bytes);
     // A file without a final newline keeps it missing, unless its last line is deleted:

@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -122,11 +123,13 @@ private:
 
     struct NotSavedLine {
         std::string path, why, what;
+        std::string section;  // the section of the last key in what
     };
 
     System& sys_;
     std::chrono::milliseconds lockWait_{10000};
-    std::set<std::string> lockGivenUp_;     // files whose lock this action could not have
+    // Files whose lock this action could not have, with why.
+    std::map<std::string, std::string> lockGivenUp_;
     std::set<std::string> unreadableSaid_;  // files said to be unreadable
     std::vector<NotSavedLine> notSaved_;    // what this action could not save, and why
 };
@@ -148,8 +151,8 @@ struct IniLine {
 inline constexpr size_t kIniMaxLine = 1024;
 
 // Splits file bytes into classified lines; joining text + eol of every line
-// gives back exactly the bytes.
-std::vector<IniLine> ParseIni(const std::string& bytes);
+// gives back exactly the bytes. The vector has room for that many more lines.
+std::vector<IniLine> ParseIni(const std::string& bytes, size_t room = 0);
 
 // The line ending a file uses (that of its first line ending; "\r\n" when it
 // has none).
