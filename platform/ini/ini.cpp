@@ -257,7 +257,8 @@ public:
             return false;
         }
         struct stat st {};
-        if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid()) GiveToFolderOwner(fd_, FolderOf(file));
+        if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid())
+            GiveToFolderOwner(fd_, FolderOf(file));
         const auto until = std::chrono::steady_clock::now() + wait;
         for (;;) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
@@ -555,7 +556,7 @@ std::vector<IniLine> Ini::Load(const std::string& path) {
     std::string bytes, why;
     fs::path target;
     ReadResult r = ResolveLinks(path, &target, &why) ? ReadAll(target.string(), &bytes, &why)
-                                                      : ReadResult::Failed;
+                                                     : ReadResult::Failed;
     WipedAtExit wiped(bytes);
     if (r == ReadResult::Failed) {
         sys_.trace().Line("ini unreadable %s: %s", path.c_str(), why.c_str());
@@ -585,7 +586,8 @@ void Ini::NotSaved(const std::string& path, const std::string& why, std::string_
 
 void Ini::ActionDone() {
     lockGivenUp_.clear();
-    for (const auto& n : notSaved_) sys_.Say("not saved to " + n.path + ": " + n.what + " (" + n.why + ")");
+    for (const auto& n : notSaved_)
+        sys_.Say("not saved to " + n.path + ": " + n.what + " (" + n.why + ")");
     notSaved_.clear();
 }
 

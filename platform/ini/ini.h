@@ -41,8 +41,8 @@
 // value's text ends at its first NUL byte.
 #pragma once
 
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>

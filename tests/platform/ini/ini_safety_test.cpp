@@ -157,7 +157,8 @@ protected:
         ::close(fds[0]);
         int status = 0;
         EXPECT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "the child failed: " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1)
+            << "the child failed: " << status;
         o.saved = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         return o;
     }
@@ -214,16 +215,13 @@ TEST_F(IniSafety, FileSystemSituations) {
     const std::string settings = "[ScreenSaver.Zandrel]\nPWProtected=1\n";
     auto unchanged = [](const Scene& s) { EXPECT_EQ(Slurp(s.other), s.otherBefore); };
     const Situation situations[] = {
-        {"the user's own file in a private folder",
-         Runner::Me,
-         [&](Scene& s) { s.Folder(s.settings, 0700, me, myGroup); },
-         true, "",
+        {"the user's own file in a private folder", Runner::Me,
+         [&](Scene& s) { s.Folder(s.settings, 0700, me, myGroup); }, true, "",
          [](const Scene& s) {
              EXPECT_EQ(Slurp(s.file()), "[S]\r\nk=1\r\n");
              EXPECT_EQ(LStat(s.file()).st_mode & 07777, 0600u);
          }},
-        {"another user's link in a sticky shared folder, to the user's profile",
-         Runner::Victim,
+        {"another user's link in a sticky shared folder, to the user's profile", Runner::Victim,
          [&](Scene& s) {
              s.Folder(s.settings, 01777, 0, 0);
              s.Folder(s.base / "home", 0700, s.vu(), s.vg());
@@ -236,8 +234,7 @@ TEST_F(IniSafety, FileSystemSituations) {
              unchanged(s);
              EXPECT_TRUE(fs::is_symlink(fs::symlink_status(s.file())));
          }},
-        {"the user's own link in a sticky shared folder",
-         Runner::Victim,
+        {"the user's own link in a sticky shared folder", Runner::Victim,
          [&](Scene& s) {
              s.Folder(s.settings, 01777, 0, 0);
              s.Folder(s.base / "home", 0700, s.vu(), s.vg());
@@ -248,8 +245,7 @@ TEST_F(IniSafety, FileSystemSituations) {
          [&](const Scene& s) {
              EXPECT_EQ(Slurp(s.base / "home" / "zandrel.ini"), settings + "\n[S]\nk=1\n");
          }},
-        {"root for a user: the user's link to a file of root",
-         Runner::Me,
+        {"root for a user: the user's link to a file of root", Runner::Me,
          [&](Scene& s) {
              s.Folder(s.settings, 0700, s.vu(), s.vg());
              s.File(s.base / "shadow", "root:*:19000:0:99999:7:::\n", 0640, 0, 0);
@@ -257,8 +253,7 @@ TEST_F(IniSafety, FileSystemSituations) {
              s.Link(s.other, s.file(), s.vu(), s.vg());
          },
          false, "which is not theirs", unchanged},
-        {"root for a user: the user's file keeps its owner, group and mode",
-         Runner::Me,
+        {"root for a user: the user's file keeps its owner, group and mode", Runner::Me,
          [&](Scene& s) {
              s.Folder(s.settings, 0700, s.vu(), s.vg());
              s.File(s.file(), settings, 0640, s.vu(), s.vg());
@@ -270,44 +265,35 @@ TEST_F(IniSafety, FileSystemSituations) {
              EXPECT_EQ(st.st_gid, s.vg());
              EXPECT_EQ(st.st_mode & 07777, 0640u);
          }},
-        {"root for a user: a new file and its lock are the user's",
-         Runner::Me,
-         [&](Scene& s) { s.Folder(s.settings, 0700, s.vu(), s.vg()); },
-         true, "",
+        {"root for a user: a new file and its lock are the user's", Runner::Me,
+         [&](Scene& s) { s.Folder(s.settings, 0700, s.vu(), s.vg()); }, true, "",
          [&](const Scene& s) {
              EXPECT_EQ(LStat(s.file()).st_uid, s.vu());
              EXPECT_EQ(LStat(s.settings / ".control.ini.lock").st_uid, s.vu());
          }},
-        {"a settings folder of another user",
-         Runner::Victim,
-         [&](Scene& s) { s.Folder(s.settings, 01777, s.ou(), s.og()); },
-         false, "belongs to another user",
+        {"a settings folder of another user", Runner::Victim,
+         [&](Scene& s) { s.Folder(s.settings, 01777, s.ou(), s.og()); }, false,
+         "belongs to another user", [](const Scene& s) { EXPECT_FALSE(fs::exists(s.file())); }},
+        {"a folder others can write, not sticky", Runner::Me,
+         [&](Scene& s) { s.Folder(s.settings, 0777, me, myGroup); }, false,
+         "can be written by other users and is not sticky",
          [](const Scene& s) { EXPECT_FALSE(fs::exists(s.file())); }},
-        {"a folder others can write, not sticky",
-         Runner::Me,
-         [&](Scene& s) { s.Folder(s.settings, 0777, me, myGroup); },
-         false, "can be written by other users and is not sticky",
+        {"a folder its group can write, the group another user's", Runner::Victim,
+         [&](Scene& s) { s.Folder(s.settings, 0770, s.vu(), s.og()); }, false,
+         "can be written by other users and is not sticky",
          [](const Scene& s) { EXPECT_FALSE(fs::exists(s.file())); }},
-        {"a folder its group can write, the group another user's",
-         Runner::Victim,
-         [&](Scene& s) { s.Folder(s.settings, 0770, s.vu(), s.og()); },
-         false, "can be written by other users and is not sticky",
-         [](const Scene& s) { EXPECT_FALSE(fs::exists(s.file())); }},
-        {"a FIFO",
-         Runner::Me,
+        {"a FIFO", Runner::Me,
          [&](Scene& s) {
              s.Folder(s.settings, 0700, me, myGroup);
              ASSERT_EQ(::mkfifo(s.file().c_str(), 0600), 0);
          },
          false, "(not a regular file): every setting reads as its default",
          [](const Scene& s) { EXPECT_TRUE(fs::is_fifo(s.file())); }},
-        {"a folder in its place",
-         Runner::Me,
-         [&](Scene& s) { s.Folder(s.file(), 0700, me, myGroup); },
-         false, "(a folder, not a regular file)",
+        {"a folder in its place", Runner::Me,
+         [&](Scene& s) { s.Folder(s.file(), 0700, me, myGroup); }, false,
+         "(a folder, not a regular file)",
          [](const Scene& s) { EXPECT_TRUE(fs::is_directory(s.file())); }},
-        {"a file over the size limit",
-         Runner::Me,
+        {"a file over the size limit", Runner::Me,
          [&](Scene& s) {
              s.Folder(s.settings, 0700, me, myGroup);
              s.File(s.file(), settings, 0600, me, myGroup);
@@ -315,8 +301,7 @@ TEST_F(IniSafety, FileSystemSituations) {
          },
          false, "(larger than 16777216 bytes)",
          [](const Scene& s) { EXPECT_EQ(fs::file_size(s.file()), zp::kMaxSettingsBytes + 1); }},
-        {"a file the user may not read",
-         Runner::NonRoot,
+        {"a file the user may not read", Runner::NonRoot,
          [&](Scene& s) {
              const uid_t u = me == 0 ? s.vu() : me;
              const gid_t g = me == 0 ? s.vg() : myGroup;
@@ -325,8 +310,7 @@ TEST_F(IniSafety, FileSystemSituations) {
          },
          false, "(Permission denied): every setting reads as its default",
          [](const Scene& s) { EXPECT_EQ(LStat(s.file()).st_mode & 07777, 0200u); }},
-        {"a read-only file",
-         Runner::Me,
+        {"a read-only file", Runner::Me,
          [&](Scene& s) {
              s.Folder(s.settings, 0700, me, myGroup);
              s.File(s.file(), settings, 0444, me, myGroup);
@@ -340,9 +324,9 @@ TEST_F(IniSafety, FileSystemSituations) {
     };
     int n = 0;
     for (const auto& c : situations) {
-        const bool needsUsers =
-            c.runner == Runner::Victim || (c.runner == Runner::NonRoot && me == 0) ||
-            std::string(c.what).rfind("root", 0) == 0;
+        const bool needsUsers = c.runner == Runner::Victim ||
+                                (c.runner == Runner::NonRoot && me == 0) ||
+                                std::string(c.what).rfind("root", 0) == 0;
         if (std::string(c.what).rfind("root", 0) == 0 && me != 0) {
             std::printf("skipped \"%s\": the suite does not run as root\n", c.what);
             continue;
@@ -358,13 +342,14 @@ TEST_F(IniSafety, FileSystemSituations) {
         s.settings = s.base / "settings";
         c.make(s);
         if (::testing::Test::HasFatalFailure()) return;
-        const bool asVictim = c.runner == Runner::Victim || (c.runner == Runner::NonRoot && me == 0);
-        Outcome o = AsUser(asVictim ? static_cast<int>(users.victim().uid) : -1,
-                           asVictim ? users.victim().gid : 0, s.settings, [] {
-                               GetPrivateProfileInt("ScreenSaver.Zandrel", "PWProtected", 0,
-                                                    "control.ini");
-                               return WritePrivateProfileString("S", "k", "1", "control.ini") != 0;
-                           });
+        const bool asVictim =
+            c.runner == Runner::Victim || (c.runner == Runner::NonRoot && me == 0);
+        Outcome o =
+            AsUser(asVictim ? static_cast<int>(users.victim().uid) : -1,
+                   asVictim ? users.victim().gid : 0, s.settings, [] {
+                       GetPrivateProfileInt("ScreenSaver.Zandrel", "PWProtected", 0, "control.ini");
+                       return WritePrivateProfileString("S", "k", "1", "control.ini") != 0;
+                   });
         EXPECT_EQ(o.saved, c.saved) << c.what << "\n" << o.said;
         if (c.said[0]) {
             EXPECT_NE(o.said.find(c.said), std::string::npos) << c.what << ": " << o.said;
@@ -421,7 +406,8 @@ TEST_F(IniSafety, HeldLockIsWaitedForOnceAnAction) {
     EXPECT_FALSE(WritePrivateProfileString("ScreenSaver.Zandrel", "xVelocity", "9", "control.ini"));
     ::close(fd);  // free now, but the action has given up on it
     EXPECT_FALSE(WritePrivateProfileString("ScreenSaver.Zandrel", "Sound", "0", "control.ini"));
-    EXPECT_FALSE(WritePrivateProfileString("ScreenSaver.Zandrel", "PWProtected", "1", "control.ini"));
+    EXPECT_FALSE(
+        WritePrivateProfileString("ScreenSaver.Zandrel", "PWProtected", "1", "control.ini"));
     EXPECT_EQ(Slurp(dir() / "control.ini"), "[ScreenSaver.Zandrel]\nxVelocity=3\n");
     EXPECT_TRUE(sys().Said().empty()) << "said once the action is done";
     sys().InputAwaited();
