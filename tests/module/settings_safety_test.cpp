@@ -106,9 +106,12 @@ TEST_P(SettingsSafety, StoredFormsAreWipedOnceCompared) {
         std::string stored = Stored(typed);
         const std::string needle = Masked(stored);
         const std::string renewed = Masked(Stored("Grader"));
-        std::string file =
-            "[ScreenSaver.Zandrel]\r\nPWProtected=1\r\n[ScreenSaver]\r\nPassword=" + stored +
-            "\r\n";
+        // Built in one buffer, so that no copy but this one is left to wipe.
+        std::string file;
+        file.reserve(128);
+        file += "[ScreenSaver.Zandrel]\r\nPWProtected=1\r\n[ScreenSaver]\r\nPassword=";
+        file += stored;
+        file += "\r\n";
         const int fd = ::open(IniPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
