@@ -17,7 +17,7 @@
 namespace ztest {
 namespace {
 
-class SettingsSafety : public ModuleRun, public ::testing::WithParamInterface<const char*> {
+class SettingsSafety : public ModuleRun {
 protected:
     int Occurrences(const std::string& text, const std::string& part) const {
         int n = 0;
@@ -25,13 +25,15 @@ protected:
             ++n;
         return n;
     }
+    // The stored form of typed is found nowhere in memory after a protected run and a
+    // change of the password (below).
+    void ExpectWipedOnceCompared(const char* typed);
 };
 
 // A settings file that cannot be read: said once in each mode; the saver runs as without
 // protection (the user is not locked out); the configuration's OK fails with its box and
 // leaves the file as it stands.
-using SettingsSafetyRun = SettingsSafety;
-TEST_F(SettingsSafetyRun, UnreadableFileIsSaidInBothModesAndNeverReplaced) {
+TEST_F(SettingsSafety, UnreadableFileIsSaidInBothModesAndNeverReplaced) {
     ASSERT_EQ(::mkfifo(IniPath().c_str(), 0600), 0);
     const std::string unreadable = "zandrel: cannot read the settings file " + IniPath() +
                                    " (not a regular file): every setting reads as its default, "
@@ -100,43 +102,43 @@ std::string Masked(std::string s) {
 // dialog have compared it, no copy is left in the program's memory (file buffers, the
 // settings' lines, the module's buffers). A short one is looked for too: its line fits in a
 // string's own small buffer.
-TEST_P(SettingsSafety, StoredFormsAreWipedOnceCompared) {
-    {
-        const char* typed = GetParam();
-        std::string stored = Stored(typed);
-        const std::string needle = Masked(stored);
-        const std::string renewed = Masked(Stored("Grader"));
-        // Built in one buffer, so that no copy but this one is left to wipe.
-        std::string file;
-        file.reserve(128);
-        file += "[ScreenSaver.Zandrel]\r\nPWProtected=1\r\n[ScreenSaver]\r\nPassword=";
-        file += stored;
-        file += "\r\n";
-        const int fd = ::open(IniPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
-        ::close(fd);
-        zp::WipeBytes(file.data(), file.size());
-        zp::WipeBytes(stored.data(), stored.size());
-
-        // The running saver asks, and the password unlocks it.
-        Run("/s", std::string("wait 200\nkey space\nwait 100\ntype ") + typed + "\nkey enter\n");
-        ASSERT_EQ(result.exitCode, 0);
-        ASSERT_EQ(Count("dialog end 2001 1"), 1) << "the prompt took the password";
-        EXPECT_EQ(CountInMemory(needle), 0) << typed << ": after the prompt";
-
-        // The configuration changes it: the old one is compared, the new one written.
-        Run("/c", std::string("wait 200\nkey alt+s\nwait 200\ntype ") + typed +
-                      "\nkey tab\ntype Grader\nkey tab\ntype Grader\nkey enter\nwait 200\n"
-                      "key enter\n");
-        ASSERT_EQ(Count("dialog end 2000 1"), 1) << "the password was changed";
-        EXPECT_EQ(CountInMemory(needle), 0) << typed << ": after the change";
-        EXPECT_EQ(CountInMemory(renewed), 0) << typed << ": the new one, after the change";
-    }
+TEST_F(SettingsSafety, ShortStoredFormIsWipedOnceCompared) { ExpectWipedOnceCompared("Bulldz"); }
+TEST_F(SettingsSafety, LongStoredFormIsWipedOnceCompared) {
+    ExpectWipedOnceCompared("Dozerpassword");
 }
 
-INSTANTIATE_TEST_SUITE_P(ShortAndLong, SettingsSafety,
-                         ::testing::Values("Bulldz", "Dozerpassword"));
+// Each password in a test of its own: a process of its own, with the module's globals fresh.
+void SettingsSafety::ExpectWipedOnceCompared(const char* typed) {
+    std::string stored = Stored(typed);
+    const std::string needle = Masked(stored);
+    const std::string renewed = Masked(Stored("Grader"));
+    // Built in one buffer, so that no copy but this one is left to wipe.
+    std::string file;
+    file.reserve(128);
+    file += "[ScreenSaver.Zandrel]\r\nPWProtected=1\r\n[ScreenSaver]\r\nPassword=";
+    file += stored;
+    file += "\r\n";
+    const int fd = ::open(IniPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    ::close(fd);
+    zp::WipeBytes(file.data(), file.size());
+    zp::WipeBytes(stored.data(), stored.size());
+
+    // The running saver asks, and the password unlocks it.
+    Run("/s", std::string("wait 200\nkey space\nwait 100\ntype ") + typed + "\nkey enter\n");
+    ASSERT_EQ(result.exitCode, 0);
+    ASSERT_EQ(Count("dialog end 2001 1"), 1) << "the prompt took the password";
+    EXPECT_EQ(CountInMemory(needle), 0) << typed << ": after the prompt";
+
+    // The configuration changes it: the old one is compared, the new one written.
+    Run("/c", std::string("wait 200\nkey alt+s\nwait 200\ntype ") + typed +
+                  "\nkey tab\ntype Grader\nkey tab\ntype Grader\nkey enter\nwait 200\n"
+                  "key enter\n");
+    ASSERT_EQ(Count("dialog end 2000 1"), 1) << "the password was changed";
+    EXPECT_EQ(CountInMemory(needle), 0) << typed << ": after the change";
+    EXPECT_EQ(CountInMemory(renewed), 0) << typed << ": the new one, after the change";
+}
 
 }  // namespace
 }  // namespace ztest

@@ -282,6 +282,9 @@ TEST_F(IniSafety, FileSystemSituations) {
          [&](Scene& s) { s.Folder(s.settings, 0770, s.vu(), s.og()); }, false,
          "can be written by other users and is not sticky",
          [](const Scene& s) { EXPECT_FALSE(fs::exists(s.file())); }},
+        {"a folder its group can write, the group the user's own (a umask of 002)", Runner::Victim,
+         [&](Scene& s) { s.Folder(s.settings, 0770, s.vu(), s.vg()); }, true, "",
+         [](const Scene& s) { EXPECT_EQ(Slurp(s.file()), "[S]\r\nk=1\r\n"); }},
         {"a FIFO", Runner::Me,
          [&](Scene& s) {
              s.Folder(s.settings, 0700, me, myGroup);
