@@ -16,6 +16,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -117,8 +118,11 @@ public:
     const std::vector<std::string>& Said() const { return said_; }
 
     // The module is about to wait for input (or has ended): what one action of the user
-    // asked of the system is done, and what it left to say is said (assembly.cpp).
-    void InputAwaited();
+    // asked of the system is done, and what it left to say is said (the subsystems that
+    // care are told: assembly.cpp).
+    void InputAwaited() {
+        if (inputAwaited_) inputAwaited_();
+    }
 
 private:
     // Makes this the current system and gives it its module instance (core/system.cpp).
@@ -139,6 +143,7 @@ private:
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<Backend> backend_;
     std::ostream* sayTo_ = nullptr;
+    std::function<void()> inputAwaited_;
     std::vector<std::string> said_;
 };
 
