@@ -9,7 +9,7 @@
 // flushed to disk and renamed over the original, so a failure leaves the
 // original as it was.
 //
-// Safety of an edit (docs/host.md tells the user the same):
+// Safety of an edit (settings_file.h has the file rules; docs/host.md tells the user):
 // - Writers of one file serialise on an advisory lock (flock on the file
 //   ".NAME.lock" beside it) from the read to the rename, so two processes that
 //   edit the same file at once both keep their edit. A writer waits for a held
