@@ -2,6 +2,7 @@
 #include "host/recorder.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/system.h"
 #include "gdi/gdi.h"
@@ -136,6 +137,8 @@ bool Recorder::Finish(System& sys) {
         }
     }
     if (!opts_.tracePath.empty() && !sys.trace().FileWritten()) {
+        // A trace with lines missing is not left behind (the program made the file).
+        std::remove(opts_.tracePath.c_str());
         err_ << "zandrel: cannot write the trace file " << opts_.tracePath << "\n";
         ok = false;
     }
