@@ -39,6 +39,10 @@ public:
             return;
         }
         path_ = pattern;
+        // Open to other users to pass through, as a folder made plainly is (mkdtemp makes it
+        // private): some tests run a part as another user inside it.
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms(0755), ec);
     }
     ~TempDir() {
         std::error_code ec;

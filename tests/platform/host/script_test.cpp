@@ -118,6 +118,13 @@ TEST(HostScript, RefusedLinesGiveTheirNumber) {
         {"type a\xED\xA0\x80", 1, kNotAnsi2},      // a surrogate
         {"type a\xC2\x81", 1, kNotAnsi2},          // U+0081, which 1252 leaves out
         {"type a\tb", 1, "type: character 2 of the text has no key (a control character)"},
+        // A mistyped type line may hold a password: it is not repeated, nor lower-cased.
+        {"typeSECRETPW", 1,
+         "unknown event: the line begins with \"type\" but has no blank after it (its text "
+         "is not shown)"},
+        {"  TYPE:Hunter2", 1,
+         "unknown event: the line begins with \"type\" but has no blank after it (its text "
+         "is not shown)"},
         {"click-item", 1, "click-item needs a control id, -32768 to 65535"},
         {"click-item 65536", 1, "click-item needs a control id, -32768 to 65535"},
     };
