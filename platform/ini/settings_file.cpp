@@ -135,43 +135,89 @@ bool MayFollow(const fs::path& link, const struct stat& lst, std::string* why) {
 
 }  // namespace
 
-// The file that a read or write works on: path itself or, when path is a symbolic link that
-// may be followed, the link's final target, so that the link stays a link and every file
-// sharing the target sees the edit. False (with why) for a loop of links or a link that may
-// not be followed.
+// The file that a read or write works on: path itself or, when a symbolic link on the way may
+// be followed, the path with every link replaced by its target, so that the link stays a link
+// and every file sharing the target sees the edit. The path is walked one name at a time, so
+// a link anywhere on the way (the settings folder itself, or a folder above it) is judged as
+// a link at the file's own name is. False (with why) for a loop of links, a link that may not
+// be followed, or a file of another user planted in a folder others can write.
 bool ResolveLinks(const fs::path& path, fs::path* target, std::string* why) {
-    fs::path p = path;
-    std::vector<uid_t> strangers;  // owners of the followed links that are neither us nor root
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            // A file reached through another user's link must be that user's own (or not yet
-            // there, in a folder of that user): the link gives nothing its maker could not
-            // write.
-            const bool there = ::lstat(p.c_str(), &st) == 0;
-            if (!there && ::stat(FolderOf(p).c_str(), &st) != 0) st.st_uid = 0;
-            for (uid_t u : strangers) {
-                if (st.st_uid != u) {
-                    *why = "a link made by another user (uid " + UidText(u) + ") leads to " +
-                           p.string() + ", which is not theirs";
-                    return false;
-                }
-            }
-            *target = p;
-            return true;
+    std::vector<std::string> rest;  // the names still to walk, the next one last
+    auto push = [&rest](const fs::path& names) {
+        std::vector<std::string> in;
+        for (const auto& n : names.relative_path()) in.push_back(n.string());
+        rest.insert(rest.end(), in.rbegin(), in.rend());
+    };
+    push(path);
+    fs::path at = path.root_path();  // walked so far, with no link in it
+    std::vector<uid_t> strangers;    // owners of the followed links that are neither us nor root
+    bool followed = false;
+    int hops = 0;
+    while (!rest.empty()) {
+        const std::string name = std::move(rest.back());
+        rest.pop_back();
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            at = at.empty() || at.filename() == ".." ? at / ".." : at.parent_path();
+            continue;
         }
-        if (!MayFollow(p, st, why)) return false;
-        if (st.st_uid != ::geteuid() && st.st_uid != 0) strangers.push_back(st.st_uid);
-        std::error_code ec;
-        fs::path next = fs::read_symlink(p, ec);
-        if (ec) {
-            *why = "cannot follow the link " + p.string() + ": " + ec.message();
+        fs::path next = at / name;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) {
+            // Not there (yet): the rest of the way holds no link either.
+            at = std::move(next);
+            while (!rest.empty()) {
+                at /= rest.back();
+                rest.pop_back();
+            }
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            at = std::move(next);
+            continue;
+        }
+        if (++hops > 40) {
+            *why = "too many levels of symbolic links at " + path.string();
             return false;
         }
-        p = next.is_absolute() ? next : p.parent_path() / next;
+        if (!MayFollow(next, st, why)) return false;
+        if (st.st_uid != ::geteuid() && st.st_uid != 0) strangers.push_back(st.st_uid);
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(next, ec);
+        if (ec) {
+            *why = "cannot follow the link " + next.string() + ": " + ec.message();
+            return false;
+        }
+        if (to.is_absolute()) at = to.root_path();
+        push(to);
+        followed = true;
     }
-    *why = "too many levels of symbolic links at " + path.string();
-    return false;
+    const fs::path file = followed ? at : path;
+    // A file reached through another user's link must be that user's own (or not yet there,
+    // in a folder of that user): the link gives nothing its maker could not write.
+    struct stat st {};
+    const bool there = ::lstat(file.c_str(), &st) == 0;
+    struct stat dir {};
+    const bool dirThere = ::stat(FolderOf(file).c_str(), &dir) == 0;
+    const uid_t owner = there ? st.st_uid : dirThere ? dir.st_uid : 0;
+    for (uid_t u : strangers) {
+        if (owner != u) {
+            *why = "a link made by another user (uid " + UidText(u) + ") leads to " +
+                   file.string() + ", which is not theirs";
+            return false;
+        }
+    }
+    // In a folder others can write, a file of neither this user, root nor the folder's owner
+    // was put there by someone else (the kernel's protected regular files): reading it
+    // would give this user another's password, writing it would give another this user's.
+    if (there && dirThere && st.st_uid != ::geteuid() && st.st_uid != 0 &&
+        st.st_uid != dir.st_uid && OpenToOthers(dir)) {
+        *why = file.string() + " belongs to another user (uid " + UidText(st.st_uid) +
+               ") in a folder others can write";
+        return false;
+    }
+    *target = file;
+    return true;
 }
 
 // Makes the missing folders of dir, each 0700 whatever the umask (the XDG base-directory
@@ -203,13 +249,19 @@ bool WriteLock::Take(const fs::path& file, std::chrono::milliseconds wait, std::
                      bool* timedOut) {
     *timedOut = false;
     fs::path lockPath = FolderOf(file) / SideName(file, ".lock");
-    fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    // Only a lock file made here and now is given to the folder's owner: one already there
+    // may be a hard link to a file of root's.
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    fd_ = ::open(lockPath.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+    if (fd_ >= 0) {
+        GiveToFolderOwner(fd_, FolderOf(file));
+    } else if (errno == EEXIST) {
+        fd_ = ::open(lockPath.c_str(), kFlags);
+    }
     if (fd_ < 0) {
         *why = "cannot open the lock file " + lockPath.string() + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid()) GiveToFolderOwner(fd_, FolderOf(file));
     const auto until = std::chrono::steady_clock::now() + wait;
     for (;;) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;

@@ -30,10 +30,11 @@ fs::path FolderOf(const fs::path& file);
 // sticky (so that no one else can rename or remove this user's files there).
 std::string FolderRefusal(const fs::path& dir);
 
-// The file that a read or write works on: path itself or, when path is a symbolic link that
-// may be followed, the link's final target, so that the link stays a link and every file
-// sharing the target sees the edit. False (with why) for a loop of links or a link that may
-// not be followed.
+// The file that a read or write works on: path itself or, when links on the way (at the
+// file's name or at any folder above it) may be followed, the path with each replaced by its
+// target, so that the link stays a link and every file sharing the target sees the edit.
+// False (with why) for a loop of links, a link that may not be followed, or, in a folder
+// others can write, a file of a user who is neither this one, root nor the folder's owner.
 bool ResolveLinks(const fs::path& path, fs::path* target, std::string* why);
 
 // Makes the missing folders of dir, each 0700 whatever the umask (the XDG base-directory

@@ -245,6 +245,74 @@ TEST_F(IniSafety, FileSystemSituations) {
          [&](const Scene& s) {
              EXPECT_EQ(Slurp(s.base / "home" / "zandrel.ini"), settings + "\n[S]\nk=1\n");
          }},
+        {"another user's link as the settings folder, in a sticky shared folder", Runner::Victim,
+         [&](Scene& s) {
+             s.Folder(s.base / "share", 01777, 0, 0);
+             s.Folder(s.base / "home", 0700, s.vu(), s.vg());
+             s.settings = s.base / "share" / "zandrel";
+             s.Link(s.base / "home", s.settings, s.ou(), s.og());
+         },
+         false, "is a link made by another user",
+         [](const Scene& s) { EXPECT_FALSE(fs::exists(s.base / "home" / "control.ini")); }},
+        {"another user's link higher up the way, in a sticky shared folder", Runner::Victim,
+         [&](Scene& s) {
+             s.Folder(s.base / "share", 01777, 0, 0);
+             s.Folder(s.base / "home" / "zandrel", 0700, s.vu(), s.vg());
+             s.settings = s.base / "share" / "up" / "zandrel";
+             s.Link(s.base / "home", s.base / "share" / "up", s.ou(), s.og());
+         },
+         false, "is a link made by another user",
+         [](const Scene& s) {
+             EXPECT_FALSE(fs::exists(s.base / "home" / "zandrel" / "control.ini"));
+         }},
+        {"the user's own link as the settings folder, in a sticky shared folder", Runner::Victim,
+         [&](Scene& s) {
+             s.Folder(s.base / "share", 01777, 0, 0);
+             s.Folder(s.base / "home" / "zandrel", 0700, s.vu(), s.vg());
+             s.settings = s.base / "share" / "zandrel";
+             s.Link("../home/zandrel", s.settings, s.vu(), s.vg());
+         },
+         true, "",
+         [](const Scene& s) {
+             EXPECT_EQ(Slurp(s.base / "home" / "zandrel" / "control.ini"), "[S]\r\nk=1\r\n");
+         }},
+        {"another user's file put in a sticky shared folder", Runner::Victim,
+         [&](Scene& s) {
+             s.Folder(s.settings, 01777, 0, 0);
+             s.File(s.file(), settings + "Password=abc\n", 0666, s.ou(), s.og());
+             s.Keep(s.file());
+         },
+         false, "in a folder others can write): every setting reads as its default", unchanged},
+        {"root in a sticky shared folder: another user's file", Runner::Me,
+         [&](Scene& s) {
+             s.Folder(s.settings, 01777, 0, 0);
+             s.File(s.file(), settings, 0666, s.ou(), s.og());
+             s.Keep(s.file());
+         },
+         false, "belongs to another user", unchanged},
+        {"root for a user: the user's settings folder a link to a folder of root", Runner::Me,
+         [&](Scene& s) {
+             s.Folder(s.base / "home", 0700, s.vu(), s.vg());
+             s.Folder(s.base / "etc", 0755, 0, 0);
+             s.settings = s.base / "home" / "zandrel";
+             s.Link(s.base / "etc", s.settings, s.vu(), s.vg());
+         },
+         false, "which is not theirs",
+         [](const Scene& s) { EXPECT_TRUE(fs::is_empty(s.base / "etc")); }},
+        {"root for a user: the user's lock file a hard link to a file of root", Runner::Me,
+         [&](Scene& s) {
+             s.Folder(s.settings, 0700, s.vu(), s.vg());
+             s.File(s.base / "shadow", "root:*:19000:0:99999:7:::\n", 0600, 0, 0);
+             ASSERT_EQ(
+                 ::link((s.base / "shadow").c_str(), (s.settings / ".control.ini.lock").c_str()),
+                 0);
+         },
+         true, "",
+         [](const Scene& s) {
+             const struct stat st = LStat(s.base / "shadow");
+             EXPECT_EQ(st.st_uid, 0u);
+             EXPECT_EQ(st.st_gid, 0u);
+         }},
         {"root for a user: the user's link to a file of root", Runner::Me,
          [&](Scene& s) {
              s.Folder(s.settings, 0700, s.vu(), s.vg());
@@ -338,6 +406,7 @@ TEST_F(IniSafety, FileSystemSituations) {
             std::printf("skipped \"%s\": %s\n", c.what, users.why().c_str());
             continue;
         }
+        SCOPED_TRACE(c.what);
         Scene s;
         s.users = &users;
         s.base = dir() / ("situation" + std::to_string(++n));
