@@ -19,14 +19,15 @@
 //   written; it then takes the mode, owner and group of the file it replaces,
 //   or 0600 for a file that is new. Temporaries left by a writer that died are
 //   removed by the next write, under the lock; no other file is.
-// - A symbolic link is followed only as the kernel's protected links would
-//   follow it: a link of this user or root, or one in a folder no one else can
+// - A symbolic link, at the file or at any folder on the way to it, is followed
+//   only as the kernel's protected links would follow it: a link of this user or root, or one in a folder no one else can
 //   write; a link of another user must lead to a file of that user. The edit
 //   goes to the link's final target (temporary beside the target, renamed over
 //   it): the link stays.
 // - The folder written in must belong to this user (or root), and be sticky if
 //   others can write in it; folders the service makes are 0700.
-// - A file this user may not write (read-only) or cannot read is left as it is.
+// - A file this user may not write (read-only) or cannot read is left as it is,
+//   and so is one that another user put in a folder others can write.
 // - Every failure of a file is said (System::Say) once the action is done, one
 //   line for each file and reason, naming the keys not saved; a settings file
 //   that cannot be read is said once.
