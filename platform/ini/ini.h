@@ -20,8 +20,9 @@
 //   or 0600 for a file that is new. Temporaries left by a writer that died are
 //   removed by the next write, under the lock; no other file is.
 // - A symbolic link, at the file or at any folder on the way to it, is followed
-//   only as the kernel's protected links would follow it: a link of this user or root, or one in a folder no one else can
-//   write; a link of another user must lead to a file of that user. The edit
+//   only as the kernel's protected links would follow it: a link of this user
+//   or root, or one in a folder no one else can write; a link of another user
+//   must lead to a file of that user. The edit
 //   goes to the link's final target (temporary beside the target, renamed over
 //   it): the link stays.
 // - The folder written in must belong to this user (or root), and be sticky if
