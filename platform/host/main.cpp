@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
     // Screen-sized buffers (a desktop picture read, the screen's first copy) are handed back
     // to the system when freed, not kept in the heap for the rest of a long run.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Past a limit on file sizes (ulimit -f) a write fails, as on a full disk, instead of
+    // killing the program in the middle of it: a save then fails aloud and leaves the old
+    // file, and a recording that cannot be written whole is removed.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The module's command line: the arguments joined by single blanks, as given.
     std::string cmdLine;
     for (int i = 1; i < argc; ++i) {

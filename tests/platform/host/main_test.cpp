@@ -169,8 +169,9 @@ TEST(HostMain, UnwritableRecordingSoundOrTraceEndsTheRunWithExitCode2) {
     EXPECT_EQ(ok.err, "");
 }
 
-// On a full disk (here: a limit on the size of every file the program writes) a recording
-// that could not be written whole is removed, and the run still ends with exit code 2.
+// On a full disk (here: a limit on the size of every file the program writes, `ulimit -f`) a
+// recording that could not be written whole is removed, and the run still ends with exit
+// code 2.
 TEST(HostMain, RecordingThatFailsIsRemoved) {
     const ztest::TempDir temp;
     const std::filesystem::path& dir = temp.path();
@@ -196,8 +197,9 @@ TEST(HostMain, RecordingThatFailsIsRemoved) {
             const int nullFd = ::open("/dev/null", O_WRONLY);
             ::dup2(nullFd, 1);
             ::dup2(errFd, 2);
-            // Writes past the limit fail (EFBIG) instead of killing the program (SIGXFSZ).
-            ::signal(SIGXFSZ, SIG_IGN);
+            // SIGXFSZ at its default (death), as a shell's `ulimit -f` leaves it: the program
+            // itself makes a write past the limit fail (EFBIG) instead of killing it.
+            ::signal(SIGXFSZ, SIG_DFL);
             struct rlimit small {};
             small.rlim_cur = small.rlim_max = c.limit;
             ::setrlimit(RLIMIT_FSIZE, &small);
