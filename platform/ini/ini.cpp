@@ -249,8 +249,11 @@ Ini::~Ini() { ActionDone(); }
 std::vector<IniLine> Ini::Load(const std::string& path) {
     std::string bytes, why;
     fs::path target;
-    ReadResult r = ResolveLinks(path, &target, &why) ? ReadAll(target.string(), &bytes, &why)
-                                                     : ReadResult::Failed;
+    // Read only where a write could be made: a file in a folder that another user may
+    // replace could give this user's saver that user's password.
+    ReadResult r = ReadResult::Failed;
+    if (ResolveLinks(path, &target, &why) && (why = FolderRefusal(FolderOf(target))).empty())
+        r = ReadAll(target.string(), &bytes, &why);
     WipedAtExit wiped(bytes);
     if (r == ReadResult::Failed) {
         sys_.trace().Line("ini unreadable %s: %s", path.c_str(), why.c_str());

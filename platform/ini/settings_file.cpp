@@ -102,14 +102,27 @@ ReadResult ReadAll(const std::string& path, std::string* bytes, std::string* why
 // this user (or root, or this user be root), and when others may write in it, it must be
 // sticky (so that no one else can rename or remove this user's files there).
 std::string FolderRefusal(const fs::path& dir) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) return "";  // made (0700) later, or its failure said
+    // The folder and each folder above it, as ssh's StrictModes checks them: whoever may
+    // rename a folder on the way could put a folder of their own in its place.
+    std::error_code ec;
+    const fs::path whole = fs::absolute(dir, ec);
     const uid_t me = ::geteuid();
-    if (me != 0 && st.st_uid != me && st.st_uid != 0)
-        return "the folder " + dir.string() + " belongs to another user (uid " +
-               UidText(st.st_uid) + ")";
-    if (OpenToOthers(st) && !(st.st_mode & S_ISVTX))
-        return "the folder " + dir.string() + " can be written by other users and is not sticky";
+    for (fs::path d = dir; !d.empty();) {
+        struct stat st {};
+        // A folder not there yet is made (0700) later, or its failure said.
+        if (::stat(d.c_str(), &st) == 0) {
+            if (me != 0 && st.st_uid != me && st.st_uid != 0)
+                return "the folder " + d.string() + " belongs to another user (uid " +
+                       UidText(st.st_uid) + ")";
+            if (OpenToOthers(st) && !(st.st_mode & S_ISVTX))
+                return "the folder " + d.string() +
+                       " can be written by other users and is not sticky";
+        }
+        if (ec) break;
+        fs::path up = (d == dir ? whole : d).parent_path();
+        if (up == (d == dir ? whole : d)) break;
+        d = std::move(up);
+    }
     return "";
 }
 

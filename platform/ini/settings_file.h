@@ -25,9 +25,10 @@ ReadResult ReadAll(const std::string& path, std::string* bytes, std::string* why
 // The folder a file is in ("." for a bare name).
 fs::path FolderOf(const fs::path& file);
 
-// Why settings may not be written in this folder, or "" when they may: it must belong to
-// this user (or root, or this user be root), and when others may write in it, it must be
-// sticky (so that no one else can rename or remove this user's files there).
+// Why settings may not be read or written in this folder, or "" when they may: it and every
+// folder above it must belong to this user (or root, or this user be root), and when others
+// may write in one, it must be sticky (so that no one else can rename or remove this user's
+// files and folders there, or put others in their place).
 std::string FolderRefusal(const fs::path& dir);
 
 // The file that a read or write works on: path itself or, when links on the way (at the

@@ -342,6 +342,29 @@ TEST_F(IniSafety, FileSystemSituations) {
         {"a settings folder of another user", Runner::Victim,
          [&](Scene& s) { s.Folder(s.settings, 01777, s.ou(), s.og()); }, false,
          "belongs to another user", [](const Scene& s) { EXPECT_FALSE(fs::exists(s.file())); }},
+        {"a settings folder of another user, with their file in it", Runner::Victim,
+         [&](Scene& s) {
+             s.Folder(s.settings, 0755, s.ou(), s.og());
+             s.File(s.file(), settings + "Password=abc\n", 0644, s.ou(), s.og());
+             s.Keep(s.file());
+         },
+         false, ")): every setting reads as its default", unchanged},
+        {"a folder above the settings folder belongs to another user", Runner::Victim,
+         [&](Scene& s) {
+             s.Folder(s.base / "theirs" / "mine", 0700, s.vu(), s.vg());
+             ASSERT_EQ(::chown((s.base / "theirs").c_str(), s.ou(), s.og()), 0);
+             s.settings = s.base / "theirs" / "mine";
+         },
+         false, "theirs belongs to another user",
+         [](const Scene& s) { EXPECT_FALSE(fs::exists(s.file())); }},
+        {"a folder above the settings folder others can write, not sticky", Runner::Me,
+         [&](Scene& s) {
+             s.Folder(s.base / "open" / "mine", 0700, me, myGroup);
+             ASSERT_EQ(::chmod((s.base / "open").c_str(), 0777), 0);
+             s.settings = s.base / "open" / "mine";
+         },
+         false, "open can be written by other users and is not sticky",
+         [](const Scene& s) { EXPECT_FALSE(fs::exists(s.file())); }},
         {"a folder others can write, not sticky", Runner::Me,
          [&](Scene& s) { s.Folder(s.settings, 0777, me, myGroup); }, false,
          "can be written by other users and is not sticky",
