@@ -237,7 +237,9 @@ bool ResolveLinks(const fs::path& path, fs::path* target, std::string* why) {
 // rule for the folders a program makes). False with why when one cannot be made.
 bool MakeFolders(const fs::path& dir, std::string* why) {
     std::error_code ec;
-    if (dir.empty() || fs::is_directory(dir, ec)) return true;
+    // A link is no folder here: the way to dir was walked without links, so one found now
+    // was put there since, and mkdir and open below refuse it.
+    if (dir.empty() || fs::is_directory(fs::symlink_status(dir, ec))) return true;
     if (!MakeFolders(dir.parent_path(), why)) return false;
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         *why = "cannot create " + dir.string() + ": " + std::strerror(errno);
