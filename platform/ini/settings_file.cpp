@@ -106,6 +106,13 @@ std::string FolderRefusal(const fs::path& dir) {
     // rename a folder on the way could put a folder of their own in its place.
     std::error_code ec;
     const fs::path whole = fs::absolute(dir, ec);
+#ifdef __EMSCRIPTEN__
+    // The web page's files are its own, in its memory: no other user can change a folder
+    // there, and the folders above the settings (the root among them) are 0777.
+    constexpr bool kFoldersAbove = false;
+#else
+    constexpr bool kFoldersAbove = true;
+#endif
     const uid_t me = ::geteuid();
     for (fs::path d = dir; !d.empty();) {
         struct stat st {};
@@ -118,7 +125,7 @@ std::string FolderRefusal(const fs::path& dir) {
                 return "the folder " + d.string() +
                        " can be written by other users and is not sticky";
         }
-        if (ec) break;
+        if (ec || !kFoldersAbove) break;
         fs::path up = (d == dir ? whole : d).parent_path();
         if (up == (d == dir ? whole : d)) break;
         d = std::move(up);
