@@ -20,40 +20,23 @@ struct KeyMap {
 
 // Every key that is not a letter or a digit.
 constexpr KeyMap kKeys[] = {
-    {SDLK_F1, VK_F1},
-    {SDLK_F2, 0x71},
-    {SDLK_F3, 0x72},
-    {SDLK_F4, 0x73},
-    {SDLK_F5, 0x74},
-    {SDLK_F6, 0x75},
-    {SDLK_F7, 0x76},
-    {SDLK_F8, 0x77},
-    {SDLK_F9, 0x78},
-    {SDLK_F10, VK_F10},
-    {SDLK_F11, 0x7A},
-    {SDLK_F12, VK_F12},
-    {SDLK_RETURN, VK_RETURN},
-    {SDLK_KP_ENTER, VK_RETURN},
-    {SDLK_ESCAPE, VK_ESCAPE},
-    {SDLK_TAB, VK_TAB},
-    {SDLK_BACKSPACE, VK_BACK},
-    {SDLK_SPACE, VK_SPACE},
-    {SDLK_LEFT, VK_LEFT},
-    {SDLK_UP, VK_UP},
-    {SDLK_RIGHT, VK_RIGHT},
-    {SDLK_DOWN, VK_DOWN},
-    {SDLK_HOME, VK_HOME},
-    {SDLK_END, VK_END},
-    {SDLK_PAGEUP, VK_PRIOR},
-    {SDLK_PAGEDOWN, VK_NEXT},
-    {SDLK_INSERT, VK_INSERT},
-    {SDLK_DELETE, VK_DELETE},
-    {SDLK_LSHIFT, VK_SHIFT},
-    {SDLK_RSHIFT, VK_SHIFT},
-    {SDLK_LCTRL, VK_CONTROL},
-    {SDLK_RCTRL, VK_CONTROL},
-    {SDLK_LALT, VK_MENU},
-    {SDLK_RALT, VK_MENU},
+    {SDLK_F1, VK_F1},          {SDLK_F2, 0x71},
+    {SDLK_F3, 0x72},           {SDLK_F4, 0x73},
+    {SDLK_F5, 0x74},           {SDLK_F6, 0x75},
+    {SDLK_F7, 0x76},           {SDLK_F8, 0x77},
+    {SDLK_F9, 0x78},           {SDLK_F10, VK_F10},
+    {SDLK_F11, 0x7A},          {SDLK_F12, VK_F12},
+    {SDLK_RETURN, VK_RETURN},  {SDLK_KP_ENTER, VK_RETURN},
+    {SDLK_ESCAPE, VK_ESCAPE},  {SDLK_TAB, VK_TAB},
+    {SDLK_BACKSPACE, VK_BACK}, {SDLK_SPACE, VK_SPACE},
+    {SDLK_LEFT, VK_LEFT},      {SDLK_UP, VK_UP},
+    {SDLK_RIGHT, VK_RIGHT},    {SDLK_DOWN, VK_DOWN},
+    {SDLK_HOME, VK_HOME},      {SDLK_END, VK_END},
+    {SDLK_PAGEUP, VK_PRIOR},   {SDLK_PAGEDOWN, VK_NEXT},
+    {SDLK_INSERT, VK_INSERT},  {SDLK_DELETE, VK_DELETE},
+    {SDLK_LSHIFT, VK_SHIFT},   {SDLK_RSHIFT, VK_SHIFT},
+    {SDLK_LCTRL, VK_CONTROL},  {SDLK_RCTRL, VK_CONTROL},
+    {SDLK_LALT, VK_MENU},      {SDLK_RALT, VK_MENU},
 };
 
 // The punctuation keys' virtual keys (VK_OEM_*), as the period's keyboard drivers gave them
@@ -63,8 +46,7 @@ constexpr KeyMap kKeys[] = {
 // that place comes first. Dead keys (no character of their own, SDLK_UNKNOWN) go by place.
 constexpr uint16_t kVkOem1 = 0xBA, kVkOemPlus = 0xBB, kVkOemComma = 0xBC, kVkOemMinus = 0xBD,
                    kVkOemPeriod = 0xBE, kVkOem2 = 0xBF, kVkOem3 = 0xC0, kVkOem4 = 0xDB,
-                   kVkOem5 = 0xDC, kVkOem6 = 0xDD, kVkOem7 = 0xDE, kVkOem8 = 0xDF,
-                   kVkOem102 = 0xE2;
+                   kVkOem5 = 0xDC, kVkOem6 = 0xDD, kVkOem7 = 0xDE, kVkOem8 = 0xDF, kVkOem102 = 0xE2;
 struct OemKey {
     SDL_Keycode key;     // the unshifted character; SDLK_UNKNOWN for a dead key
     SDL_Scancode place;  // SDL_SCANCODE_UNKNOWN: wherever the layout puts it
@@ -112,12 +94,18 @@ struct PlaceKey {
     uint16_t vk;
 };
 constexpr PlaceKey kPlaces[] = {
-    {SDL_SCANCODE_SEMICOLON, kVkOem1},     {SDL_SCANCODE_EQUALS, kVkOemPlus},
-    {SDL_SCANCODE_COMMA, kVkOemComma},     {SDL_SCANCODE_MINUS, kVkOemMinus},
-    {SDL_SCANCODE_PERIOD, kVkOemPeriod},   {SDL_SCANCODE_SLASH, kVkOem2},
-    {SDL_SCANCODE_GRAVE, kVkOem3},         {SDL_SCANCODE_LEFTBRACKET, kVkOem4},
-    {SDL_SCANCODE_BACKSLASH, kVkOem5},     {SDL_SCANCODE_NONUSHASH, kVkOem5},
-    {SDL_SCANCODE_RIGHTBRACKET, kVkOem6},  {SDL_SCANCODE_APOSTROPHE, kVkOem7},
+    {SDL_SCANCODE_SEMICOLON, kVkOem1},
+    {SDL_SCANCODE_EQUALS, kVkOemPlus},
+    {SDL_SCANCODE_COMMA, kVkOemComma},
+    {SDL_SCANCODE_MINUS, kVkOemMinus},
+    {SDL_SCANCODE_PERIOD, kVkOemPeriod},
+    {SDL_SCANCODE_SLASH, kVkOem2},
+    {SDL_SCANCODE_GRAVE, kVkOem3},
+    {SDL_SCANCODE_LEFTBRACKET, kVkOem4},
+    {SDL_SCANCODE_BACKSLASH, kVkOem5},
+    {SDL_SCANCODE_NONUSHASH, kVkOem5},
+    {SDL_SCANCODE_RIGHTBRACKET, kVkOem6},
+    {SDL_SCANCODE_APOSTROPHE, kVkOem7},
     {SDL_SCANCODE_NONUSBACKSLASH, kVkOem102},
 };
 

@@ -1,0 +1,173 @@
+#!/usr/bin/python3
+"""keyboard_test.py — typing on the user's own keyboard layout, under a real X server (Xvfb,
+-noreset so that the layout stays): with `setxkbmap de` and `fr`, a password with an umlaut
+(typed with the layout's own keys, a dead key on the French one) and an AltGr character is
+set in the change-password dialog and accepted at the saver's password prompt; the same
+password without its umlaut, or without its AltGr character, is refused.
+
+    tests/desktop/keyboard_test.py BUILD_ZANDREL
+
+Ends with `N passed, N failed`."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import xhost  # noqa: E402
+
+BUILD = sys.argv[1]
+W, H = 1024, 768
+DIALOG_OPEN = "dialog open"
+
+# Each layout's keys for the password "grün@" (as X key names, pressed where that layout
+# places them: AltGr for @ on both), and for the same without the umlaut and without the @,
+# which must be refused: a key whose character got lost would make them the same.
+LAYOUTS = [
+    ("de", ["g", "r", "udiaeresis", "n", "at"],
+     [["g", "r", "n", "at"], ["g", "r", "udiaeresis", "n"]]),
+    ("fr", ["g", "r", "dead_diaeresis", "u", "n", "at"],
+     [["g", "r", "n", "at"], ["g", "r", "dead_diaeresis", "u", "n"]]),
+]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+def wait_for(pred, seconds, what):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if pred():
+            return
+        time.sleep(0.05)
+    raise Failure(f"{what} (waited {seconds} s)")
+
+
+class Run:
+    """The program with a trace, so that the test waits for each dialog to be up."""
+
+    def __init__(self, x, tmp, cmd, **env):
+        self.x = x
+        self.trace = os.path.join(tmp, f"trace{cmd[1]}.txt")
+        self.proc = subprocess.Popen(
+            [BUILD, cmd], env=x.env(ZANDREL_SETTINGS_DIR=tmp, ZANDREL_TRACE=self.trace, **env),
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def lines(self, what):
+        try:
+            with open(self.trace) as f:
+                return [l for l in f if what in l]
+        except FileNotFoundError:
+            return []
+
+    def wait_dialogs(self, count, what):
+        wait_for(lambda: len(self.lines(DIALOG_OPEN)) >= count, 5, what)
+        time.sleep(0.2)
+
+    def keys(self, *names):
+        subprocess.run(["xdotool", "key", "--delay", "40", *names], env=self.x.env(),
+                       check=True)
+
+    def ended(self, seconds):
+        try:
+            return self.proc.wait(seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def layout(x, name):
+    subprocess.run(["setxkbmap", "-display", x.name, name], check=True)
+
+
+def set_password(x, tmp, keys):
+    with open(os.path.join(tmp, "control.ini"), "w") as f:
+        f.write("[ScreenSaver.Zandrel]\nPWProtected=1\n")
+    run = Run(x, tmp, "/c")
+    try:
+        run.wait_dialogs(1, "the configuration dialog did not open")
+        run.keys("alt+s")  # Set Password...
+        run.wait_dialogs(2, "Alt+S did not open the change-password dialog")
+        # New password, then Tab and the same again; Enter is OK, and OK of the
+        # configuration dialog saves it.
+        run.keys(*keys, "Tab", *keys, "Return")
+        wait_for(lambda: run.lines("dialog end"), 3, "the change-password dialog did not end")
+        time.sleep(0.2)
+        run.keys("Return")
+        code = run.ended(5)
+        check(code == 1, f"the configuration ended with {code}, not 1")
+    finally:
+        run.stop()
+    with open(os.path.join(tmp, "control.ini"), encoding="latin-1") as f:
+        check("Password=" in f.read(), "control.ini holds no password after OK")
+
+
+def prompt(x, tmp, keys):
+    """Starts the protected saver, moves the pointer to bring up the prompt, types keys and
+    Enter: True when the saver accepted them and ended."""
+    run = Run(x, tmp, "/s", ZANDREL_FULLSCREEN=1)
+    try:
+        wait_for(lambda: run.lines("timer"), 5, "the saver did not start")
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "mousemove", "300", "300", "sleep", "0.1", "mousemove", "500",
+                        "500"], env=x.env(), check=True)
+        run.wait_dialogs(1, "moving the pointer brought up no password prompt")
+        run.keys(*keys, "Return")
+        return run.ended(3) == 0
+    finally:
+        run.stop()
+
+
+def make_test(name, right, wrongs):
+    def test(x, tmp):
+        layout(x, name)
+        try:
+            set_password(x, tmp, right)
+            for wrong in wrongs:
+                check(not prompt(x, tmp, wrong), f"a password typed as {' '.join(wrong)} was accepted")
+            check(prompt(x, tmp, right), "the password typed as it was set was refused")
+        finally:
+            layout(x, "us")
+    test.__name__ = f"test_{name}_password_with_umlaut_and_altgr_set_and_accepted"
+    return test
+
+
+def main():
+    tests = [make_test(*l) for l in LAYOUTS]
+    passed = failed = 0
+    x = xhost.Xvfb(W, H, noreset=True)
+    try:
+        for fn in tests:
+            with tempfile.TemporaryDirectory() as tmp:
+                t = time.monotonic()
+                try:
+                    fn(x, tmp)
+                    passed += 1
+                    print(f"PASS {fn.__name__} ({time.monotonic() - t:.1f} s)")
+                except Failure as e:
+                    failed += 1
+                    print(f"FAIL {fn.__name__}: {e}")
+                except Exception:
+                    failed += 1
+                    print(f"FAIL {fn.__name__}:")
+                    traceback.print_exc(file=sys.stdout)
+    finally:
+        x.close()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
