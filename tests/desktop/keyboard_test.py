@@ -11,12 +11,9 @@ Ends with `N passed, N failed`."""
 import os
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import xhost  # noqa: E402
+from harness import check, run_tests, wait_for
 
 BUILD = sys.argv[1]
 W, H = 1024, 768
@@ -31,24 +28,6 @@ LAYOUTS = [
     ("fr", ["g", "r", "dead_diaeresis", "u", "n", "at"],
      [["g", "r", "n", "at"], ["g", "r", "dead_diaeresis", "u", "n"]]),
 ]
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-def wait_for(pred, seconds, what):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if pred():
-            return
-        time.sleep(0.05)
-    raise Failure(f"{what} (waited {seconds} s)")
 
 
 class Run:
@@ -145,28 +124,7 @@ def make_test(name, right, wrongs):
 
 
 def main():
-    tests = [make_test(*l) for l in LAYOUTS]
-    passed = failed = 0
-    x = xhost.Xvfb(W, H, noreset=True)
-    try:
-        for fn in tests:
-            with tempfile.TemporaryDirectory() as tmp:
-                t = time.monotonic()
-                try:
-                    fn(x, tmp)
-                    passed += 1
-                    print(f"PASS {fn.__name__} ({time.monotonic() - t:.1f} s)")
-                except Failure as e:
-                    failed += 1
-                    print(f"FAIL {fn.__name__}: {e}")
-                except Exception:
-                    failed += 1
-                    print(f"FAIL {fn.__name__}:")
-                    traceback.print_exc(file=sys.stdout)
-    finally:
-        x.close()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_tests([make_test(*l) for l in LAYOUTS], W, H, noreset=True)
 
 
 if __name__ == "__main__":

@@ -15,36 +15,15 @@ import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import xhost  # noqa: E402
+from harness import Failure, check, run_tests, terminate, wait_for
 
 USER, XML, PHASE = sys.argv[1], sys.argv[2], sys.argv[3]
 HOME = f"/home/{USER}"
 HACK = "/usr/libexec/xscreensaver/zandrel"
 W, H = 1280, 1024
 WHITE, YELLOW = 0xFFFFFF, 0xFFFF00
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-def wait_for(pred, seconds, what):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if pred():
-            return
-        time.sleep(0.2)
-    raise Failure(f"{what} (waited {seconds} s)")
 
 
 def words(text):
@@ -100,7 +79,7 @@ def as_user(x):
             "PATH=/usr/local/bin:/usr/bin:/bin"]
 
 
-def test_settings_tool_shows_the_description(x, tmp):
+def test_settings_tool_shows_the_description_only_when_installed(x, tmp):
     write_prefs()
     want = description_words()
     err = open(os.path.join(tmp, "settings.log"), "w")
@@ -113,19 +92,14 @@ def test_settings_tool_shows_the_description(x, tmp):
             nonlocal seen
             seen = screen_text(x, tmp)
             return "zandrel" in seen and (PHASE == "absent" or want in seen)
-        wait_for(listed, 30, "the settings tool did not list Zandrel with its description")
+        wait_for(listed, 30, "the settings tool did not list Zandrel with its description", 0.2)
         if PHASE == "absent":
             time.sleep(2)  # time enough for a description to be drawn, were there one
             seen = screen_text(x, tmp)
             check(want not in seen, "the settings tool shows a description without the package")
         print(f"    (the screen reads: ...{seen[seen.find('zandrel'):][:100]}...)")
     finally:
-        tool.send_signal(signal.SIGTERM)
-        try:
-            tool.wait(5)
-        except subprocess.TimeoutExpired:
-            tool.kill()
-            tool.wait()
+        terminate(tool)
         end_user_processes()
         err.close()
 
@@ -163,40 +137,15 @@ def test_daemon_runs_the_installed_hack(x, tmp):
         check(command("-deactivate"), "xscreensaver-command -deactivate failed")
         wait_for(lambda: not hack_pids(), 2, "the hack still runs after -deactivate")
     finally:
-        daemon.send_signal(signal.SIGTERM)
-        try:
-            daemon.wait(5)
-        except subprocess.TimeoutExpired:
-            daemon.kill()
-            daemon.wait()
+        terminate(daemon)
         end_user_processes()
 
 
 def main():
-    tests = [test_settings_tool_shows_the_description]
+    tests = [test_settings_tool_shows_the_description_only_when_installed]
     if PHASE == "installed":
         tests.append(test_daemon_runs_the_installed_hack)
-    passed = failed = 0
-    x = xhost.Xvfb(W, H)
-    try:
-        for fn in tests:
-            with tempfile.TemporaryDirectory() as tmp:
-                t = time.monotonic()
-                try:
-                    fn(x, tmp)
-                    passed += 1
-                    print(f"PASS {fn.__name__} [{PHASE}] ({time.monotonic() - t:.1f} s)")
-                except Failure as e:
-                    failed += 1
-                    print(f"FAIL {fn.__name__} [{PHASE}]: {e}")
-                except Exception:
-                    failed += 1
-                    print(f"FAIL {fn.__name__} [{PHASE}]:")
-                    traceback.print_exc(file=sys.stdout)
-    finally:
-        x.close()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_tests(tests, W, H, PHASE)
 
 
 if __name__ == "__main__":
