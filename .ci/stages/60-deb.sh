@@ -10,7 +10,7 @@ zandrel_ensure_packages_list debhelper dpkg-dev lintian xvfb xscreensaver x11-ut
     python3-xlib tesseract-ocr
 export PYTHONDONTWRITEBYTECODE=1
 
-deb=$(tools/deb.sh | tail -n 1)
+deb=$(tools/deb.sh | tee /dev/stderr | tail -n 1)
 user=zsaverdeb
 id -u "$user" >/dev/null 2>&1 || useradd -m "$user"
 if dpkg-query -W -f='${Status}' zandrel 2>/dev/null | grep -q "ok installed"; then
