@@ -18,7 +18,7 @@ struct KeyMap {
     uint16_t vk;
 };
 
-// Every key that is not a letter or a digit.
+// The keys that are the same on every layout: function, editing and cursor keys, modifiers.
 constexpr KeyMap kKeys[] = {
     {SDLK_F1, VK_F1},          {SDLK_F2, 0x71},
     {SDLK_F3, 0x72},           {SDLK_F4, 0x73},
