@@ -14,10 +14,8 @@ set(ZANDREL_DIST ${CMAKE_CURRENT_LIST_DIR})
 set(ZANDREL_HACKDIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
 
 # The icon the module's resources give the program, as the platform reads it, as PNGs at the
-# sizes desktops' menus ask for (whole-number scalings of the 32-pixel icon).
-add_executable(zandrel-iconpng ${CMAKE_SOURCE_DIR}/tools/iconpng/iconpng.cpp)
-target_link_libraries(zandrel-iconpng PRIVATE zresources zplatform)
-zandrel_warnings(zandrel-iconpng)
+# sizes desktops' menus ask for, whole-number scalings of the 32-pixel icon (zandrel-iconpng,
+# tools/iconpng).
 set(ZANDREL_ICON_SIZES 16 32 48)
 set(ZANDREL_ICON_PNGS)
 foreach(size ${ZANDREL_ICON_SIZES})
