@@ -2,13 +2,11 @@
 # 40-desktop.sh — the live face on a real X server: `cmake --install` into a scratch prefix,
 # then tests/desktop/desktop_test.py under Xvfb with real pointer and keys (xdotool), grabs
 # checked by a second client (python3-xlib), and the installed program run by the real
-# XScreenSaver daemon as a test user (the daemon starts no hacks as root); then
-# tests/desktop/keyboard_test.py types a password on German and French layouts.
+# XScreenSaver daemon as a test user (the daemon starts no hacks as root).
 set -euo pipefail
 source tools/deps.sh
 zandrel_ensure_packages
-zandrel_ensure_packages_list xvfb xdotool xscreensaver x11-utils x11-apps x11-xkb-utils imagemagick \
-    python3-xlib
+zandrel_ensure_packages_list xvfb xdotool xscreensaver x11-utils x11-apps imagemagick python3-xlib
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target zandrel zandrel-live zandrel_icon_png
@@ -25,5 +23,8 @@ for f in libexec/xscreensaver/zandrel libexec/xscreensaver/zandrel-live.so bin/z
 done
 timeout 600 /usr/bin/python3 tests/desktop/desktop_test.py "$PWD/build/release/zandrel" \
     "$prefix/bin/zandrel" "$user"
-# Typing on German and French layouts: a password with an umlaut and an AltGr character.
+
+# Typing on the user's own layout: tests/desktop/keyboard_test.py sets German and French
+# layouts (setxkbmap) and types a password with an umlaut and an AltGr character.
+zandrel_ensure_packages_list x11-xkb-utils
 timeout 300 /usr/bin/python3 tests/desktop/keyboard_test.py "$PWD/build/release/zandrel"
