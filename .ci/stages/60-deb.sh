@@ -46,6 +46,9 @@ for f in /usr/libexec/xscreensaver/zandrel /usr/libexec/xscreensaver/zandrel-liv
     if readelf -S "$f" | grep -q '\.symtab'; then echo "60-deb: $f is not stripped" >&2; exit 1; fi
 done
 
+# The package's own test (debian/tests, as autopkgtest runs it): the installed program runs.
+mkdir "$scratch/autopkgtest"
+AUTOPKGTEST_TMP="$scratch/autopkgtest" timeout 60 sh debian/tests/headless-run
 timeout 180 /usr/bin/python3 tests/desktop/package_test.py "$user" \
     /usr/share/xscreensaver/config/zandrel.xml installed
 
