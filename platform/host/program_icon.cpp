@@ -24,11 +24,11 @@ std::vector<uint32_t> ScaleSquareArgb(const std::vector<uint32_t>& argb, int fro
     const int g = std::gcd(from, to), up = to / g, down = from / g;
     const auto at = [&](int x, int y) { return argb[static_cast<size_t>(y) * from + x]; };
     std::vector<uint32_t> out(static_cast<size_t>(to) * to);
-    const uint32_t count = static_cast<uint32_t>(down) * down;
+    const uint64_t count = static_cast<uint64_t>(down) * down;
     for (int y = 0; y < to; ++y)
         for (int x = 0; x < to; ++x) {
             // The block of the repeated picture under this pixel, read from the original.
-            uint32_t a = 0, r = 0, gr = 0, b = 0;
+            uint64_t a = 0, r = 0, gr = 0, b = 0;  // wide: a large block would overflow
             for (int dy = 0; dy < down; ++dy)
                 for (int dx = 0; dx < down; ++dx) {
                     const uint32_t p = at((x * down + dx) / up, (y * down + dy) / up);
@@ -38,13 +38,13 @@ std::vector<uint32_t> ScaleSquareArgb(const std::vector<uint32_t>& argb, int fro
                     gr += (p >> 8 & 0xFF) * pa;
                     b += (p & 0xFF) * pa;
                 }
-            uint32_t px = 0;
+            uint64_t px = 0;
             if (a) {
-                const uint32_t half = a / 2;
+                const uint64_t half = a / 2;
                 px = ((a + count / 2) / count) << 24 | ((r + half) / a) << 16 |
                      ((gr + half) / a) << 8 | ((b + half) / a);
             }
-            out[static_cast<size_t>(y) * to + x] = px;
+            out[static_cast<size_t>(y) * to + x] = static_cast<uint32_t>(px);
         }
     return out;
 }

@@ -14,12 +14,13 @@
 
 int main(int argc, char** argv) {
     int size = 0;
+    bool usage = argc != 2 && argc != 3;
     if (argc == 3) {
         const char* end = argv[2] + std::strlen(argv[2]);
         auto [p, ec] = std::from_chars(argv[2], end, size);
-        if (ec != std::errc{} || p != end || size < 1 || size > 1024) argc = 0;
+        usage = ec != std::errc{} || p != end || size < 1 || size > 1024;
     }
-    if (argc != 2 && argc != 3) {
+    if (usage) {
         std::cerr << "usage: zandrel-iconpng FILE.png [SIZE]  (SIZE 1 to 1024)\n";
         return 2;
     }
