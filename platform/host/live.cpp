@@ -440,6 +440,9 @@ void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<Input
                 out.push_back(*key);
             return;
         }
+        case SDL_TEXTINPUT:  // an input method's text, with no key press of its own
+            for (const InputEvent& key : TextInput(ev.text.text)) out.push_back(key);
+            return;
         default:
             return;
     }

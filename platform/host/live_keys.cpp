@@ -4,6 +4,7 @@
 #include <SDL_mouse.h>
 
 #include <algorithm>
+#include <string>
 
 #include "host/script.h"
 #include "kernel/ansi_case.h"
@@ -256,6 +257,34 @@ uint8_t AnsiOfUtf8(const char* text) {
     for (int i = 0; i < 32; ++i)
         if (kAnsi80[i] && kAnsi80[i] == cp) return static_cast<uint8_t>(0x80 + i);
     return 0;
+}
+
+std::vector<InputEvent> TextInput(const char* utf8) {
+    std::vector<InputEvent> out;
+    if (!utf8) return out;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    for (size_t i = 0; s[i];) {
+        // One character: its lead byte and the continuation bytes after it.
+        size_t n = 1;
+        while (s[i + n] && (s[i + n] & 0xC0) == 0x80 && n < 4) ++n;
+        const std::string one(utf8 + i, n);
+        i += n;
+        const uint8_t ch = AnsiOfUtf8(one.c_str());
+        if (!ch) continue;
+        // The key that makes the character unshifted: a letter's own, else the punctuation
+        // tables'; an accented letter (or a shifted symbol) has none.
+        const SDL_Keycode key = ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch;
+        InputEvent press;
+        press.type = InputEvent::Type::KeyDown;
+        press.vk = ch < 0x20 ? 0 : VirtualKeyOf(key);
+        press.ch = ch;
+        InputEvent release = press;
+        release.type = InputEvent::Type::KeyUp;
+        release.ch = 0;
+        out.push_back(press);
+        out.push_back(release);
+    }
+    return out;
 }
 
 std::optional<uint8_t> ButtonOf(uint8_t sdlButton) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/backend.h"
 
@@ -42,6 +43,13 @@ std::optional<InputEvent> KeyInput(SDL_Keycode key, uint16_t mod, bool down,
 // The ANSI (Windows-1252) character of one character of UTF-8 text (SDL's text input); 0
 // when the text is not one character, or that character has none.
 uint8_t AnsiOfUtf8(const char* text);
+
+// Text an input method sent on its own, with no key press right before it (a character
+// composed from a dead key and the next, or a committed word): a press and release for each
+// of its ANSI characters, with the virtual key of the key that makes that character unshifted
+// where there is one (0 otherwise), and no Shift, Ctrl or Alt, so that each is WM_CHAR text.
+// Characters outside the ANSI set are left out.
+std::vector<InputEvent> TextInput(const char* utf8);
 
 // An SDL mouse button as the platform numbers it: 0 left, 1 right, 2 middle.
 // nullopt for the other buttons (side buttons), which the old mouse did not have.

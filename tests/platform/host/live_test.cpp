@@ -297,6 +297,47 @@ TEST(LiveKeys, EveryLayoutsKeysTypeTheirCharacters) {
     }
 }
 
+// An input method's text that comes on its own: each ANSI character a press (with the
+// character) and a release, the virtual key of its unshifted key where the tables have one,
+// no modifiers (so WM_CHAR, not an Alt shortcut); characters outside the ANSI set left out.
+TEST(LiveKeys, AnInputMethodsTextTypesEachCharacter) {
+    using T = InputEvent::Type;
+    struct Press {
+        uint16_t vk;
+        uint8_t ch;
+    };
+    struct Case {
+        const char* what;
+        const char* utf8;
+        std::vector<Press> presses;
+    } cases[] = {
+        {"a letter composed from a dead key", "\xC3\xBC", {{0xBA, 0xFC}}},
+        {"an accented letter no key makes", "\xC3\xAA", {{0, 0xEA}}},
+        {"a committed word", "Ab1", {{'A', 'A'}, {'B', 'b'}, {'1', '1'}}},
+        {"the euro sign", "\xE2\x82\xAC", {{0, 0x80}}},
+        {"a character outside the ANSI set between two inside it",
+         "a\xE2\x98\x83z",
+         {{'A', 'a'}, {'Z', 'z'}}},
+        {"nothing", "", {}},
+    };
+    for (const auto& c : cases) {
+        const auto events = zp::TextInput(c.utf8);
+        ASSERT_EQ(events.size(), 2 * c.presses.size()) << c.what;
+        for (size_t i = 0; i < c.presses.size(); ++i) {
+            const InputEvent& down = events[2 * i];
+            const InputEvent& up = events[2 * i + 1];
+            EXPECT_EQ(down.type, T::KeyDown) << c.what << " " << i;
+            EXPECT_EQ(up.type, T::KeyUp) << c.what << " " << i;
+            EXPECT_EQ(down.vk, c.presses[i].vk) << c.what << " " << i;
+            EXPECT_EQ(up.vk, c.presses[i].vk) << c.what << " " << i;
+            EXPECT_EQ(down.ch, c.presses[i].ch) << c.what << " " << i;
+            EXPECT_EQ(up.ch, 0) << c.what << " " << i;
+            EXPECT_FALSE(down.shift || down.ctrl || down.alt) << c.what << " " << i;
+        }
+    }
+    EXPECT_TRUE(zp::TextInput(nullptr).empty());
+}
+
 TEST(LiveKeys, ButtonsAndPositions) {
     EXPECT_EQ(zp::ButtonOf(SDL_BUTTON_LEFT), 0);
     EXPECT_EQ(zp::ButtonOf(SDL_BUTTON_RIGHT), 1);
