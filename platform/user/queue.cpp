@@ -366,6 +366,7 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
         uint32_t until = UINT32_MAX;
         if (InRange(WM_TIMER, wMsgFilterMin, wMsgFilterMax))
             if (const Timer* t = NextTimer(s, hWnd, false)) until = t->due;
+        s.sys.InputAwaited();
         if (s.sys.HasBackend()) {
             s.sys.backend().Present(s.sys);
             std::vector<InputEvent> events;
