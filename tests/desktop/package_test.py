@@ -135,7 +135,9 @@ def test_daemon_runs_the_installed_hack(x, tmp):
         wait_for(hack_pids, 10, f"XScreenSaver did not start {HACK}")
         wait_for(lambda: shows_saver(x), 10, "no white band with the bulldozer under XScreenSaver")
         check(command("-deactivate"), "xscreensaver-command -deactivate failed")
-        wait_for(lambda: not hack_pids(), 2, "the hack still runs after -deactivate")
+        # That it ends is the point here, not how soon (the desktop test times it); the
+        # bound is wide enough for a loaded machine.
+        wait_for(lambda: not hack_pids(), 10, "the hack still runs after -deactivate")
     finally:
         terminate(daemon)
         end_user_processes()
