@@ -95,7 +95,8 @@ def set_password(x, tmp, keys):
 
 def prompt(x, tmp, keys):
     """Starts the protected saver, moves the pointer to bring up the prompt, types keys and
-    Enter: True when the saver accepted them and ended."""
+    Enter: "accepted" when the saver then ends with 0, "refused" when the incorrect-password
+    box comes up instead."""
     run = Run(x, tmp, "/s", ZANDREL_FULLSCREEN=1)
     try:
         wait_for(lambda: run.lines("timer"), 5, "the saver did not start")
@@ -104,7 +105,17 @@ def prompt(x, tmp, keys):
                         "500"], env=x.env(), check=True)
         run.wait_dialogs(1, "moving the pointer brought up no password prompt")
         run.keys(*keys, "Return")
-        return run.ended(3) == 0
+        outcome = []
+
+        def decided():
+            if run.proc.poll() is not None:
+                code = run.proc.returncode
+                outcome.append("accepted" if code == 0 else f"ended with {code}")
+            elif len(run.lines(DIALOG_OPEN)) >= 2:  # the prompt, then the box
+                outcome.append("refused")
+            return bool(outcome)
+        wait_for(decided, 10, "the prompt neither accepted nor refused the password")
+        return outcome[0]
     finally:
         run.stop()
 
@@ -115,8 +126,10 @@ def make_test(name, right, wrongs):
         try:
             set_password(x, tmp, right)
             for wrong in wrongs:
-                check(not prompt(x, tmp, wrong), f"a password typed as {' '.join(wrong)} was accepted")
-            check(prompt(x, tmp, right), "the password typed as it was set was refused")
+                got = prompt(x, tmp, wrong)
+                check(got == "refused", f"a password typed as {' '.join(wrong)}: {got}")
+            got = prompt(x, tmp, right)
+            check(got == "accepted", f"the password typed as it was set: {got}")
         finally:
             layout(x, "us")
     test.__name__ = f"test_{name}_password_with_umlaut_and_altgr_set_and_accepted"
