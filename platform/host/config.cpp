@@ -238,6 +238,10 @@ const HostSetting* SettingNamed(const std::string& name) {
 
 std::span<const HostSetting> HostSettings() { return kHostSettings; }
 
+ConfigResult ParseEnvironment(const Environment& env) {
+    return ParseEnvironment(env, LiveBackendBuilt());
+}
+
 ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     ConfigResult r;
     auto get = [&](const char* name) -> std::string {

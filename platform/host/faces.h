@@ -22,7 +22,8 @@
 #include <vector>
 
 #include "core/backend.h"
-#include "host/config.h"
+#include "core/system.h"
+#include "host/host_options.h"
 #include "host/recorder.h"
 #include "host/script.h"
 #include "host/watchdog.h"
@@ -53,6 +54,8 @@ using FaceOpener = std::optional<OpenedFace> (*)(FaceArgs& args, std::string* wh
 
 // True when this build has the face.
 bool FaceBuilt(BackendKind kind);
+// True when this build has the live face (SDL2 was found when it was built).
+bool LiveBackendBuilt();
 
 // How the face is being chosen: named in ZANDREL_BACKEND, asked for by a screen-saver
 // daemon's window (XSCREENSAVER_WINDOW), or chosen from what this place offers.

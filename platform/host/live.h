@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "core/backend.h"
-#include "host/config.h"
 #include "host/faces.h"
+#include "host/host_options.h"
 #include "host/live_mixer.h"
 #include "host/live_present.h"
 #include "host/saver_window.h"

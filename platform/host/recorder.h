@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
+#include "host/host_options.h"
 #include "host/gif_recorder.h"
 #include "host/saver_window.h"
 

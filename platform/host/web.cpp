@@ -10,7 +10,7 @@
 
 #include "core/system.h"
 #include "gdi/gdi.h"
-#include "host/config.h"
+#include "host/host_options.h"
 #include "host/desktop.h"
 #include "sound/sound.h"
 #include "user/user.h"

@@ -62,8 +62,8 @@ std::shared_ptr<WindowClass> UserState::FindClass(const std::string& name, HINST
 
 // ---------------------------------------------------------------- the object
 User::User(System& sys) : s_(std::make_unique<UserState>(sys)) {
-    s_->queue.cursorX = sys.config().screenWidth / 2;
-    s_->queue.cursorY = sys.config().screenHeight / 2;
+    const int width = sys.config().screenWidth, height = sys.config().screenHeight;
+    s_->queue.MoveCursor(width / 2, height / 2, width, height);
     if (sys.config().penExtensions)
         s_->wm.penModule = sys.handles().Add(Kind::Module, &s_->wm.penModuleObject);
 }
@@ -207,14 +207,14 @@ bool User::ControlCenter(SHORT id, POINT* screenPt) const {
 }
 
 POINT User::CursorPos() const {
-    return POINT{static_cast<SHORT>(s_->queue.cursorX), static_cast<SHORT>(s_->queue.cursorY)};
+    return POINT{static_cast<SHORT>(s_->queue.CursorX()), static_cast<SHORT>(s_->queue.CursorY())};
 }
 
 HCURSOR User::CurrentCursor() const { return s_->wm.cursor; }
 
-bool User::QuitPosted() const { return s_->queue.quit; }
+bool User::QuitPosted() const { return s_->queue.QuitPosted(); }
 
-void User::InjectInput(const InputEvent& ev) { s_->queue.input.push_back(ev); }
+void User::InjectInput(const InputEvent& ev) { s_->queue.Arrive(ev); }
 
 int User::RunUntilIdle() {
     int n = 0;
@@ -222,8 +222,7 @@ int User::RunUntilIdle() {
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
             // Keep the quit for the module's own loop.
-            s_->queue.quit = true;
-            s_->queue.quitCode = static_cast<SHORT>(m.wParam);
+            s_->queue.PostQuit(static_cast<SHORT>(m.wParam));
             break;
         }
         TranslateMessage(&m);
