@@ -172,8 +172,16 @@ inline UserState& CurrentUserState() { return Sys().user().state(); }
 LRESULT SendTo(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 // Brings a top-level window to the top of its band (with the windows it owns above it).
 void BringToTop(UserState& s, HWND h);
-// True when the window and all its parents are visible.
-bool ReallyVisible(const UserState& s, const Window* w);
+// True when the window and all its parents are visible: a lookup over the tree, as Find is,
+// asked by the painting, the window calls and the default procedure alike.
+inline bool ReallyVisible(const UserState& s, const Window* w) {
+    for (int depth = 0; w && depth < 64; ++depth) {
+        if (!w->Visible()) return false;
+        if (!w->IsChild()) return true;
+        w = s.Find(w->parent);
+    }
+    return false;
+}
 // Makes hwnd the active window (0: none); how is WA_ACTIVE or WA_CLICKACTIVE.
 void Activate(UserState& s, HWND hwnd, WORD how);
 // Picks and activates the window that takes over from a departing active window.

@@ -77,15 +77,6 @@ void BringToTop(UserState& s, HWND h) {
     for (HWND o : owned) BringToTop(s, o);
 }
 
-bool ReallyVisible(const UserState& s, const Window* w) {
-    for (int depth = 0; w && depth < 64; ++depth) {
-        if (!w->Visible()) return false;
-        if (!w->IsChild()) return true;
-        w = s.Find(w->parent);
-    }
-    return false;
-}
-
 }  // namespace zp
 
 using namespace zp;
