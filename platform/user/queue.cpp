@@ -191,9 +191,9 @@ void MouseInput(UserState& s, UINT msg, int button) {
     const bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
     Window* t = nullptr;
     LRESULT hit = HTCLIENT;
-    if (s.wm.capture) {
-        t = s.Find(s.wm.capture);
-        if (!t) s.wm.capture = 0;
+    if (s.wm.owners.Capture()) {
+        t = s.Find(s.wm.owners.Capture());
+        if (!t) s.wm.owners.ReleaseCapture();
     }
     if (!t) {
         t = WindowAt(s, s.queue.CursorX(), s.queue.CursorY(), &hit);
@@ -206,7 +206,7 @@ void MouseInput(UserState& s, UINT msg, int button) {
         SendTo(t, WM_SETCURSOR, h, MAKELONG(hit, msg));
         if ((t = s.Find(h)) == nullptr) return;
         const HWND top = Sys().user().TopLevelOf(h);
-        if (down && top != s.wm.active) {
+        if (down && top != s.wm.owners.Active()) {
             const LRESULT r = SendTo(t, WM_MOUSEACTIVATE, top, MAKELONG(hit, msg));
             if (r != kMaNoActivate && r != kMaNoActivateAndEat) {
                 Window* tw = s.Find(top);
@@ -233,11 +233,11 @@ void KeyInput(UserState& s, const InputEvent& e) {
     s.queue.SetKey(vk, down);
     const bool alt = s.queue.KeyDown(VK_MENU) || (vk == VK_MENU && !down);
     const bool ctrl = s.queue.KeyDown(VK_CONTROL);
-    HWND target = s.wm.focus;
+    HWND target = s.wm.owners.Focus();
     bool sys = (alt && !ctrl) || vk == VK_F10;
     if (!target) {
         // Without a focus the active window gets the keys, as system keys.
-        target = s.wm.active;
+        target = s.wm.owners.Active();
         sys = true;
     }
     if (!s.Find(target)) return;

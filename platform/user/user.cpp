@@ -184,7 +184,7 @@ std::string User::ClassName(HWND hwnd) const {
     return w ? w->cls->name : std::string();
 }
 
-HWND User::ActiveWindow() const { return s_->wm.active; }
+HWND User::ActiveWindow() const { return s_->wm.owners.Active(); }
 
 static bool FindControl(const UserState& s, const Window* w, SHORT id, POINT* pt) {
     for (HWND c : w->children) {
@@ -201,7 +201,7 @@ static bool FindControl(const UserState& s, const Window* w, SHORT id, POINT* pt
 }
 
 bool User::ControlCenter(SHORT id, POINT* screenPt) const {
-    const Window* w = s_->Find(s_->wm.active);
+    const Window* w = s_->Find(s_->wm.owners.Active());
     if (!w || !screenPt) return false;
     return FindControl(*s_, w, id, screenPt);
 }

@@ -19,6 +19,7 @@
 
 #include "core/system.h"
 #include "user/hooks.h"
+#include "user/input_owners.h"
 #include "user/proc_table.h"
 #include "user/queue_state.h"
 #include "user/registries.h"
@@ -112,27 +113,35 @@ struct Menu {
 };
 
 // ---------------------------------------------------------------- the state object
-// The window manager's own fields: the classes, the window tree and its order, who has the
-// activation, the focus and the capture, the cursor, the menus, and the painters and
-// watchers other layers install.
+// The window manager's own fields: the classes, the window tree and its order, who owns the
+// input, the cursor, the menus, and the painters and watchers other layers install. Who owns
+// the input keeps its rules behind methods; the rest is plain data, each field changed only
+// where its comment says.
 struct WindowManagerState {
+    // RegisterClass and UnregisterClass (windows.cpp), the system classes (user.cpp).
     std::vector<std::shared_ptr<WindowClass>> classes;
+    // Creation and destruction (windows.cpp) own every window; the handle table finds them.
     std::unordered_map<HWND, std::unique_ptr<Window>> windows;
-    std::vector<HWND> zorder;  // top-level windows, topmost first
-    HWND active = 0, focus = 0, capture = 0;
-    HCURSOR cursor = 0;
+    // Top-level windows, topmost first: windows.cpp (creation, BringToTop, destruction).
+    std::vector<HWND> zorder;
+    InputOwners owners;  // the active window, the focus and the capture
+    HCURSOR cursor = 0;  // SetCursor (queue.cpp)
 
+    // The system-menu copies of windows: misc.cpp makes and frees them, a destroyed window's
+    // goes with it (windows.cpp).
     std::unordered_map<HMENU, std::unique_ptr<Menu>> menus;
 
+    // The pen extensions' module handle, made once with the object (user.cpp).
     int penModuleObject = 0;
     HMODULE penModule = 0;
 
+    // Installed once by the layers above through User (user.cpp), called where they serve.
     std::function<void(HWND, bool)> ncPainter;
     std::function<void(const RECT&)> desktopPainter;
     std::function<void(HWND)> hideWatcher;
 
-    // Scratch lists for making a window's DC (GetDC, BeginPaint): kept here so that a DC a
-    // tick allocates nothing once they have grown. Nothing in between calls out.
+    // Scratch lists for making a window's DC (GetDC, BeginPaint, paint.cpp alone): kept here
+    // so that a DC a tick allocates nothing once they have grown. Nothing in between calls out.
     std::vector<IRect> dcRects;
     std::vector<RECT> dcClips, dcClipped;
 };
@@ -142,7 +151,7 @@ struct UserState {
     System& sys;
 
     // The parts, each with its own fields; the comment names the code that changes it.
-    WindowManagerState wm;        // the window calls: windows, activation, painting, menus, cursor
+    WindowManagerState wm;        // the window calls (each field names its own)
     QueueState queue;             // queue.cpp
     TimerTable timers;            // queue.cpp
     HookChain hooks;              // queue.cpp

@@ -288,9 +288,7 @@ void FreeTree(UserState& s, HWND h) {
         s.wm.menus.erase(w->sysMenu);
         s.sys.handles().Remove(w->sysMenu);
     }
-    if (s.wm.focus == h) s.wm.focus = 0;
-    if (s.wm.capture == h) s.wm.capture = 0;
-    if (s.wm.active == h) s.wm.active = 0;
+    s.wm.owners.ForgetWindow(h);
     s.queue.ForgetWindow(h);
     if (Window* p = s.Find(w->parent)) {
         auto& ch = p->children;
@@ -321,9 +319,8 @@ BOOL DestroyWindow(HWND hWnd) {
     // activation passes on before the window hears of its destruction.
     if ((w = s.Find(hWnd)) == nullptr) return TRUE;
     if (w->Visible()) SetVisible(s, w, false);
-    if (s.wm.active == hWnd) ActivateNext(s, hWnd);
-    if (Within(hWnd, s.wm.focus)) s.wm.focus = 0;
-    if (Within(hWnd, s.wm.capture)) s.wm.capture = 0;
+    if (s.wm.owners.Active() == hWnd) ActivateNext(s, hWnd);
+    s.wm.owners.DropFocusAndCaptureWithin([hWnd](HWND h) { return Within(hWnd, h); });
 
     SendDestroy(s, hWnd);
     SendNcDestroy(s, hWnd);
@@ -388,7 +385,7 @@ BOOL ShowWindow(HWND hWnd, SHORT nCmdShow) {
     if (!w->IsChild()) {
         if (show && activate && w->Enabled())
             Activate(s, hWnd, WA_ACTIVE);
-        else if (!show && s.wm.active == hWnd)
+        else if (!show && s.wm.owners.Active() == hWnd)
             ActivateNext(s, hWnd);
     }
     return was ? TRUE : FALSE;
@@ -454,8 +451,8 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
     } else if (!bEnable && !wasDisabled) {
         w->style |= WS_DISABLED;
         // A disabled window keeps neither the focus nor the capture.
-        if (Within(hWnd, s.wm.focus)) SetFocus(0);
-        if (Within(hWnd, s.wm.capture)) s.wm.capture = 0;
+        if (Within(hWnd, s.wm.owners.Focus())) SetFocus(0);
+        if (Within(hWnd, s.wm.owners.Capture())) s.wm.owners.ReleaseCapture();
         if ((w = s.Find(hWnd)) != nullptr) SendTo(w, WM_ENABLE, FALSE, 0);
     }
     return wasDisabled ? TRUE : FALSE;
