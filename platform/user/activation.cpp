@@ -61,11 +61,13 @@ void Activate(UserState& s, HWND hwnd, WORD how) {
         return;
     }
     if (!old) SendActivateApp(s, true);
-    if (Window* n = s.Find(hwnd); n && s.wm.owners.Active() == hwnd) SendTo(n, WM_NCACTIVATE, TRUE, 0);
+    if (Window* n = s.Find(hwnd); n && s.wm.owners.Active() == hwnd)
+        SendTo(n, WM_NCACTIVATE, TRUE, 0);
     if (Window* n = s.Find(hwnd); n && s.wm.owners.Active() == hwnd)
         SendTo(n, WM_ACTIVATE, how, MAKELONG(old, 0));
     // Keys never go to a window of a deactivated tree.
-    if (s.wm.owners.Active() == hwnd && s.wm.owners.Focus() && Sys().user().TopLevelOf(s.wm.owners.Focus()) != hwnd)
+    if (s.wm.owners.Active() == hwnd && s.wm.owners.Focus() &&
+        Sys().user().TopLevelOf(s.wm.owners.Focus()) != hwnd)
         ChangeFocus(s, 0);
 }
 

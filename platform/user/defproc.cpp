@@ -75,8 +75,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_ACTIVATE:
             if (wParam != WA_INACTIVE && HIWORD(lParam) == 0) {
-                const bool inside =
-                    s.wm.owners.Focus() == hWnd || Sys().user().IsDescendant(hWnd, s.wm.owners.Focus());
+                const bool inside = s.wm.owners.Focus() == hWnd ||
+                                    Sys().user().IsDescendant(hWnd, s.wm.owners.Focus());
                 if (!inside) SetFocus(hWnd);
             }
             return 0;

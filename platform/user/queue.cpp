@@ -307,9 +307,7 @@ BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-void PostQuitMessage(SHORT nExitCode) {
-    CurrentUserState().queue.PostQuit(nExitCode);
-}
+void PostQuitMessage(SHORT nExitCode) { CurrentUserState().queue.PostQuit(nExitCode); }
 
 // ---------------------------------------------------------------- retrieval
 BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {

@@ -56,8 +56,8 @@ void QueueState::RememberCharacter(const MSG& keyDown, uint8_t ch) {
 std::optional<uint8_t> QueueState::TakeCharacter(const MSG& keyDown) {
     for (auto it = characters_.begin(); it != characters_.end(); ++it) {
         const MSG& m = it->msg;
-        if (m.hwnd != keyDown.hwnd || m.message != keyDown.message ||
-            m.wParam != keyDown.wParam || m.lParam != keyDown.lParam || m.time != keyDown.time)
+        if (m.hwnd != keyDown.hwnd || m.message != keyDown.message || m.wParam != keyDown.wParam ||
+            m.lParam != keyDown.lParam || m.time != keyDown.time)
             continue;
         const uint8_t ch = it->ch;
         characters_.erase(it);

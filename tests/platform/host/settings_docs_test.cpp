@@ -142,11 +142,10 @@ TEST(HostSettingsDocs, CheckFindsAMissingAChangedOrAnExtraEntry) {
         const char* what;
         std::string docs, man, readme;
     } cases[] = {
-        {"a setting missing", header + rows.substr(first.size()),
-         man.substr(0, man.rfind(".TP\n")), briefHeader + brief.substr(brief.find('\n') + 1)},
+        {"a setting missing", header + rows.substr(first.size()), man.substr(0, man.rfind(".TP\n")),
+         briefHeader + brief.substr(brief.find('\n') + 1)},
         {"a text that differs (in the README: a row out of order)",
-         header + rows.substr(0, rows.size() - 3) + "x |\n",
-         man.substr(0, man.size() - 2) + "x\n",
+         header + rows.substr(0, rows.size() - 3) + "x |\n", man.substr(0, man.size() - 2) + "x\n",
          briefHeader + brief.substr(brief.find('\n') + 1) + brief.substr(0, brief.find('\n') + 1)},
         {"a setting the table lacks", header + rows + "| `ZANDREL_COLOUR` | live | none | x |\n",
          man + ".TP\n.B ZANDREL_COLOUR\nx\n", briefHeader + brief + "| `ZANDREL_COLOUR` | x |\n"},
