@@ -98,8 +98,8 @@ ControlState& NewControl(HWND hwnd, ControlState::Type type);
 // Draws a control of ours on the DC of its WM_PAINT, its client area given.
 using ControlPainter = void (*)(HDC hdc, HWND hwnd, ControlState& st, const RECT& client);
 // What the controls handle alike (drawing.cpp): WM_PAINT (paint is called between BeginPaint
-// and EndPaint) and WM_ERASEBKGND (nothing is erased: the paint covers the whole control). True, with
-// *result set, when msg was one of them.
+// and EndPaint) and WM_ERASEBKGND (nothing is erased: the paint covers the whole control).
+// True, with *result set, when msg was one of them.
 bool HandlePaintMessages(HWND hwnd, UINT msg, ControlState& st, ControlPainter paint,
                          LRESULT* result);
 
