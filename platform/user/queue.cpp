@@ -233,6 +233,14 @@ void KeyInput(UserState& s, const InputEvent& e) {
     s.queue.SetKey(vk, down);
     const bool alt = s.queue.KeyDown(VK_MENU) || (vk == VK_MENU && !down);
     const bool ctrl = s.queue.KeyDown(VK_CONTROL);
+    if (vk == VK_ESCAPE && down && ctrl && !alt) {
+        // Ctrl+Esc is the system's task-list key: the active window gets the task-list
+        // command in its place, never the Escape (so a dialog does not take it for Cancel).
+        const HWND active = s.wm.owners.Active();
+        if (active && s.Find(active))
+            s.queue.Post(MakeMsg(s, active, WM_SYSCOMMAND, SC_TASKLIST, 0));
+        return;
+    }
     HWND target = s.wm.owners.Focus();
     bool sys = (alt && !ctrl) || vk == VK_F10;
     if (!target) {
