@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "gdi/gdi.h"
-#include "kernel/text.h"
 #include "user/user_state.h"
 
 namespace zp {
@@ -45,21 +44,6 @@ void UserState::NotAWindow(HWND h, const char* caller) const {
     sys.trace().Diag("%s: 0x%04X is not a window", caller, h);
 }
 
-std::shared_ptr<WindowClass> UserState::FindClass(const std::string& name, HINSTANCE inst) const {
-    // The module's own classes come before the system's of the same name.
-    std::shared_ptr<WindowClass> sysClass;
-    for (const auto& c : wm.classes) {
-        if (!AnsiEqualNoCase(c->name, name)) continue;
-        if (!c->system && (inst == 0 || c->hInstance == inst)) return c;
-        if (c->system) sysClass = c;
-    }
-    if (sysClass) return sysClass;
-    // A class of another instance of the same module still serves (there is one module).
-    for (const auto& c : wm.classes)
-        if (AnsiEqualNoCase(c->name, name)) return c;
-    return nullptr;
-}
-
 // ---------------------------------------------------------------- the object
 User::User(System& sys) : s_(std::make_unique<UserState>(sys)) {
     const int width = sys.config().screenWidth, height = sys.config().screenHeight;
@@ -87,8 +71,7 @@ void User::Hold(Holdings& h) const {
     h.timers += static_cast<int>(s.timers.Count());
     h.hooks += static_cast<int>(s.hooks.Count());
     h.procInstances += s.procs.LiveCount();
-    for (const auto& c : s.wm.classes)
-        if (!c->system) ++h.classes;
+    h.classes += s.wm.classes.ModuleClasses();
 }
 
 bool User::RegisterSystemClass(const WNDCLASS& wc) {
@@ -97,20 +80,7 @@ bool User::RegisterSystemClass(const WNDCLASS& wc) {
         s.sys.trace().Diag("RegisterSystemClass: bad class record");
         return false;
     }
-    for (const auto& c : s.wm.classes)
-        if (c->system && AnsiEqualNoCase(c->name, wc.lpszClassName)) return false;
-    auto c = std::make_shared<WindowClass>();
-    c->name = wc.lpszClassName;
-    c->style = wc.style;
-    c->proc = wc.lpfnWndProc;
-    c->cbWndExtra = std::max<SHORT>(0, wc.cbWndExtra);
-    c->hInstance = wc.hInstance;
-    c->icon = wc.hIcon;
-    c->cursor = wc.hCursor;
-    c->background = wc.hbrBackground;
-    c->system = true;
-    s.wm.classes.push_back(std::move(c));
-    return true;
+    return s.wm.classes.Add(wc, wc.lpszClassName, /*system=*/true);
 }
 
 void User::SetNonClientPainter(std::function<void(HWND, bool)> painter) {

@@ -1,8 +1,9 @@
 // user_state.h — the window manager's state and the helpers its source files share.
 //
-// Private to platform/user. Sections: geometry helpers, classes and windows, menus, the state
-// object (the window manager's own fields and its parts: the queue and input, timers, hooks,
-// procedure instances, registered messages and far pointers), shared operations.
+// Private to platform/user. Sections: geometry helpers, windows, menus, the state object (the
+// window manager's own fields with its classes and who owns the input, and its parts: the
+// queue and input, timers, hooks, procedure instances, registered messages and far
+// pointers), shared operations.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/system.h"
+#include "user/class_table.h"
 #include "user/hooks.h"
 #include "user/input_owners.h"
 #include "user/proc_table.h"
@@ -56,20 +58,7 @@ inline RECT ToRECT(const IRect& r) {
 }
 inline IRect FromRECT(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-// ---------------------------------------------------------------- classes and windows
-struct WindowClass {
-    std::string name;
-    UINT style = 0;
-    WNDPROC proc = nullptr;
-    SHORT cbWndExtra = 0;
-    HINSTANCE hInstance = 0;
-    HICON icon = 0;
-    HCURSOR cursor = 0;
-    HBRUSH background = 0;
-    bool system = false;
-    int windows = 0;  // live windows of the class
-};
-
+// ---------------------------------------------------------------- windows
 struct Menu;
 
 struct Window {
@@ -118,8 +107,8 @@ struct Menu {
 // the input keeps its rules behind methods; the rest is plain data, each field changed only
 // where its comment says.
 struct WindowManagerState {
-    // RegisterClass and UnregisterClass (windows.cpp), the system classes (user.cpp).
-    std::vector<std::shared_ptr<WindowClass>> classes;
+    ClassTable classes;  // the module's and the system's window classes
+
     // Creation and destruction (windows.cpp) own every window; the handle table finds them.
     std::unordered_map<HWND, std::unique_ptr<Window>> windows;
     // Top-level windows, topmost first: windows.cpp (creation, BringToTop, destruction).
@@ -169,7 +158,9 @@ struct UserState {
         return w;
     }
     void NotAWindow(HWND h, const char* caller) const;
-    std::shared_ptr<WindowClass> FindClass(const std::string& name, HINSTANCE inst) const;
+    std::shared_ptr<WindowClass> FindClass(const std::string& name, HINSTANCE inst) const {
+        return wm.classes.Find(name, inst);
+    }
     const ProcRecord* FindProc(const tagPROCINSTANCE* p) const { return procs.Find(p); }
 };
 

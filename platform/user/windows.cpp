@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "gdi/gdi.h"
-#include "kernel/text.h"
 #include "user/user_state.h"
 
 namespace zp {
@@ -103,21 +102,7 @@ BOOL RegisterClass(const WNDCLASS FAR* wc) {
         s.sys.trace().Diag("RegisterClass: 0x%04X is not an instance", wc->hInstance);
         return FALSE;
     }
-    const std::string name = ClassKey(wc->lpszClassName);
-    for (const auto& c : s.wm.classes)
-        if (!c->system && AnsiEqualNoCase(c->name, name) && c->hInstance == wc->hInstance)
-            return FALSE;
-    auto c = std::make_shared<WindowClass>();
-    c->name = name;
-    c->style = wc->style;
-    c->proc = wc->lpfnWndProc;
-    c->cbWndExtra = std::max<SHORT>(0, wc->cbWndExtra);
-    c->hInstance = wc->hInstance;
-    c->icon = wc->hIcon;
-    c->cursor = wc->hCursor;
-    c->background = wc->hbrBackground;
-    s.wm.classes.push_back(std::move(c));
-    return TRUE;
+    return s.wm.classes.Add(*wc, ClassKey(wc->lpszClassName), /*system=*/false) ? TRUE : FALSE;
 }
 
 BOOL UnregisterClass(LPCSTR lpClassName, HINSTANCE hInstance) {
@@ -126,15 +111,7 @@ BOOL UnregisterClass(LPCSTR lpClassName, HINSTANCE hInstance) {
         s.sys.trace().Diag("UnregisterClass: null name");
         return FALSE;
     }
-    const std::string name = ClassKey(lpClassName);
-    for (auto it = s.wm.classes.begin(); it != s.wm.classes.end(); ++it) {
-        const auto& c = *it;
-        if (c->system || !AnsiEqualNoCase(c->name, name) || c->hInstance != hInstance) continue;
-        if (c->windows > 0) return FALSE;  // windows of the class still exist
-        s.wm.classes.erase(it);
-        return TRUE;
-    }
-    return FALSE;
+    return s.wm.classes.Remove(ClassKey(lpClassName), hInstance) ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------- creation
