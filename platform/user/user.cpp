@@ -60,8 +60,7 @@ User::~User() {
         s.sys.handles().Remove(h);
     }
     s.wm.windows.clear();
-    for (auto& [h, m] : s.wm.menus) s.sys.handles().Remove(h);
-    s.wm.menus.clear();
+    s.wm.menus.FreeAll(s.sys.handles());
     if (s.wm.penModule) s.sys.handles().Remove(s.wm.penModule);
 }
 

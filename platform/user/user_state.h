@@ -1,7 +1,7 @@
 // user_state.h — the window manager's state and the helpers its source files share.
 //
-// Private to platform/user. Sections: geometry helpers, windows, menus, the state object (the
-// window manager's own fields with its classes and who owns the input, and its parts: the
+// Private to platform/user. Sections: geometry helpers, windows, the state object (the window
+// manager's own fields with its classes, menus and who owns the input, and its parts: the
 // queue and input, timers, hooks, procedure instances, registered messages and far
 // pointers), shared operations.
 #pragma once
@@ -22,6 +22,7 @@
 #include "user/class_table.h"
 #include "user/hooks.h"
 #include "user/input_owners.h"
+#include "user/menu_table.h"
 #include "user/proc_table.h"
 #include "user/queue_state.h"
 #include "user/registries.h"
@@ -59,8 +60,6 @@ inline RECT ToRECT(const IRect& r) {
 inline IRect FromRECT(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 // ---------------------------------------------------------------- windows
-struct Menu;
-
 struct Window {
     HWND hwnd = 0;
     std::shared_ptr<WindowClass> cls;
@@ -91,21 +90,12 @@ struct Window {
     bool IsChild() const { return (style & WS_CHILD) != 0; }
 };
 
-// ---------------------------------------------------------------- menus
-struct MenuItem {
-    UINT id = 0;
-    UINT flags = 0;
-    std::string text;
-};
-struct Menu {
-    std::vector<MenuItem> items;
-};
-
 // ---------------------------------------------------------------- the state object
 // The window manager's own fields: the classes, the window tree and its order, who owns the
-// input, the cursor, the menus, and the painters and watchers other layers install. Who owns
-// the input keeps its rules behind methods; the rest is plain data, each field changed only
-// where its comment says.
+// input, the cursor, the menus, and the painters and watchers other layers install. The
+// classes, the menus and who owns the input keep their rules behind methods (their headers
+// say who changes them); the rest is plain data, each field changed only where its comment
+// says.
 struct WindowManagerState {
     ClassTable classes;  // the module's and the system's window classes
 
@@ -116,9 +106,7 @@ struct WindowManagerState {
     InputOwners owners;  // the active window, the focus and the capture
     HCURSOR cursor = 0;  // SetCursor (queue.cpp)
 
-    // The system-menu copies of windows: misc.cpp makes and frees them, a destroyed window's
-    // goes with it (windows.cpp).
-    std::unordered_map<HMENU, std::unique_ptr<Menu>> menus;
+    MenuTable menus;  // the system-menu copies of windows
 
     // The pen extensions' module handle, made once with the object (user.cpp).
     int penModuleObject = 0;

@@ -261,10 +261,7 @@ void FreeTree(UserState& s, HWND h) {
     for (HWND c : kids) FreeTree(s, c);
     s.timers.KillWindow(h);
     DiscardSavedBits(s, w);
-    if (w->sysMenu) {
-        s.wm.menus.erase(w->sysMenu);
-        s.sys.handles().Remove(w->sysMenu);
-    }
+    if (w->sysMenu) s.wm.menus.Free(s.sys.handles(), w->sysMenu);
     s.wm.owners.ForgetWindow(h);
     s.queue.ForgetWindow(h);
     if (Window* p = s.Find(w->parent)) {
