@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,8 +23,10 @@
 #include "core/backend.h"
 #include "host/config.h"
 #include "host/faces.h"
+#include "host/live_getimage.h"
 #include "host/live_mixer.h"
 #include "host/live_present.h"
+#include "host/live_x11.h"
 #include "host/saver_window.h"
 
 struct SDL_Window;
@@ -54,8 +57,9 @@ public:
     // The screen size the System must be built with.
     int ScreenWidth() const { return width_; }
     int ScreenHeight() const { return height_; }
-    // True when the screen's image was read: Attach puts it on the screen.
-    bool HasDesktop() const { return !desktop_.empty(); }
+    // True when Attach puts the desktop on the screen: the screen's image was read, or
+    // XScreenSaver's helper paints one (Attach draws the default where it gives none).
+    bool GivesDesktop() const { return !desktop_.empty() || helperPicture_.valid(); }
 
     // Joins the system before the module runs: puts the real desktop on the screen (when it
     // was read), gives the window the program's icon, puts the emulated pointer where the
@@ -85,8 +89,8 @@ private:
     std::ostream& err_;
     int width_ = 0, height_ = 0;
     SDL_Window* window_ = nullptr;
-    bool handed_ = false;      // the window is another program's (XSCREENSAVER_WINDOW)
-    bool fullscreen_ = false;  // the window covers the desktop
+    std::unique_ptr<HandedWindow> handed_;  // the window is another program's, watched
+    bool fullscreen_ = false;               // the window covers the desktop
     bool videoUp_ = false;
     std::unique_ptr<LivePresenter> presenter_;
     System* sys_ = nullptr;
@@ -101,6 +105,8 @@ private:
     // screen lies in it.
     std::vector<uint32_t> desktop_;
     int desktopWidth_ = 0, desktopHeight_ = 0, desktopX_ = 0, desktopY_ = 0;
+    // In a handed window: the picture XScreenSaver's helper is painting meanwhile.
+    std::future<HelperPicture> helperPicture_;
 
     // Sound: the mixer is shared with the device's thread, under the device lock.
     uint32_t audioDevice_ = 0;
