@@ -315,6 +315,16 @@ def ours(*also):
     return [line.split() for line in r.stdout.splitlines() if all(a in line for a in also)]
 
 
+def end_host(proc):
+    """Ends the daemon or the settings tool as a session would, by SIGTERM."""
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def kill_ours():
     for words in ours():
         try:
@@ -346,17 +356,10 @@ def test_the_settings_tools_preview_shows_the_bulldozer_and_its_band(x, tmp):
         left, top = -at.x, -at.y
         wait_for(lambda: pane_shows_saver(x, left, top, geo.width), 8,
                  f"no white band with the bulldozer in the {geo.width}x{geo.height} preview pane")
-        subprocess.run(["import", "-window", "root", "-crop",
-                        f"{geo.width}x{geo.height}+{left}+{top}", os.path.join(tmp, "pane.png")],
-                       env=x.env(), check=False)
     finally:
-        tool.send_signal(signal.SIGTERM)
-        try:
-            tool.wait(5)
-        except subprocess.TimeoutExpired:
-            tool.kill()
-            tool.wait()
+        end_host(tool)
         kill_ours()
+
 
 def test_xscreensaver_runs_the_installed_hack_over_the_grabbed_desktop_and_deactivate_ends_it(
         x, tmp):
@@ -385,12 +388,7 @@ def test_xscreensaver_runs_the_installed_hack_over_the_grabbed_desktop_and_deact
         wait_for(lambda: not ours(), 1, "zandrel still runs after -deactivate")
         print(f"    (ended {1000 * (time.monotonic() - t):.0f} ms after -deactivate)")
     finally:
-        daemon.send_signal(signal.SIGTERM)
-        try:
-            daemon.wait(5)
-        except subprocess.TimeoutExpired:
-            daemon.kill()
-            daemon.wait()
+        end_host(daemon)
         kill_ours()
 
 
