@@ -43,11 +43,12 @@ public:
     // Starts SDL's video and opens the window titled "Zandrel" (see the file comment):
     // width×height pixels, or with opts.fullscreen the whole desktop (the screen is then the
     // desktop's size when width and height are 0, else width×height scaled to fit), or the
-    // window opts.hostWindow names (the screen is then that window's size). Before its window
-    // covers the screen it reads what the screen shows, when the desktop is to be the real
-    // one (readDesktop). nullptr with *why when there is no display or no window. err gets
-    // the problems met later (no sound device) and the one line saying the real desktop
-    // could not be read.
+    // window opts.hostWindow names (the screen is then that window's size; kRootWindow: the
+    // root window). When the desktop is to be the real one (readDesktop), it reads what the
+    // screen shows before its own window covers it, or, in a handed window, starts
+    // XScreenSaver's helper painting it. nullptr with *why when there is no display, or no
+    // window (a handed id that names none). err gets the problems met later (no sound
+    // device) and the one line saying the real desktop could not be had.
     static std::unique_ptr<LiveBackend> Open(const HostOptions& opts, int width, int height,
                                              bool readDesktop, std::ostream& err, std::string* why);
     ~LiveBackend() override;
@@ -62,13 +63,15 @@ public:
     bool GivesDesktop() const { return !desktop_.empty() || helperPicture_.valid(); }
 
     // Joins the system before the module runs: puts the real desktop on the screen (when it
-    // was read), gives the window the program's icon, puts the emulated pointer where the
+    // was read; in a handed window the helper's picture, waited for here, else the drawn
+    // desktop), gives the window the program's icon, puts the emulated pointer where the
     // real one is over the window, and starts the clock at sys.Now().
     void Attach(System& sys);
 
     // Waits on the real clock until untilMs or until input comes (window events are
     // handled meanwhile); the clock is then the real time. Throws ForcedStop{0} when the
-    // window is closed, or when SIGTERM or SIGINT came (a daemon ending its hack).
+    // window is closed, a handed window destroyed, or when SIGTERM or SIGINT came (a daemon
+    // ending its hack).
     void Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) override;
     // Shows what changed on the screen since the last present, hides the pointer while the
     // module's cursor is none, and in full screen holds keyboard and pointer while the
