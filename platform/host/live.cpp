@@ -175,7 +175,9 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
                                            kHelperTimeoutMs);
     }
     const std::string displayName = display && *display ? display : "";
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // The video drivers SDL tries before it finds one print their own complaints (Wayland's
+    // about XDG_RUNTIME_DIR on an X display); ours below says what matters, once.
+    if (Quietly([] { return SDL_InitSubSystem(SDL_INIT_VIDEO); }) != 0)
         return fail(displayName.empty() ? std::string("no display could be opened")
                                         : "the display " + displayName + " could not be opened");
     b->videoUp_ = true;

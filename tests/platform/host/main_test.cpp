@@ -55,6 +55,11 @@ TEST(HostMain, RefusesBadSettingsWithExitCode2) {
         {"ZANDREL_BACKEND=live",
          "zandrel: ZANDREL_BACKEND=live: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
          "use headless\n"},
+        // The display that could not be opened is named, in one line (what SDL's drivers
+        // print on their own while they look is kept off stderr).
+        {"ZANDREL_BACKEND=live DISPLAY=:4242",
+         "zandrel: ZANDREL_BACKEND=live: the display :4242 could not be opened (only the "
+         "offscreen video driver, which shows nothing)\n"},
 #else
         {"ZANDREL_BACKEND=live",
          "zandrel: ZANDREL_BACKEND=live: this program was built without the live backend (no "
