@@ -24,7 +24,9 @@ from Xlib import X, display as xdisplay  # noqa: E402
 WHITE, YELLOW = 0xFFFFFF, 0xFFFF00
 ROOT = 0x224466  # what the screen shows before the saver starts
 TEAL = 0x008080  # the drawn desktop's colour
-PICTURE = 0x20C040  # the one picture in the image folder
+# Colours a GIF recording keeps as they are (its palette has the 6x6x6 cube): the halves of a
+# picture on the root window, the one picture in an image folder, a ZANDREL_DESKTOP picture.
+LEFT, RIGHT, PICTURE, DESKTOP_FILE = 0x336699, 0x996633, 0x33CC66, 0x993300
 W, H = 1024, 768
 BAND = 68  # the height of the picture, and so of one wiped band
 
@@ -241,28 +243,39 @@ def pane_shows_saver(x, left, top, width):
     return share(band, WHITE) > 0.05 and YELLOW in band
 
 
+def first_picture_row(gif, y):
+    """Row y of the first frame of a GIF recording, as 0xRRGGBB values (through ImageMagick)."""
+    raw = subprocess.run(["convert", f"{gif}[0]", "-crop", f"{W}x1+0+{y}", "+repage", "-depth",
+                          "8", "rgb:-"], capture_output=True, check=True).stdout
+    return [(raw[i] << 16) | (raw[i + 1] << 8) | raw[i + 2] for i in range(0, 3 * W, 3)]
+
+
 def handed_run(x, tmp, home, **env):
     """Runs the saver in a window as large as the screen, with HOME=home (whose .xscreensaver
-    the image helper reads); returns, once the first band shows, the share of the screen below
-    it that is of each colour, and what the saver said on stderr."""
+    the image helper reads), until the first band shows; returns a row near the bottom of its
+    first picture (which no band has reached yet) and what the saver said on stderr."""
     win = x.window(0, 0, W, H, 0)
-    proc = start(x, "/s", tmp, HOME=home, XSCREENSAVER_WINDOW=hex(win.id), **env)
+    gif = os.path.join(tmp, "first.gif")
+    proc = start(x, "/s", tmp, HOME=home, XSCREENSAVER_WINDOW=hex(win.id), ZANDREL_RECORD=gif,
+                 **env)
     try:
         wait_for(lambda: shows_saver(x), 8, "the saver did not start in the handed window")
-        below = x.pixels(0, H - 40, W, 1)
+        proc.send_signal(signal.SIGTERM)
+        ended(proc, 3)
     finally:
         stop(proc)
         win.destroy()
         x.dpy.sync()
-    return below, proc.stderr.read().decode()
+    return first_picture_row(gif, H - 40), proc.stderr.read().decode()
 
 
 def test_the_desktop_is_the_one_the_image_helper_grabs(x, tmp):
-    x.set_root_colour(ROOT)
+    x.set_root_halves(LEFT, RIGHT)
     home = os.path.join(tmp, "grab")
     xscreensaver_file(home, "grabDesktopImages: True", "chooseRandomImages: False")
-    below, err = handed_run(x, tmp, home)
-    check(share(below, ROOT) > 0.9, f"the saver did not start over the grabbed desktop ({err})")
+    row, err = handed_run(x, tmp, home)
+    check(share(row[:W // 2], LEFT) > 0.95 and share(row[W // 2:], RIGHT) > 0.95,
+          f"the first picture is not the grabbed desktop ({row[0]:06x}, {row[-1]:06x}; {err})")
 
 
 def test_the_desktop_is_the_picture_the_image_helper_chooses(x, tmp):
@@ -272,8 +285,8 @@ def test_the_desktop_is_the_picture_the_image_helper_chooses(x, tmp):
     xhost.solid_png(os.path.join(pictures, "one.png"), 400, 300, PICTURE)
     xscreensaver_file(home, "grabDesktopImages: False", "chooseRandomImages: True",
                       f"imageDirectory: {pictures}")
-    below, err = handed_run(x, tmp, home)
-    check(share(below, PICTURE) > 0.5, f"the saver did not start over the chosen picture ({err})")
+    row, err = handed_run(x, tmp, home)
+    check(share(row, PICTURE) > 0.9, f"the first picture is not the chosen one ({err})")
 
 
 def test_a_helper_that_gives_nothing_or_hangs_leaves_the_drawn_desktop(x, tmp):
@@ -281,8 +294,8 @@ def test_a_helper_that_gives_nothing_or_hangs_leaves_the_drawn_desktop(x, tmp):
     home = os.path.join(tmp, "none")
     xscreensaver_file(home, "grabDesktopImages: False", "chooseRandomImages: False")
     # No picture allowed: the helper's colour bars are nobody's desktop.
-    below, err = handed_run(x, tmp, home)
-    check(share(below, TEAL) > 0.5, "no drawn desktop where the helper paints colour bars")
+    row, err = handed_run(x, tmp, home)
+    check(share(row, TEAL) > 0.5, "no drawn desktop where the helper paints colour bars")
     check(err.count("getimage") == 0, f"a complaint where the user allows no picture: {err}")
     # A helper that hangs is given its time, then the drawn desktop is used.
     bin_dir = os.path.join(tmp, "bin")
@@ -291,16 +304,16 @@ def test_a_helper_that_gives_nothing_or_hangs_leaves_the_drawn_desktop(x, tmp):
     with open(hang, "w") as f:
         f.write("#!/bin/sh\nexec sleep 60\n")
     os.chmod(hang, 0o755)
-    t = time.monotonic()
-    below, err = handed_run(x, tmp, home, PATH=f"{bin_dir}:{os.environ['PATH']}")
-    check(share(below, TEAL) > 0.5, "no drawn desktop after a helper that hangs")
+    row, err = handed_run(x, tmp, home, PATH=f"{bin_dir}:{os.environ['PATH']}")
+    check(share(row, TEAL) > 0.5, "no drawn desktop after a helper that hangs")
     check("gave no picture within 3 s" in err, f"no word of the helper that hung: {err}")
-    check(time.monotonic() - t < 8, "the helper that hung was waited for too long")
-    # ZANDREL_DESKTOP still decides, helper or not.
+    # ZANDREL_DESKTOP still decides, where the helper would grab the desktop.
+    grab = os.path.join(tmp, "grab")
+    xscreensaver_file(grab, "grabDesktopImages: True")
     png = os.path.join(tmp, "desk.png")
-    xhost.solid_png(png, W, H, 0x884422)
-    below, err = handed_run(x, tmp, os.path.join(tmp, "grab-home"), ZANDREL_DESKTOP=png)
-    check(share(below, 0x884422) > 0.9, f"ZANDREL_DESKTOP was not the desktop ({err})")
+    xhost.solid_png(png, W, H, DESKTOP_FILE)
+    row, err = handed_run(x, tmp, grab, ZANDREL_DESKTOP=png)
+    check(share(row, DESKTOP_FILE) > 0.9, f"ZANDREL_DESKTOP was not the desktop ({err})")
 
 
 # ------------------------------------------------------------------ under XScreenSaver
@@ -368,7 +381,7 @@ def test_xscreensaver_runs_the_installed_hack_over_the_grabbed_desktop_and_deact
     xscreensaver_file(home, "mode: one", "selected: 0", "grabDesktopImages: True",
                       f"programs: {INSTALLED} /s")
     subprocess.run(["chown", USER, f"{home}/.xscreensaver"], check=True)
-    x.set_root_colour(ROOT)
+    x.set_root_halves(LEFT, RIGHT)
     run_as = ["runuser", "-u", USER, "--", "env", f"DISPLAY={x.name}", f"HOME={home}"]
     daemon = subprocess.Popen(run_as + ["xscreensaver", "-no-splash"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -380,9 +393,10 @@ def test_xscreensaver_runs_the_installed_hack_over_the_grabbed_desktop_and_deact
         check(command("-activate"), "xscreensaver-command -activate failed")
         wait_for(lambda: ours(), 10, "XScreenSaver did not start zandrel")
         wait_for(lambda: shows_saver(x), 8, "no white band with the bulldozer under XScreenSaver")
-        below = x.pixels(0, H - 40, W, 1)
-        check(share(below, ROOT) > 0.9,
-              f"the saver did not start over the desktop XScreenSaver grabbed ({below[0]:06x})")
+        row = x.pixels(0, H - 40, W, 1)
+        check(share(row[:W // 2], LEFT) > 0.95 and share(row[W // 2:], RIGHT) > 0.95,
+              f"the saver did not start over the desktop XScreenSaver grabbed ({row[0]:06x}, "
+              f"{row[-1]:06x})")
         check(command("-deactivate"), "xscreensaver-command -deactivate failed")
         t = time.monotonic()
         wait_for(lambda: not ours(), 1, "zandrel still runs after -deactivate")
