@@ -172,7 +172,7 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
         // the screen takes it just before the first picture (Attach).
         if (readDesktop)
             b->helperPicture_ = std::async(std::launch::async, PictureFromHelper, b->handed_->Id(),
-                                           kHelperTimeoutMs);
+                                           kHelperTimeoutMs, [] { return gStopSignal.load(); });
     }
     const std::string displayName = display && *display ? display : "";
     // The video drivers SDL tries before it finds one print their own complaints (Wayland's

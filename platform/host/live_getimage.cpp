@@ -60,7 +60,7 @@ std::string Hex(unsigned long id) {
 
 // Runs the helper on window and pixmap; true when it ended by itself with exit code 0 in time.
 bool RunHelper(const std::string& helper, Window window, Pixmap pixmap, uint32_t timeoutMs,
-               std::string& why) {
+               const std::function<bool()>& stopped, std::string& why) {
     const std::string folder = helper.substr(0, helper.find_last_of('/'));
     const char* path = std::getenv("PATH");
     std::string pathEntry = "PATH=" + folder + (path && *path ? std::string(":") + path : "");
@@ -107,11 +107,13 @@ bool RunHelper(const std::string& helper, Window window, Pixmap pixmap, uint32_t
             why = helper + " was lost";
             return false;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const bool late = std::chrono::steady_clock::now() >= deadline;
+        if (late || stopped()) {
             // It and whatever it started (the picture file's helper) end together.
             ::kill(-pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            why = helper + " gave no picture within " + std::to_string(timeoutMs / 1000) + " s";
+            if (late)
+                why = helper + " gave no picture within " + std::to_string(timeoutMs / 1000) + " s";
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -127,7 +129,7 @@ bool RunHelper(const std::string& helper, Window window, Pixmap pixmap, uint32_t
 
 }  // namespace
 
-HelperPicture PictureFromHelper(uint64_t id, uint32_t timeoutMs) {
+HelperPicture PictureFromHelper(uint64_t id, uint32_t timeoutMs, std::function<bool()> stopped) {
     HelperPicture out;
     const std::string helper = FindHelper();
     if (helper.empty()) {
@@ -159,7 +161,7 @@ HelperPicture PictureFromHelper(uint64_t id, uint32_t timeoutMs) {
         out.why = "no pixmap could be made for it";
         return out;
     }
-    if (RunHelper(helper, window, pixmap, timeoutMs, out.why)) {
+    if (RunHelper(helper, window, pixmap, timeoutMs, stopped, out.why)) {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;

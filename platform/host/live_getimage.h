@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ struct HelperPicture {
 // The helper's picture for window: found on PATH (else in XScreenSaver's hack folder), run
 // with its own folder first on PATH (it starts its fellow helpers from there) in a process
 // group of its own, given timeoutMs and then ended with everything it started, and its
-// pixmap read back. Never throws; runs on a thread of its own, on its own connection. Call
-// QuietXErrors first.
-HelperPicture PictureFromHelper(uint64_t window, uint32_t timeoutMs);
+// pixmap read back. stopped is asked while it runs: once it says true (the run is ending),
+// the helper is ended at once and there is no picture. Never throws; runs on a thread of its
+// own, on its own connection. Call QuietXErrors first.
+HelperPicture PictureFromHelper(uint64_t window, uint32_t timeoutMs, std::function<bool()> stopped);
 
 }  // namespace zp

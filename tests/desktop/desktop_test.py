@@ -307,6 +307,19 @@ def test_a_helper_that_gives_nothing_or_hangs_leaves_the_drawn_desktop(x, tmp):
     row, err = handed_run(x, tmp, home, PATH=f"{bin_dir}:{os.environ['PATH']}")
     check(share(row, TEAL) > 0.5, "no drawn desktop after a helper that hangs")
     check("gave no picture within 3 s" in err, f"no word of the helper that hung: {err}")
+    # SIGTERM while the helper still paints (the daemon deactivating at once) ends the run at
+    # once, the helper with it.
+    win = x.window(0, 0, W, H, 0)
+    proc = start(x, "/s", tmp, HOME=home, XSCREENSAVER_WINDOW=hex(win.id),
+                 PATH=f"{bin_dir}:{os.environ['PATH']}")
+    try:
+        time.sleep(0.5)
+        proc.send_signal(signal.SIGTERM)
+        ended(proc, 1)
+    finally:
+        stop(proc)
+        win.destroy()
+        x.dpy.sync()
     # ZANDREL_DESKTOP still decides, where the helper would grab the desktop.
     grab = os.path.join(tmp, "grab")
     xscreensaver_file(grab, "grabDesktopImages: True")
