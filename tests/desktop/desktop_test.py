@@ -352,11 +352,19 @@ def end_host(proc):
 
 
 def kill_ours():
-    for words in ours():
-        try:
-            os.kill(int(words[0]), signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+    """Ends what is left of the installed saver's runs, so that none is seen by the next test
+    (a preview the settings tool had started while it was being ended, say)."""
+    end = time.monotonic() + 5
+    while time.monotonic() < end:
+        left = ours()
+        if not left:
+            return
+        for words in left:
+            try:
+                os.kill(int(words[0]), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.1)
 
 
 def test_the_settings_tools_preview_shows_the_bulldozer_and_its_band(x, tmp):
@@ -395,6 +403,7 @@ def test_xscreensaver_runs_the_installed_hack_over_the_grabbed_desktop_and_deact
                       f"programs: {INSTALLED} /s")
     subprocess.run(["chown", USER, f"{home}/.xscreensaver"], check=True)
     x.set_root_halves(LEFT, RIGHT)
+    check(not ours(), f"a saver of an earlier test still runs: {ours()}")
     run_as = ["runuser", "-u", USER, "--", "env", f"DISPLAY={x.name}", f"HOME={home}"]
     daemon = subprocess.Popen(run_as + ["xscreensaver", "-no-splash"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
