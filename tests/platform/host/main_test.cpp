@@ -56,8 +56,11 @@ TEST(HostMain, RefusesBadSettingsWithExitCode2) {
          "zandrel: ZANDREL_BACKEND=live: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
          "use headless\n"},
         // The display that could not be opened is named, in one line (what SDL's drivers
-        // print on their own while they look is kept off stderr).
-        {"ZANDREL_BACKEND=live DISPLAY=:4242",
+        // print on their own while they look is kept off stderr). Under the sanitizers, the
+        // cache libdbus keeps for SDL's input methods is not counted as a leak.
+        {"ZANDREL_BACKEND=live DISPLAY=:4242 "
+         "LSAN_OPTIONS=print_suppressions=0:suppressions=" ZANDREL_TESTDATA
+         "/../../tools/lsan-live.supp",
          "zandrel: ZANDREL_BACKEND=live: the display :4242 could not be opened (only the "
          "offscreen video driver, which shows nothing)\n"},
 #else
