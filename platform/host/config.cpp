@@ -152,10 +152,12 @@ const HostSetting kHostSettings[] = {
     {"ZANDREL_SETTINGS_DIR", "every face",
      "`$XDG_CONFIG_HOME/zandrel`, else `$HOME/.config/zandrel`",
      "Where `control.ini` (and `.wav` files named to the sound call) live. Made "
-     "when a setting is first written (a saver run that writes nothing leaves "
-     "no folder).",
+     "(0700) when a setting is first written (a saver run that writes nothing leaves "
+     "no folder). Without it, an absolute `XDG_CONFIG_HOME` or an absolute `HOME`, "
+     "the program stops (exit code 2). See \"Where the settings live\" below.",
      "where control.ini lives (default $XDG_CONFIG_HOME/zandrel, else "
-     "~/.config/zandrel).",
+     "~/.config/zandrel). Without it, an absolute XDG_CONFIG_HOME or an absolute "
+     "HOME, the program stops with exit status 2.",
      &ReadSettingsDir},
     {"ZANDREL_DESKTOP", "headless, live", "a drawn desktop",
      "A PNG file shown as the screen the saver starts over: drawn at 0,0 "
@@ -199,7 +201,8 @@ const HostSetting kHostSettings[] = {
      "(virtual in a headless run). Unset: the real time, so two runs seed "
      "differently. The generator it seeds (`rand()`) is the old C runtime's in "
      "every build, so a time gives the same heights natively and in the web "
-     "page.",
+     "page; as in that runtime, `srand` takes a 16-bit unsigned int, so only "
+     "the time's low 16 bits count (70000 seeds as 4464).",
      "the wall clock at the start, in seconds since 1970, so that the saver's "
      "random heights repeat.",
      &ReadTime},
@@ -209,10 +212,11 @@ const HostSetting kHostSettings[] = {
 constexpr const char* kOtherInputs[] = {"HOME", "XDG_CONFIG_HOME", "DISPLAY", "WAYLAND_DISPLAY"};
 
 // $XDG_CONFIG_HOME/zandrel when that is absolute (a relative one is to be ignored), else
-// $HOME/.config/zandrel, else none (the current directory).
+// $HOME/.config/zandrel when HOME is absolute, else none (the program then refuses to run:
+// NoSettingsFolder).
 std::string DefaultSettingsDir(const std::string& xdg, const std::string& home) {
     if (!xdg.empty() && xdg[0] == '/') return xdg + "/zandrel";
-    if (!home.empty()) return home + "/.config/zandrel";
+    if (!home.empty() && home[0] == '/') return home + "/.config/zandrel";
     return {};
 }
 
@@ -274,6 +278,20 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     }
     r.ok = true;
     return r;
+}
+
+std::optional<std::string> NoSettingsFolder(const Environment& env) {
+    auto given = [&](const char* name) {
+        auto it = env.find(name);
+        return it != env.end() && !it->second.empty();
+    };
+    auto absolute = [&](const char* name) { return given(name) && env.at(name)[0] == '/'; };
+    if (given("ZANDREL_SETTINGS_DIR") || absolute("XDG_CONFIG_HOME") || absolute("HOME"))
+        return std::nullopt;
+    // Without them the settings would land in whatever folder the program was started from.
+    return std::string(
+        "no folder for the settings: HOME is not set (or not an absolute path); set HOME, an "
+        "absolute XDG_CONFIG_HOME or ZANDREL_SETTINGS_DIR");
 }
 
 Environment ReadProcessEnvironment() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -90,6 +91,11 @@ ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt);
 inline ConfigResult ParseEnvironment(const Environment& env) {
     return ParseEnvironment(env, LiveBackendBuilt());
 }
+
+// The refusal of a run whose settings have no folder to go to: neither ZANDREL_SETTINGS_DIR,
+// nor an absolute XDG_CONFIG_HOME, nor an absolute HOME (ParseEnvironment then leaves the
+// settings folder empty). The line to say, or nothing when there is a folder.
+std::optional<std::string> NoSettingsFolder(const Environment& env);
 
 // The process environment's variables that ParseEnvironment looks at.
 Environment ReadProcessEnvironment();

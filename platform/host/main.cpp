@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +81,10 @@ int main(int argc, char** argv) {
         std::cerr << "zandrel: " << setup.error << "\n";
         return 2;
     }
+    if (auto refusal = zp::NoSettingsFolder(env)) {
+        std::cerr << "zandrel: " << *refusal << "\n";
+        return 2;
+    }
     zp::Config& config = setup.setup.config;
     zp::HostOptions& opts = setup.setup.options;
 
@@ -122,14 +128,28 @@ int main(int argc, char** argv) {
         zp::OpenFace(opts, config, std::move(events), std::cout, std::cerr);
     if (!face) return 2;
 
-    zp::System sys(config, &ZandrelResources());
-    if (!face->GivesDesktop()) zp::PrepareDesktop(sys, std::cerr);
-    face->Attach(sys);
-    sys.SetBackend(std::move(face));
-    const int code = zp::RunModule(sys, &WINMAIN, cmdLine, opts);
+    int code = 0, endSignal = 0;
+    {
+        zp::System sys(config, &ZandrelResources());
+        sys.SayTo(&std::cerr);
+        if (!face->GivesDesktop()) zp::PrepareDesktop(sys, std::cerr);
+        face->Attach(sys);
+        sys.SetBackend(std::move(face));
+        code = zp::RunModule(sys, &WINMAIN, cmdLine, opts);
+        endSignal = sys.backend().EndSignal();
+    }  // the trace is closed and the live face gone, its signal handlers given back
     if (opts.backend == zp::BackendKind::Headless && opts.recordPath.empty())
         std::cout << "zandrel: ran headless, so nothing was shown; to see it, set "
                      "ZANDREL_RECORD=FILE.gif (a recording of the screen) or run it on a "
                      "desktop (DISPLAY)\n";
+    if (endSignal) {
+        // Ended by SIGTERM with everything written: the program dies of that signal, as a
+        // daemon's hacks do, so the daemon (or a shell) sees what ended it.
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::signal(endSignal, SIG_DFL);
+        std::raise(endSignal);
+    }
     return code;
 }
