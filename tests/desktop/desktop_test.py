@@ -422,17 +422,12 @@ def test_xscreensaver_runs_the_installed_hack_over_the_grabbed_desktop_and_deact
               f"{row[-1]:06x})")
         check(command("-deactivate"), "xscreensaver-command -deactivate failed")
         t = time.monotonic()
+        # It ends in well under a second (the time is printed); the wait allows for a loaded
+        # machine, and what is left is named when it does not end.
         try:
-            wait_for(lambda: not ours(), 1, "zandrel still runs after -deactivate")
+            wait_for(lambda: not ours(), 5, "zandrel still runs after -deactivate")
         except Failure as e:
-            # Said with what is left and when it went, for whoever meets this in CI.
-            left = [" ".join(words[1:]) for words in ours()]
-            end = time.monotonic() + 5
-            while ours() and time.monotonic() < end:
-                time.sleep(0.05)
-            went = (f"gone {time.monotonic() - t:.1f} s after" if not ours()
-                    else "still there 6 s after")
-            raise Failure(f"{e}: {left}, {went} -deactivate")
+            raise Failure(f"{e}: {[' '.join(words[1:]) for words in ours()]}")
         print(f"    (ended {1000 * (time.monotonic() - t):.0f} ms after -deactivate)")
     finally:
         end_host(daemon)
