@@ -107,7 +107,8 @@ private:
 // Opens the face options.backend names. When an automatic choice of the live face finds no
 // window, says so on err ("...; running headless") and opens the headless face instead
 // (options.backend is then Headless). nullptr after a message on err when the face named
-// by ZANDREL_BACKEND cannot open: the program then ends with exit code 2.
+// by ZANDREL_BACKEND, or a window handed over, cannot be used: the program then ends with
+// exit code 2.
 std::unique_ptr<HostedBackend> OpenFace(HostOptions& options, Config& config,
                                         std::vector<ScriptEvent> script, std::ostream& out,
                                         std::ostream& err);

@@ -30,7 +30,8 @@ struct HostOptions {
     uint32_t seconds = 10;      // virtual seconds after the last scripted input before Escape
     bool secondsGiven = false;  // ZANDREL_SECONDS was set (a live run then presses Escape too)
     // XSCREENSAVER_WINDOW: the X window a screen-saver daemon hands the program to draw into
-    // (the live face then runs in it at its size); 0 when none.
+    // (the live face then runs in it at its size); 0 when none. The command line's
+    // --window-id and -root (daemon_args.h) name it too, the root window as kRootWindow.
     uint64_t hostWindow = 0;
 
     // For RunHeadless only (tests): keep a copy of the final screen in the result,
