@@ -71,7 +71,11 @@ async function freshPage(browser, errors) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({ width: 1280, height: 1024 });
-  page.on('console', (m) => { if (m.type() === 'error') errors.push('console: ' + m.text()); });
+  // Errors and warnings, and the browser's advice on the page's own markup ("[DOM] ...").
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning' || m.text().startsWith('[DOM]'))
+      errors.push(`console ${m.type()}: ${m.text()}`);
+  });
   page.on('pageerror', (e) => errors.push('page error: ' + e.message));
   page.on('requestfailed', (r) => errors.push('request failed: ' + r.url()));
   return { context, page };
@@ -523,30 +527,42 @@ async function testFullScreenEnteredAndLeft(browser, base) {
 
 // A phone: 390 by 844 CSS pixels, touch. The screen fits beside the bar, a tap ends the saver,
 // and a password is set in Setup and typed at the prompt through the field that brings up the
-// phone's keyboard (characters, as a phone's keyboard sends them, not keys).
+// phone's keyboard (characters, as a phone's keyboard sends them, not keys), accents and all;
+// on phones of other sizes, upright and turned, Setup's dialog shows whole and large enough
+// to read.
+const kPhonePassword = 'Sécret1ü';   // é and ü: Windows-1252 characters no US key makes
+// A dialog's place on the screen as the trace tells it when it opens: [x, y, w, h].
+async function dialogRect(page, id) {
+  const m = new RegExp(`dialog open ${id} "[^"]*" (-?\\d+),(-?\\d+),(\\d+),(\\d+)`).exec(
+    await page.evaluate(() => window.zandrelTrace()));
+  return m && m.slice(1).map(Number);
+}
+// Where the screen lies in the page, its size and scale, and the bar's bottom edge.
+const screenLayout = (page) => page.evaluate(() => {
+  const s = document.getElementById('screen');
+  const r = s.getBoundingClientRect();
+  const bottom = (id) => document.getElementById(id).getBoundingClientRect().bottom;
+  return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, w: s.width, h: s.height,
+           scale: r.width / s.width, barBottom: bottom('bar'), statusBottom: bottom('status'),
+           viewW: innerWidth, viewH: innerHeight, smooth: s.classList.contains('smooth') };
+});
+// The rectangle lies whole on the screen, and the screen whole in the page, below the bar.
+function checkShownWhole(c, layout, rect, what) {
+  c.ok(layout.left >= 0 && layout.right <= layout.viewW + 0.5 && layout.bottom <= layout.viewH + 0.5 &&
+       layout.barBottom <= layout.top + 0.5 && layout.statusBottom <= layout.top + 0.5,
+       `${what}: the screen within the page and below the bar: ${JSON.stringify(layout)}`);
+  c.ok(rect && rect[0] >= 0 && rect[1] >= 0 && rect[0] + rect[2] <= layout.w && rect[1] + rect[3] <= layout.h,
+       `${what}: the dialog ${JSON.stringify(rect)} whole on the ${layout.w}x${layout.h} screen`);
+}
+
 async function testPhoneWithTouch(browser, base) {
   const c = new Checks('Phone: the screen fits, a tap ends the saver, a password typed through the phone keyboard\'s field');
   const errors = [];
-  // The same steps natively by clicks: where each control is, and the control.ini they make.
-  const ref = nativeRun('/c', {
-    ZANDREL_SCRIPT: writeScript(`wait 100\nclick-item 108\nclick-item 109\nwait 100\nclick-item 105\n` +
-                                `type ${kPassword}\nclick-item 106\ntype ${kPassword}\nclick-item 1\n` +
-                                `wait 100\nclick-item 1\n`),
-    ZANDREL_SECONDS: '1' });
-  const spots = [...ref.trace.matchAll(/click-item (\d+) at (\d+),(\d+)/g)].map((m) => [Number(m[2]), Number(m[3])]);
-  c.eq(spots.length, 6, 'controls clicked in the native run');
-  const nativeIni = fs.readFileSync(path.join(ref.dir, 'settings/control.ini'));
-
   const { context, page } = await freshPage(browser, errors);
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   await open(page, base, '?trace=1');
-  const layout = await page.evaluate(() => {
-    const box = (id) => document.getElementById(id).getBoundingClientRect();
-    const s = box('screen'), bar = box('bar'), st = box('status');
-    return { left: s.left, right: s.right, top: s.top, bottom: s.bottom, barBottom: bar.bottom,
-             statusBottom: st.bottom, smooth: document.getElementById('screen').classList.contains('smooth') };
-  });
-  c.ok(layout.left >= 0 && layout.right <= 390 && layout.bottom <= 844,
+  const layout = await screenLayout(page);
+  c.ok(layout.left >= 0 && layout.right <= 390 && layout.bottom <= 844 && layout.top >= layout.barBottom,
        `the screen within the phone's page: ${JSON.stringify(layout)}`);
   c.ok(layout.barBottom <= layout.top && layout.statusBottom <= layout.top, 'the bar and status above the screen, not over it');
   c.ok(layout.right - layout.left > 300 && layout.smooth, 'the screen scaled down smoothly to the width');
@@ -554,8 +570,10 @@ async function testPhoneWithTouch(browser, base) {
     const [px, py] = await screenToPage(page, x, y);
     await page.touchscreen.tap(px, py);
   };
-  const phoneType = async (text) => {
-    await page.tap('#keys');
+  // Typed as a phone's keyboard types, into the field that has the focus: a tap on the
+  // screen gave it, so that the keyboard came up.
+  const phoneType = async (text, where) => {
+    c.eq(await focusedId(page), 'keys', `the focus ${where}`);
     for (const ch of text) await page.keyboard.sendCharacter(ch);
   };
 
@@ -564,17 +582,32 @@ async function testPhoneWithTouch(browser, base) {
   await sleep(1000);
   await tapScreen(320, 240);
   await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'a tap did not end the saver'));
+  c.ok((await focusedId(page)) !== 'keys', 'the field lets the keyboard go after the run');
 
   await page.tap('#setup');
   await waitTrace(page, 'dialog open 2003');
+  const inSetup = await screenLayout(page);
+  checkShownWhole(c, inSetup, await dialogRect(page, 2003), 'Setup');
+  // The same steps natively by clicks, on a screen of the same size: where each control is,
+  // and the control.ini they make.
+  const ref = nativeRun('/c', {
+    ZANDREL_SCREEN: `${inSetup.w}x${inSetup.h}`,
+    ZANDREL_SCRIPT: writeScript(`wait 100\nclick-item 108\nclick-item 109\nwait 100\nclick-item 105\n` +
+                                `type ${kPhonePassword}\nclick-item 106\ntype ${kPhonePassword}\nclick-item 1\n` +
+                                `wait 100\nclick-item 1\n`),
+    ZANDREL_SECONDS: '1' });
+  const spots = [...ref.trace.matchAll(/click-item (\d+) at (\d+),(\d+)/g)].map((m) => [Number(m[2]), Number(m[3])]);
+  c.eq(spots.length, 6, 'controls clicked in the native run');
+  const nativeIni = fs.readFileSync(path.join(ref.dir, 'settings/control.ini'));
   if (spots.length === 6) {
     await tapScreen(...spots[0]);
     await tapScreen(...spots[1]);
     await waitTrace(page, 'dialog open 2000');
+    checkShownWhole(c, await screenLayout(page), await dialogRect(page, 2000), 'the change-password dialog');
     await tapScreen(...spots[2]);
-    await phoneType(kPassword);
+    await phoneType(kPhonePassword, 'after a tap on the new password\'s box');
     await tapScreen(...spots[3]);
-    await phoneType(kPassword);
+    await phoneType(kPhonePassword, 'after a tap on the retyped password\'s box');
     await tapScreen(...spots[4]);
     await waitTrace(page, 'dialog end 2000 1').catch(() => c.ok(false, 'the password dialog did not end with OK'));
     await tapScreen(...spots[5]);
@@ -584,13 +617,17 @@ async function testPhoneWithTouch(browser, base) {
   const stored = await page.evaluate(() => localStorage.getItem('zandrel.control.ini'));
   // Compared, never printed: the stored form is the password's.
   c.ok(stored !== null && Buffer.from(stored, 'latin1').equals(nativeIni),
-       'the control.ini of the phone is byte for byte the native one');
+       'the control.ini of the phone (a password with é and ü) is byte for byte the native one');
 
   await page.tap('#test');
   await sleep(1000);
   await tapScreen(300, 200);
   await waitTrace(page, 'dialog open 2001').catch(() => c.ok(false, 'a tap did not bring the password prompt'));
-  await phoneType(kPassword);
+  checkShownWhole(c, await screenLayout(page), await dialogRect(page, 2001), 'the password prompt');
+  // A character beyond Windows-1252 is left out, and the status says so.
+  await phoneType('☃', 'at the prompt, after the tap that brought it');
+  c.ok((await statusText(page)).includes('left out'), `status after a character no key makes: ${await statusText(page)}`);
+  await phoneType(kPhonePassword, 'at the prompt');
   // The keyboard's Enter, which names its key but has no physical code.
   const cdp = await page.createCDPSession();
   for (const type of ['keyDown', 'keyUp'])
@@ -599,7 +636,21 @@ async function testPhoneWithTouch(browser, base) {
   c.eq(await page.evaluate(() => window.zandrelStats.lastExit), 0, 'exit code');
   c.eq(await page.$eval('#keys', (k) => k.value), '', 'the field keeps nothing');
   const trace = await page.evaluate(() => window.zandrelTrace());
-  c.ok(!trace.toUpperCase().includes(kPassword.toUpperCase()), 'the trace holds no typed password');
+  c.ok(!trace.toUpperCase().includes(kPhonePassword.toUpperCase()), 'the trace holds no typed password');
+
+  // Phones of other sizes, upright and turned: Setup's dialog whole, at a scale to read.
+  for (const [w, h] of [[320, 568], [568, 320], [844, 390], [390, 844]]) {
+    await page.setViewport({ width: w, height: h, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await open(page, base, '?trace=1');
+    await page.tap('#setup');
+    await waitTrace(page, 'dialog open 2003');
+    const at = await screenLayout(page);
+    checkShownWhole(c, at, await dialogRect(page, 2003), `Setup on ${w}x${h}`);
+    c.ok(at.scale >= 0.6, `Setup on ${w}x${h}: the screen at ${at.scale.toFixed(2)} of its size (no less than 0.6)`);
+    c.note(`Setup on ${w}x${h}: a ${at.w}x${at.h} screen at ${at.scale.toFixed(2)}`);
+    await page.keyboard.press('Escape');
+    await waitState(page, 'idle', 3000).catch(() => c.ok(false, `Escape did not close Setup on ${w}x${h}`));
+  }
   c.failures.push(...errors);
   await context.close();
   return c;
