@@ -66,11 +66,24 @@ class Checks {
   eq(a, b, what) { return this.ok(a === b, `${what}: ${JSON.stringify(a)} != ${JSON.stringify(b)}`); }
 }
 
-// A fresh profile (its own storage) and a page that records every console error.
+// What the page's screen shows, copied into a context made for reading back (the page's own
+// is made for drawing, and the browser warns when it is read often).
+function readScreen() {
+  const c = document.getElementById('screen');
+  const copy = document.createElement('canvas');
+  copy.width = c.width;
+  copy.height = c.height;
+  const g = copy.getContext('2d', { willReadFrequently: true });
+  g.drawImage(c, 0, 0);
+  return g;
+}
+
+// A fresh profile (its own storage) and a page that records every console error and warning.
 async function freshPage(browser, errors) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({ width: 1280, height: 1024 });
+  await page.evaluateOnNewDocument(`window.readScreen = ${readScreen.toString()};`);
   // Errors and warnings, and the browser's advice on the page's own markup ("[DOM] ...").
   page.on('console', (m) => {
     if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning' || m.text().startsWith('[DOM]'))
@@ -248,7 +261,7 @@ async function testDroppedPictureIsTheDesktop(browser, base) {
   await page.click('#test');
   await sleep(700);
   const pixel = (x, y) => page.evaluate((px, py) => Array.from(
-    document.getElementById('screen').getContext('2d').getImageData(px, py, 1, 1).data.slice(0, 3)), x, y);
+    window.readScreen().getImageData(px, py, 1, 1).data.slice(0, 3)), x, y);
   c.eq(JSON.stringify(await pixel(320, 300)), JSON.stringify([255, 0, 0]), 'the desktop under the saver');
   c.eq(JSON.stringify(await pixel(610, 450)), JSON.stringify([0, 0, 255]), 'the picture drawn at 0,0 unscaled');
   await moveOverScreen(page, [320, 300], [360, 340]);
@@ -400,7 +413,7 @@ const focusedId = (page) => page.evaluate(() => document.activeElement && docume
 // SHA-256 of what the canvas shows (its RGBA bytes).
 const canvasHash = (page) => page.evaluate(async () => {
   const c = document.getElementById('screen');
-  const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const rgba = window.readScreen().getImageData(0, 0, c.width, c.height).data;
   const d = await crypto.subtle.digest('SHA-256', rgba);
   return Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
 });
