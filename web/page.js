@@ -698,7 +698,8 @@
   setScreenSize(pageScreen());
   if (!served) {
     // Opened as a file: the browser refuses the page its WebAssembly, so say what to do.
-    for (const b of Object.values(buttons)) b.disabled = true;
+    // Nothing can run, by itself either: no control is offered.
+    for (const b of [...Object.values(buttons), idleBox, idleMinutesField]) b.disabled = true;
     statusLine.textContent = 'This page must be served, not opened as a file. In the source ' +
       'folder run tools/web.sh and open the address it prints.';
   } else if ('serviceWorker' in navigator) {

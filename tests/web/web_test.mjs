@@ -444,6 +444,7 @@ async function testThePageSaysWhatItIsAndIsBackAfterARun(browser, base) {
                (m) => [m.getAttribute('property') || m.getAttribute('name'), m.content])));
   for (const k of ['og:title', 'og:description', 'og:image', 'description'])
     c.ok(card[k] && card[k].length > 5, `share card ${k}: ${JSON.stringify(card[k])}`);
+  c.eq(card['twitter:card'], 'summary_large_image', 'the card shown with its large picture');
   // The card's picture is the saver mid-run, the icon the module's 32 by 32 one: both PNGs.
   const fetchPng = async (rel) => {
     const url = new URL(rel, `${base}/index.html`).href;
@@ -456,6 +457,8 @@ async function testThePageSaysWhatItIsAndIsBackAfterARun(browser, base) {
   const share = card['og:image'] && await fetchPng(card['og:image']);
   if (c.ok(share, 'the share picture is a PNG the page serves')) {
     const { white, yellow } = saverColours(share);
+    c.eq(`${card['og:image:width']}x${card['og:image:height']}`, `${share.width}x${share.height}`,
+         'the share picture\'s size as the card gives it');
     c.ok(yellow > 500 && white > share.width * 40,
          `the share picture shows the bulldozer (${yellow} yellow pixels) and its white band (${white})`);
   }
@@ -748,7 +751,8 @@ async function testOpenedAsAFile(browser) {
   await sleep(500);
   const text = await statusText(page);
   c.ok(text.includes('must be served') && text.includes('tools/web.sh'), `status: ${text}`);
-  c.ok(await page.$eval('#test', (b) => b.disabled), 'Test is not offered');
+  for (const id of ['test', 'setup', 'fullscreen', 'idle', 'idle-minutes'])
+    c.ok(await page.$eval(`#${id}`, (b) => b.disabled), `#${id} is not offered (nothing can run)`);
   c.failures.push(...errors);
   await context.close();
   return c;
