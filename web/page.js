@@ -83,14 +83,21 @@
   }
 
   // ------------------------------------------------------------------ screen
-  // The screen fills the stage at a whole number of page pixels to one of its own when the
-  // stage is big enough for one, else it is scaled down smoothly to fit.
+  // The screen fills the stage at a whole number of the display's own pixels to one of its
+  // own, no fewer than make one page pixel (devicePixelRatio, rounded down: a display at 125%
+  // shows the screen at one of its pixels to one, not at one and a quarter, which would draw
+  // every fourth column twice). A stage too small for that scales the screen down smoothly.
+  const wholeDevicePixels = () => Math.max(1, Math.floor(window.devicePixelRatio || 1));
   function fit() {
     const w = canvas.width, h = canvas.height;
+    const ratio = window.devicePixelRatio || 1;
     const box = stage.getBoundingClientRect();   // in fractions of a pixel, as laid out
     const room = Math.min(box.width / w, box.height / h);
-    const scale = room >= 1 ? Math.floor(room) : Math.max(room, 0.01);
-    canvas.classList.toggle('smooth', scale < 1);
+    // A hair's room for the layout's rounding: a screen the stage's own size fits at one.
+    const devicePixels = Math.floor(room * ratio + 1e-6);
+    const whole = devicePixels >= wholeDevicePixels();
+    const scale = whole ? devicePixels / ratio : Math.max(room, 0.01);
+    canvas.classList.toggle('smooth', !whole);
     canvas.style.width = (w * scale) + 'px';
     canvas.style.height = (h * scale) + 'px';
   }
@@ -109,6 +116,15 @@
     }, 100);
   }
   window.addEventListener('resize', stageChanged);
+  // A page zoomed, or its window moved to a display of another density, keeps whole pixels:
+  // the page's size need not change, the number of the display's pixels to one of it does.
+  function watchPixelRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      fit();
+      watchPixelRatio();
+    }, { once: true });
+  }
+  watchPixelRatio();
   // The bar wraps on a narrow page, and the keyboard of a phone takes room: the stage changes
   // size without the window doing so.
   if (window.ResizeObserver) new ResizeObserver(stageChanged).observe(stage);
@@ -585,8 +601,8 @@
   }
 
   // ------------------------------------------------------------------ full screen
-  // The stage takes the whole display and the screen its size (within a screen's limits), so
-  // one of the screen's pixels is one of the page's. Leaving full screen ends the saver as a
+  // The stage takes the whole display and the screen its size (within a screen's limits), at
+  // as few of the display's pixels to one of its own as fit() allows. Leaving full screen ends the saver as a
   // key would: Shift, which every close trigger answers and no dialog does.
   async function runFullScreen() {
     if (running || !served) return;
@@ -600,8 +616,11 @@
       statusLine.textContent = 'The browser did not let the page go full screen.';
       return;
     }
-    const w = stage.clientWidth || screen.width, h = stage.clientHeight || screen.height;
-    run('/s', { screen: [screenSide(Math.round(w)), screenSide(Math.round(h))], fullScreen: true,
+    // One of the screen's pixels to as many of the display's as fit() shows it at.
+    const box = stage.getBoundingClientRect();
+    const per = (window.devicePixelRatio || 1) / wholeDevicePixels();
+    const w = (box.width || screen.width) * per, h = (box.height || screen.height) * per;
+    run('/s', { screen: [screenSide(w), screenSide(h)], fullScreen: true,
                 from: buttons.fullscreen });
   }
   document.addEventListener('fullscreenchange', () => {

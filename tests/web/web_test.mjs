@@ -506,36 +506,59 @@ async function testThePageSaysWhatItIsAndIsBackAfterARun(browser, base) {
   await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'Escape did not close Setup'));
   c.eq(await statusText(page), 'Settings not changed.', 'status after Setup is cancelled');
   c.eq(await focusedId(page), 'setup', 'focus after Setup');
+  // Whole pixels of the display for each of the screen's, on displays at 100% to 200%: the
+  // screen is never shown at one and a quarter or one and a half of them, which draws some
+  // columns and rows twice.
+  for (const [ratio, want] of [[1, 1], [1.25, 1], [1.5, 2], [2, 2]]) {
+    // Loaded again: the browser's emulation of another density tells the page nothing.
+    await page.setViewport({ width: 1280, height: 800, deviceScaleFactor: ratio });
+    await open(page, base);
+    const shown = await page.evaluate(() => {
+      const s = document.getElementById('screen');
+      const r = s.getBoundingClientRect(), stage = document.getElementById('stage').getBoundingClientRect();
+      return { per: r.width * devicePixelRatio / s.width, smooth: s.classList.contains('smooth'),
+               inside: r.left >= stage.left && r.right <= stage.right && r.top >= stage.top && r.bottom <= stage.bottom };
+    });
+    // The layout keeps sizes in 64ths of a page pixel.
+    c.ok(Math.abs(shown.per - want) < 0.005 && !shown.smooth && shown.inside,
+         `at ${ratio * 100}%: the display's pixels to one of the screen's: ${JSON.stringify(shown)} (want ${want})`);
+  }
   c.failures.push(...errors);
   await context.close();
   return c;
 }
 
+// On a display of one page pixel to one of its own, and on one at 125% (where the screen
+// takes the display's own pixels, one to one, rather than one and a quarter each).
 async function testFullScreenEnteredAndLeft(browser, base) {
   const c = new Checks('Full screen: the screen at the display\'s size; leaving full screen ends the saver');
   const errors = [];
   const { context, page } = await freshPage(browser, errors);
-  await open(page, base);
-  await page.click('#fullscreen');
-  await waitState(page, 'running', 3000).catch(() => c.ok(false, 'Full screen did not start the saver'));
-  await sleep(1500);
-  const at = await page.evaluate(() => {
-    const s = document.getElementById('screen');
-    const r = s.getBoundingClientRect();
-    return { full: document.fullscreenElement && document.fullscreenElement.id, w: s.width, h: s.height,
-             cssW: r.width, cssH: r.height, viewW: window.innerWidth, viewH: window.innerHeight,
-             state: document.body.dataset.state };
-  });
-  c.eq(at.full, 'stage', 'the element shown full screen');
-  c.eq(`${at.w}x${at.h}`, `${at.viewW}x${at.viewH}`, 'the module\'s screen against the display');
-  c.eq(`${at.cssW}x${at.cssH}`, `${at.w}x${at.h}`, 'one page pixel for each of the screen\'s');
-  c.eq(at.state, 'running', 'still running full screen after 1.5 s');
-  await page.evaluate(() => document.exitFullscreen());
-  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'leaving full screen did not end the saver'));
-  c.eq(await page.evaluate(() => window.zandrelStats.lastExit), 0, 'exit code');
-  c.eq(await statusText(page), 'The saver ended.', 'status');
-  c.eq(await page.$eval('#screen', (s) => `${s.width}x${s.height}`), '640x480', 'the page\'s screen size again');
-  c.eq(await focusedId(page), 'fullscreen', 'focus after the run');
+  for (const ratio of [1, 1.25]) {
+    await page.setViewport({ width: 1280, height: 1024, deviceScaleFactor: ratio });
+    await open(page, base);
+    await page.click('#fullscreen');
+    await waitState(page, 'running', 3000).catch(() => c.ok(false, `${ratio}: Full screen did not start the saver`));
+    await sleep(1500);
+    const at = await page.evaluate(() => {
+      const s = document.getElementById('screen');
+      const r = s.getBoundingClientRect();
+      return { full: document.fullscreenElement && document.fullscreenElement.id, w: s.width, h: s.height,
+               cssW: r.width, cssH: r.height, viewW: window.innerWidth, viewH: window.innerHeight,
+               state: document.body.dataset.state, smooth: s.classList.contains('smooth') };
+    });
+    c.eq(at.full, 'stage', `${ratio}: the element shown full screen`);
+    c.eq(`${at.w}x${at.h}`, `${at.viewW * ratio}x${at.viewH * ratio}`, `${ratio}: the module's screen against the display's pixels`);
+    c.eq(`${at.cssW}x${at.cssH}`, `${at.viewW}x${at.viewH}`, `${ratio}: the screen fills the display`);
+    c.eq(at.smooth, false, `${ratio}: one of the display's pixels for each of the screen's, unsmoothed`);
+    c.eq(at.state, 'running', `${ratio}: still running full screen after 1.5 s`);
+    await page.evaluate(() => document.exitFullscreen());
+    await waitState(page, 'idle', 3000).catch(() => c.ok(false, `${ratio}: leaving full screen did not end the saver`));
+    c.eq(await page.evaluate(() => window.zandrelStats.lastExit), 0, `${ratio}: exit code`);
+    c.eq(await statusText(page), 'The saver ended.', `${ratio}: status`);
+    c.eq(await page.$eval('#screen', (s) => `${s.width}x${s.height}`), '640x480', `${ratio}: the page's screen size again`);
+    c.eq(await focusedId(page), 'fullscreen', `${ratio}: focus after the run`);
+  }
   c.failures.push(...errors);
   await context.close();
   return c;
