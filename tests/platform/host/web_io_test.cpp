@@ -70,8 +70,11 @@ TEST(WebInput, KeysCarryTheirCharacterAndModifiers) {
     struct {
         int32_t given, vk;
         uint8_t ch;
-    } named[] = {{0xE9, zp::kVkOtherLayout, 0xE9}, {0x80, zp::kVkOtherLayout, 0x80},
-                 {0xFC, 'A', 0xFC}, {0x100, 'A', 'a'}, {-1, 'A', 'a'}};
+    } named[] = {{0xE9, zp::kVkOtherLayout, 0xE9},
+                 {0x80, zp::kVkOtherLayout, 0x80},
+                 {0xFC, 'A', 0xFC},
+                 {0x100, 'A', 'a'},
+                 {-1, 'A', 'a'}};
     for (const auto& n : named) {
         auto ev = Decode({3, 0, 0, n.given, n.vk, 0});
         ASSERT_TRUE(ev) << n.given;
