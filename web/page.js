@@ -562,11 +562,12 @@
       stats.lastExit = code;
       keysField.blur();
       if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-      setScreenSize(pageScreen());
       let text = why;
       if (!text && cmd === '/s') text = 'The saver ended.';
       if (!text) text = localStorage.getItem(kIniKey) !== r.iniBefore ? 'Settings saved.' : 'Settings not changed.';
       setState('idle', text);
+      // Measured in the page's layout between runs, the paragraph back.
+      setScreenSize(pageScreen());
       drawDesktop();
       const back = r.from && document.contains(r.from) && !r.from.disabled ? r.from : buttons.test;
       back.focus();
@@ -602,8 +603,8 @@
 
   // ------------------------------------------------------------------ full screen
   // The stage takes the whole display and the screen its size (within a screen's limits), at
-  // as few of the display's pixels to one of its own as fit() allows. Leaving full screen ends the saver as a
-  // key would: Shift, which every close trigger answers and no dialog does.
+  // as few of the display's pixels to one of its own as fit() allows. Leaving full screen
+  // ends the saver as a key would: Shift, which every close trigger answers and no dialog does.
   async function runFullScreen() {
     if (running || !served) return;
     if (!stage.requestFullscreen) {
