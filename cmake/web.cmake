@@ -6,18 +6,21 @@
 include(ExternalProject)
 
 set(ZWEB_HOST ${CMAKE_BINARY_DIR}/host-tools)
+# The fonts: the drawn desktop's sizes linked in, the whole set in the fonts file the page
+# fetches when text is first needed (tools/mkfonts, platform/host/web_fonts.cpp).
+set(ZWEB_FONTS_FILE ${ZWEB_HOST}/tools/mkfonts/zandrel-fonts.bin)
 set(ZWEB_GENERATED
   ${ZWEB_HOST}/resources/zresources.cpp
-  ${ZWEB_HOST}/tools/mkfonts/zfonts.cpp)
+  ${ZWEB_HOST}/tools/mkfonts/zfonts_web.cpp)
 ExternalProject_Add(zandrel_host_tools
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${ZWEB_HOST}
   CMAKE_ARGS -DZANDREL_TOOLS_ONLY=ON -DZANDREL_TESTS=OFF -DZANDREL_BENCH=OFF
              -DCMAKE_BUILD_TYPE=Release
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target zresources zfonts
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target zresources zfonts_file
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${ZWEB_GENERATED})
+  BUILD_BYPRODUCTS ${ZWEB_GENERATED} ${ZWEB_FONTS_FILE})
 
 set(ZWEB_SRC ${CMAKE_SOURCE_DIR})
 file(GLOB ZWEB_SOURCES CONFIGURE_DEPENDS
@@ -40,10 +43,30 @@ zandrel_warnings(zandrel_web)
 # JavaScript for every large block (the saver's blits copy rows of 600 bytes).
 target_compile_options(zandrel_web PRIVATE -mbulk-memory)
 target_link_options(zandrel_web PRIVATE -mbulk-memory)
+# A blocking Wait yields to the browser (Asyncify) and input wakes it. Asyncify rewrites
+# only the functions that can be on the call stack while the program waits: those that reach
+# a waiting import by direct calls, and those listed in cmake/web_waits.txt, which stand
+# above an indirect call (a window or dialog procedure, a virtual function) on a waiting
+# path. Every other function runs as compiled, and checks after each call that nothing below
+# it began to wait: a wait on a path missing from the list stops the run with a WebAssembly
+# trap ("unreachable"), which the web test, driving every way the module waits, reports.
+# ZANDREL_WEB_WAIT_STACKS=ON builds the program to remake the list instead: every function
+# rewritten, and the functions' names kept, so that the web test run with
+# ZANDREL_WEB_WAITS=<file> writes the functions it saw on a waiting stack
+# (tools/web-waits.sh).
+set(ZWEB_WAITS ${CMAKE_CURRENT_LIST_DIR}/web_waits.txt)
+option(ZANDREL_WEB_WAIT_STACKS "Build the web program to record its waiting call stacks" OFF)
+if(ZANDREL_WEB_WAIT_STACKS)
+  target_link_options(zandrel_web PRIVATE -sASYNCIFY --profiling-funcs)
+else()
+  target_link_options(zandrel_web PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT
+    -sASYNCIFY_ADD=@${ZWEB_WAITS} -sBINARYEN_EXTRA_PASSES=--pass-arg=asyncify-asserts)
+  set_property(TARGET zandrel_web APPEND PROPERTY LINK_DEPENDS ${ZWEB_WAITS})
+endif()
 # The page makes a fresh instance per run (MODULARIZE), so the module's globals start at
-# zero each time; a blocking Wait yields to the browser (ASYNCIFY) and input wakes it.
+# zero each time.
 target_link_options(zandrel_web PRIVATE
-  -sASYNCIFY -sASYNCIFY_IMPORTS=[zw_wait]
+  -sASYNCIFY_IMPORTS=[zw_wait,zw_fetch_fonts]
   -sMODULARIZE=1 -sEXPORT_NAME=createZandrel
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
   # The old platform tells resource ids from names by the pointer (below 0x10000: an id),
@@ -53,7 +76,7 @@ target_link_options(zandrel_web PRIVATE
 set_target_properties(zandrel_web PROPERTIES
   OUTPUT_NAME zandrel SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${ZWEB_SITE})
 
-# The page, its script and its service worker.
+# The page, its script and its service worker; the fonts file.
 set(ZWEB_PAGE_FILES ${ZWEB_SRC}/web/index.html ${ZWEB_SRC}/web/page.js ${ZWEB_SRC}/web/page.css
   ${ZWEB_SRC}/web/sw.js)
 set(ZWEB_PAGE_OUT)
@@ -64,6 +87,10 @@ foreach(f ${ZWEB_PAGE_FILES})
     DEPENDS ${f} VERBATIM)
   list(APPEND ZWEB_PAGE_OUT ${ZWEB_SITE}/${name})
 endforeach()
+add_custom_command(OUTPUT ${ZWEB_SITE}/zandrel-fonts.bin
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZWEB_FONTS_FILE} ${ZWEB_SITE}/zandrel-fonts.bin
+  DEPENDS zandrel_host_tools ${ZWEB_FONTS_FILE} VERBATIM)
+list(APPEND ZWEB_PAGE_OUT ${ZWEB_SITE}/zandrel-fonts.bin)
 add_custom_target(zandrel_web_page ALL DEPENDS ${ZWEB_PAGE_OUT})
 
 # The page's icon and share picture.

@@ -393,6 +393,26 @@
     stats.desktopsDrawn += 1;
   }
 
+  // ------------------------------------------------------------------ the fonts
+  // The fonts text is drawn with (zandrel-fonts.bin, platform/host/web_fonts.cpp) are not part
+  // of the first download: they are fetched once, when a run first needs text (Setup at its
+  // start, the saver at its first input, which may bring the password prompt), and put among
+  // the files of each instance that asks. One that cannot be fetched is asked for again.
+  let fontsBytes = null;    // a promise of the file's bytes
+  function fonts() {
+    if (!fontsBytes) {
+      fontsBytes = fetch('zandrel-fonts.bin').then((res) => {
+        if (!res.ok) throw new Error('the server answered ' + res.status);
+        return res.arrayBuffer();
+      }).then((b) => new Uint8Array(b));
+      fontsBytes.catch(() => { fontsBytes = null; });
+    }
+    return fontsBytes;
+  }
+  function fontsFailed(e) {
+    console.error('The fonts could not be loaded (text is drawn as boxes): ' + e);
+  }
+
   // ------------------------------------------------------------------ a run
   function setState(state, text) {
     body.dataset.state = state;
@@ -413,7 +433,7 @@
     env.ZANDREL_SCREEN = screenSize.join('x');
     const keepHashes = params.get('frames') === '1';
     const r = {
-      input: [], wakeUp: null, timer: 0, frame: null, FS: null, module: null, hashes: [],
+      input: [], wakeUp: null, timer: 0, frame: null, FS: null, module: null, hashes: [], fontsIn: false,
       image: null, imageAt: 0, sounds: new Map(), cmd, fullScreen: !!how.fullScreen,
       from: how.from || buttons.test, iniBefore: localStorage.getItem(kIniKey),
       wake() {
@@ -442,6 +462,9 @@
 
     const page = {
       sleep(ms, wakeUp) {
+        // The web test, making the list of the functions that wait (cmake/web_waits.txt),
+        // is told the call stack of each wait.
+        if (window.zandrelSawWait) window.zandrelSawWait(new Error().stack);
         r.wakeUp = wakeUp;
         r.timer = setTimeout(() => r.wake(), ms);
       },
@@ -474,6 +497,24 @@
           hashFrame(r.frame.slice()).then((h) => { r.hashes[slot] = h; });
         }
       },
+      // The program waits (Asyncify) until the fonts file is among its files, or cannot come;
+      // input does not wake it meanwhile.
+      fetchFonts(wakeUp) {
+        if (r.fontsIn) return wakeUp();
+        fonts().then((bytes) => {
+          if (running !== r) return;
+          r.FS.writeFile('/zandrel/fonts.bin', bytes);
+          r.fontsIn = true;
+        }).catch(fontsFailed).finally(() => {
+          if (running !== r) return;
+          try {
+            wakeUp();
+          } catch (e) {
+            // The module ended while resumed here: exit unwinds through this call.
+            if (!(e && e.name === 'ExitStatus')) throw e;
+          }
+        });
+      },
       showPointer(shown) { canvas.classList.toggle('nopointer', !shown); },
       pointer() { return lastPointer; },
       soundStart, soundStop,
@@ -502,6 +543,8 @@
       back.focus();
       startIdleTimer();
     };
+    // Setup opens its dialog at once: its fonts come before it starts.
+    const fontsAtStart = cmd === '/s' ? null : await fonts().catch((e) => { fontsFailed(e); return null; });
     try {
       await createZandrel({
         arguments: [cmd],
@@ -516,10 +559,15 @@
           loadSettings(m.FS);
           m.FS.mkdir('/zandrel');
           if (desktop) m.FS.writeFile('/zandrel/desktop.rgba', desktopFile());
+          if (fontsAtStart) {
+            m.FS.writeFile('/zandrel/fonts.bin', fontsAtStart);
+            r.fontsIn = true;
+          }
         }],
         print: (line) => console.log(line),
         printErr: (line) => console.warn(line),
         onAbort: (what) => {
+          console.error('The run stopped: ' + what);
           stats.errors.push(String(what));
           finish(-1, 'The saver stopped because of an error in the page: ' + what);
         },

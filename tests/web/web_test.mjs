@@ -18,7 +18,8 @@ import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const site = path.join(root, 'build/web/site');
+// The site to serve: the web build's, or another build's (ZANDREL_WEB_SITE).
+const site = process.env.ZANDREL_WEB_SITE || path.join(root, 'build/web/site');
 const native = path.join(root, 'build/release/zandrel');
 const nativeBench = path.join(root, 'build/release/bench/zandrel_bench');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -66,10 +67,33 @@ class Checks {
   eq(a, b, what) { return this.ok(a === b, `${what}: ${JSON.stringify(a)} != ${JSON.stringify(b)}`); }
 }
 
+// ZANDREL_WEB_WAITS=<file>, with the program built with ZANDREL_WEB_WAIT_STACKS=ON: the
+// functions seen on the call stack of a wait are written to the file, one a line, as
+// cmake/web_waits.txt lists them (tools/web-waits.sh).
+const waitsOut = process.env.ZANDREL_WEB_WAITS;
+const waitFunctions = new Set();
+// A function's name as Asyncify's lists take it: its parameters a wildcard, so that the list
+// holds no commas and does not change when a parameter's type does.
+function waitPattern(name) {
+  const at = name.replace(/\(anonymous namespace\)/g, (x) => '_'.repeat(x.length)).indexOf('(');
+  return at < 0 ? name : name.slice(0, at) + '(*)';
+}
+function noteWaitStack(stack) {
+  // A WebAssembly frame: "    at NAME (http://host/zandrel.wasm:wasm-function[N]:0x<offset>)".
+  for (const line of String(stack).split('\n')) {
+    const m = /^\s*at (.+) \(\S+:wasm-function\[\d+\]:0x[0-9a-f]+\)$/.exec(line);
+    if (m) waitFunctions.add(waitPattern(m[1]));
+  }
+}
+
 // A fresh profile (its own storage) and a page that records every console error.
 async function freshPage(browser, errors) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  if (waitsOut) {
+    await page.exposeFunction('zandrelSawWait', noteWaitStack);
+    await page.evaluateOnNewDocument(() => { Error.stackTraceLimit = 500; });
+  }
   await page.setViewport({ width: 1280, height: 1024 });
   page.on('console', (m) => { if (m.type() === 'error') errors.push('console: ' + m.text()); });
   page.on('pageerror', (e) => errors.push('page error: ' + e.message));
@@ -151,17 +175,22 @@ async function testSaverRunsAndAMovementEndsIt(browser, base) {
   return c;
 }
 
-async function testPasswordSetInSetupIsAskedForAfterAReload(browser, base) {
-  const c = new Checks('Setup: a password set, kept over a reload, asked for');
-  const errors = [];
-  // Where the check box and the button are: the native program says, from the same layout.
+// Where Setup's Password Protected check box and Set Password button are: the native program
+// says, from the same layout.
+function setupPasswordControls() {
   const probe = nativeRun('/c', { ZANDREL_SCRIPT: writeScript('wait 100\nclick-item 108\nclick-item 109\nwait 100\nkey escape\nkey escape\n'),
                                   ZANDREL_SECONDS: '1' });
   const at = (id) => {
     const m = new RegExp(`click-item ${id} at (\\d+),(\\d+)`).exec(probe.trace);
     return [Number(m[1]), Number(m[2])];
   };
-  const check = at(108), setButton = at(109);
+  return { check: at(108), setButton: at(109) };
+}
+
+async function testPasswordSetInSetupIsAskedForAfterAReload(browser, base) {
+  const c = new Checks('Setup: a password set, kept over a reload, asked for');
+  const errors = [];
+  const { check, setButton } = setupPasswordControls();
   // The same steps natively, for the stored form.
   const ref = nativeRun('/c', {
     ZANDREL_SCRIPT: writeScript(`wait 100\nclick-item 108\nclick-item 109\nwait 100\ntype ${kPassword}\n` +
@@ -215,6 +244,43 @@ async function testPasswordSetInSetupIsAskedForAfterAReload(browser, base) {
   const trace = await page.evaluate(() => window.zandrelTrace());
   c.ok(!trace.includes(kPassword) && !trace.toUpperCase().includes(kPassword.toUpperCase()),
        'the trace holds no typed password');
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
+// The waits the other tests do not reach: a message box over Setup (F1 there), one over the
+// change-password dialog (the new password typed twice, differently) and the help viewer
+// opened from it (F1). Each waits for the browser from a call stack of its own, which the
+// program must have been built to yield from (cmake/web_waits.txt): a wait on a path
+// missing there stops the run with an error.
+async function testMessageBoxesAndHelpWaitForThePage(browser, base) {
+  const c = new Checks('Setup: message boxes and the help viewer wait for the page');
+  const errors = [];
+  const { check, setButton } = setupPasswordControls();
+  const { context, page } = await freshPage(browser, errors);
+  await open(page, base, '?trace=1');
+  await page.click('#setup');
+  await waitTrace(page, 'dialog open 2003');
+  await page.keyboard.press('F1');
+  await waitTrace(page, 'messagebox "');
+  await page.keyboard.press('Enter');
+  await waitTrace(page, 'messagebox end');
+  await clickScreen(page, ...check);
+  await clickScreen(page, ...setButton);
+  await waitTrace(page, 'dialog open 2000');
+  await page.keyboard.type('abc');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('abd');
+  await page.keyboard.press('Enter');
+  await waitTrace(page, 'messagebox "', 2);
+  await page.keyboard.press('Enter');
+  await waitTrace(page, 'messagebox end', 2);
+  await page.keyboard.press('F1');
+  await waitTrace(page, 'help ');
+  await sleep(300);
+  c.eq(await state(page), 'running', 'Setup still runs with the help viewer open');
+  c.eq(await page.evaluate(() => window.zandrelStats.errors.length), 0, 'errors in the run');
   c.failures.push(...errors);
   await context.close();
   return c;
@@ -339,6 +405,30 @@ async function testSameFramesAsHeadless(browser, base) {
 // 66 plays to its end, SOUND on tick 160, SOUND2 on tick 226 cuts it off (3.3 s in, 0.5 s
 // before its end), and the saver's end, a mouse movement, stops SOUND2. The page's log
 // (zandrelStats.audio) says when each source was stopped and when Web Audio ended it.
+// Setup's dialog, its text drawn from the fonts file the page fetched for it, as the native
+// program draws it from the fonts it links.
+async function testSetupDrawnAsNatively(browser, base) {
+  const c = new Checks('Pixel identity: Setup, its text from the fetched fonts, as a headless native run');
+  const errors = [];
+  const dir = tempDir();
+  const gif = path.join(dir, 'setup.gif');
+  nativeRun('/c', { ZANDREL_TIME: kTime, ZANDREL_SECONDS: '2', ZANDREL_RECORD: gif });
+  const ours = dedupe(gifFrameHashes(gif));
+  const { context, page } = await freshPage(browser, errors);
+  await open(page, base, `?cmd=/c&frames=1&time=${kTime}`);
+  await page.waitForFunction(() => window.zandrelStats.frames >= 1, { timeout: 5000 })
+    .catch(() => c.ok(false, 'Setup drew nothing in 5 s'));
+  await sleep(1500);
+  await page.waitForFunction(() => window.zandrelStats.frameHashes.every((h) => h !== null));
+  const webFrames = dedupe(await page.evaluate(() => window.zandrelStats.frameHashes.slice()));
+  const same = inOrder(webFrames, ours);
+  c.ok(webFrames.length > 0 && same.matched === webFrames.length,
+       `browser frames found in order among ${ours.length} native ones: ${same.matched} of ${webFrames.length}`);
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
 async function testSoundCutsOffAndStops(browser, base) {
   const c = new Checks('Sound: a second start cuts off the first, the saver\'s end stops it, as natively');
   const errors = [];
@@ -802,7 +892,8 @@ let failed = 0;
 try {
   const only = process.env.ZANDREL_WEB_ONLY;   // a name's part: run only those tests
   for (const t of [testSaverRunsAndAMovementEndsIt, testPasswordSetInSetupIsAskedForAfterAReload,
-                   testDroppedPictureIsTheDesktop, testSameFramesAsHeadless,
+                   testMessageBoxesAndHelpWaitForThePage,
+                   testDroppedPictureIsTheDesktop, testSameFramesAsHeadless, testSetupDrawnAsNatively,
                    testSoundCutsOffAndStops, testThePageSaysWhatItIsAndIsBackAfterARun,
                    testFullScreenEnteredAndLeft, testPhoneWithTouch, testIdleStart,
                    testOfflineAfterTheFirstVisit, testOpenedAsAFile]) {
@@ -819,7 +910,11 @@ try {
     for (const f of c.failures) console.log('      ' + f);
     if (c.failures.length) ++failed;
   }
-  if (!process.env.ZANDREL_WEB_NO_BENCH) {
+  if (waitsOut) {
+    fs.writeFileSync(waitsOut, [...waitFunctions].sort().join('\n') + '\n');
+    console.log(`${waitFunctions.size} functions seen on a waiting stack, written to ${waitsOut}`);
+  }
+  if (!process.env.ZANDREL_WEB_NO_BENCH && !waitsOut) {
     console.log('benchmarks:');
     for (const l of await benchmarks(browser, base)) console.log('  ' + l);
   }
