@@ -16,13 +16,35 @@
   const params = new URLSearchParams(location.search);
   // A page opened from a file cannot fetch its WebAssembly: it must be served.
   const served = location.protocol === 'http:' || location.protocol === 'https:';
-  // The WebAssembly is fetched while zandrel.js loads (a page opened as a file would only be
-  // refused it, with an error).
-  if (served) {
-    const preload = document.createElement('link');
-    Object.assign(preload, { rel: 'preload', href: 'zandrel.wasm', as: 'fetch', type: 'application/wasm',
-                             crossOrigin: 'anonymous' });
-    document.head.appendChild(preload);
+  // The WebAssembly is fetched and compiled while zandrel.js loads, once for all the page's
+  // instances (each run, the desktop between runs), which instantiate it afresh (a page
+  // opened as a file would only be refused it, with an error). Where it cannot be compiled
+  // ahead, an instance loads it itself.
+  let compiled = null;      // a promise of the compiled module
+  function compileWasm() {
+    if (!compiled && served && WebAssembly.compileStreaming) {
+      compiled = WebAssembly.compileStreaming(fetch('zandrel.wasm'));
+      compiled.catch(() => { compiled = null; });
+    }
+    return compiled;
+  }
+  compileWasm();
+  // createZandrel's options for an instance of the module compiled ahead.
+  function instanceOptions(options) {
+    const ahead = compileWasm();
+    if (!ahead) return options;
+    return Object.assign(options, {
+      instantiateWasm(imports, receive) {
+        ahead.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+          .catch((e) => {
+            console.warn('The WebAssembly compiled ahead could not be used (' + e + '): it is loaded again.');
+            return WebAssembly.instantiateStreaming(fetch('zandrel.wasm'), imports)
+              .then((r) => receive(r.instance, r.module));
+          })
+          .catch((e) => { if (options.onAbort) options.onAbort('the WebAssembly could not be loaded: ' + e); });
+        return {};
+      },
+    });
   }
 
   const body = document.body;
@@ -368,8 +390,8 @@
   async function drawDesktop() {
     if (typeof createZandrel !== 'function' || running) return;
     if (!desktopModule) {
-      desktopModule = createZandrel({ noInitialRun: true, zandrelPage: {},
-                                      printErr: (line) => console.warn(line) });
+      desktopModule = createZandrel(instanceOptions({ noInitialRun: true, zandrelPage: {},
+                                                      printErr: (line) => console.warn(line) }));
     }
     let m;
     try {
@@ -546,7 +568,7 @@
     // Setup opens its dialog at once: its fonts come before it starts.
     const fontsAtStart = cmd === '/s' ? null : await fonts().catch((e) => { fontsFailed(e); return null; });
     try {
-      await createZandrel({
+      await createZandrel(instanceOptions({
         arguments: [cmd],
         zandrelPage: page,
         noInitialRun: false,
@@ -571,7 +593,7 @@
           stats.errors.push(String(what));
           finish(-1, 'The saver stopped because of an error in the page: ' + what);
         },
-      });
+      }));
     } catch (e) {
       console.warn('The saver could not start: ' + e);
       finish(-1, 'The saver could not be loaded. Reload the page to try again.');
@@ -676,10 +698,13 @@
     }
   };
 
-  // ?bench=step: the animation step timed in an instance whose main does not run.
+  // ?bench=step: the animation step timed in an instance whose main does not run, once at
+  // once (stepUs) and again at each call of stepBench(steps), between the native program's
+  // rounds.
   async function benchStep() {
-    const m = await createZandrel({ noInitialRun: true, zandrelPage: {} });
-    stats.stepUs = m._zandrel_step_bench(3000);
+    const m = await createZandrel(instanceOptions({ noInitialRun: true, zandrelPage: {} }));
+    stats.stepBench = (steps) => m._zandrel_step_bench(steps);
+    stats.stepUs = stats.stepBench(3000);
   }
 
   buttons.test.addEventListener('click', () => run('/s', { from: buttons.test }));
