@@ -38,10 +38,11 @@ bool DecodePng(const void*, size_t, const std::string&, std::vector<uint32_t>&, 
     return NoPictures(error);
 }
 
-void PixelRect::Add(const PixelRect&) {}
-struct GifRecorder::Chunk {};
-class GifRecorder::Coder {};
-class GifRecorder::Writer {};
+// The recording's parts, none of which this build has.
+struct GifChunk {};
+class GifFileWriter {};
+class GifFrameCache {};
+class GifFrameCoder {};
 GifRecorder::GifRecorder(int width, int height, std::string, size_t)
     : w_(width), h_(height), tilesW_(0) {}
 GifRecorder::~GifRecorder() = default;
