@@ -749,8 +749,9 @@ async function testOfflineAfterTheFirstVisit(browser) {
     await page.waitForFunction(async () => {
       const reg = await navigator.serviceWorker.ready;
       const cache = await caches.open('zandrel-page');
-      return reg.active && (await cache.match('zandrel.wasm')) && (await cache.match('index.html'));
-    }, { timeout: 15000, polling: 250 }).catch(() => c.ok(false, 'the service worker did not keep the page\'s files'));
+      return reg.active && (await cache.match('zandrel.wasm')) && (await cache.match('index.html')) &&
+             (await cache.match('zandrel-fonts.bin'));
+    }, { timeout: 15000, polling: 250 }).catch(() => c.ok(false, 'the service worker did not keep the page\'s files and the fonts'));
   } finally {
     proc.kill();
   }
@@ -764,6 +765,13 @@ async function testOfflineAfterTheFirstVisit(browser) {
     .catch(() => c.ok(false, 'the saver did not run offline'));
   await moveOverScreen(page, [320, 300], [360, 340]);
   await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'the run did not end'));
+  // Setup's text comes from the fonts file, which this page has not fetched itself: the
+  // service worker's copy.
+  await page.click('#setup');
+  await page.waitForFunction(() => window.zandrelStats.frames > 0 && document.body.dataset.state === 'running',
+                             { timeout: 5000 }).catch(() => c.ok(false, 'Setup did not draw offline'));
+  await page.keyboard.press('Escape');
+  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'Setup did not end offline'));
   c.failures.push(...errors);
   await context.close();
   return c;
