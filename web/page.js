@@ -41,7 +41,11 @@
             return WebAssembly.instantiateStreaming(fetch('zandrel.wasm'), imports)
               .then((r) => receive(r.instance, r.module));
           })
-          .catch((e) => { if (options.onAbort) options.onAbort('the WebAssembly could not be loaded: ' + e); });
+          .catch((e) => {
+            const what = 'the WebAssembly could not be loaded: ' + e;
+            if (options.onAbort) options.onAbort(what);
+            else console.error('An instance of the program cannot start: ' + what);
+          });
         return {};
       },
     });
