@@ -20,13 +20,15 @@ def free_display(first=90):
 
 
 class Xvfb:
-    """Xvfb on a free display number; -ac lets another user (the XScreenSaver test user) in."""
+    """Xvfb on a free display number; -ac lets another user (the XScreenSaver test user) in.
+    noreset keeps what a client set (a keyboard layout, the root's colour) after it leaves."""
 
-    def __init__(self, width=1920, height=1080):
+    def __init__(self, width=1920, height=1080, noreset=False):
         self.number = free_display()
         self.name = f":{self.number}"
         self.proc = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-ac"],
+            ["Xvfb", self.name, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-ac"]
+            + (["-noreset"] if noreset else []),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 10
         while True:

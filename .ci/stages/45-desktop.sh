@@ -18,8 +18,13 @@ cmake --install build/release --prefix "$prefix" >/dev/null
 chmod -R a+rX "$prefix"
 for f in libexec/xscreensaver/zandrel libexec/xscreensaver/zandrel-live.so bin/zandrel share/xscreensaver/config/zandrel.xml \
          share/man/man1/zandrel.1 share/applications/zandrel.desktop \
-         share/icons/hicolor/32x32/apps/zandrel.png; do
+         share/icons/hicolor/{16x16,32x32,48x48}/apps/zandrel.png; do
     [ -e "$prefix/$f" ] || { echo "cmake --install did not install $f" >&2; exit 1; }
 done
 timeout 600 /usr/bin/python3 tests/desktop/desktop_test.py "$PWD/build/release/zandrel" \
     "$prefix/bin/zandrel" "$user"
+
+# Typing on the user's own layout: tests/desktop/keyboard_test.py sets German and French
+# layouts (setxkbmap) and types a password with an umlaut and an AltGr character.
+zandrel_ensure_packages_list x11-xkb-utils
+timeout 300 /usr/bin/python3 tests/desktop/keyboard_test.py "$PWD/build/release/zandrel"

@@ -439,11 +439,14 @@ void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<Input
                 typed = AnsiOfUtf8(next.text.text);
                 SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
             }
-            if (auto key =
-                    KeyInput(ev.key.keysym.sym, ev.key.keysym.mod, ev.type == SDL_KEYDOWN, typed))
+            if (auto key = KeyInput(ev.key.keysym.sym, ev.key.keysym.mod, ev.type == SDL_KEYDOWN,
+                                    typed, ev.key.keysym.scancode))
                 out.push_back(*key);
             return;
         }
+        case SDL_TEXTINPUT:  // an input method's text, with no key press of its own
+            for (const InputEvent& key : TextInput(ev.text.text)) out.push_back(key);
+            return;
         default:
             return;
     }
