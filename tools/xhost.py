@@ -65,6 +65,19 @@ class Xvfb:
         self.root.clear_area(0, 0, 0, 0)
         self.dpy.sync()
 
+    def set_root_halves(self, left, right):
+        """A picture on the root window: its left half one colour, its right half another."""
+        pm = self.root.create_pixmap(self.width, self.height, self.dpy.screen().root_depth)
+        gc = pm.create_gc(foreground=left)
+        pm.fill_rectangle(gc, 0, 0, self.width // 2, self.height)
+        gc.change(foreground=right)
+        pm.fill_rectangle(gc, self.width // 2, 0, self.width - self.width // 2, self.height)
+        self.root.change_attributes(background_pixmap=pm)
+        self.root.clear_area(0, 0, 0, 0)
+        gc.free()
+        pm.free()
+        self.dpy.sync()
+
     def window(self, x, y, w, h, rgb=0):
         """A plain mapped window, as a screen-saver daemon hands its hacks."""
         win = self.root.create_window(x, y, w, h, 0, X.CopyFromParent, X.InputOutput,
