@@ -10,8 +10,8 @@
 
 #include "core/system.h"
 #include "gdi/gdi.h"
-#include "host/config.h"
 #include "host/desktop.h"
+#include "host/host_options.h"
 #include "sound/sound.h"
 #include "user/user.h"
 #include "win16.h"
