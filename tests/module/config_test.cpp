@@ -2,6 +2,7 @@
 // the change-password dialog it opens.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -241,6 +242,20 @@ TEST_F(Configure, WrongOldPasswordIsReported) {
               "messagebox \"Change Password\" \"The value for Old Password is not correct.\\n\\n"
               "Check your screen-saver password, and then try again.\" 0x0010");
     EXPECT_EQ(Value("ScreenSaver", "Password"), "kiC");
+}
+
+// The old password is compared by its stored form without regard to letter case: the form
+// in other cases, as a hand-edited settings file may hold it, is still the old password.
+TEST_F(Configure, StoredFormInOtherLetterCasesIsStillTheOldPassword) {
+    std::string stored = Stored("abc");
+    for (char& ch : stored)
+        ch = std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(ch))
+                                                          : char(std::toupper(ch));
+    ASSERT_NE(stored, Stored("abc")) << "pick a password whose stored form has letters";
+    WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" + stored + "\n");
+    Run("/c", "wait 200\nkey alt+s\nwait 200\ntype abc\nkey enter\nwait 200\nkey escape\n");
+    EXPECT_EQ(Count("messagebox"), 0) << TraceText();
+    EXPECT_EQ(Count("dialog end 2000 1"), 1) << TraceText();
 }
 
 TEST_F(Configure, ClearingThePasswordStoresTheEmptyText) {
