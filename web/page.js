@@ -16,13 +16,39 @@
   const params = new URLSearchParams(location.search);
   // A page opened from a file cannot fetch its WebAssembly: it must be served.
   const served = location.protocol === 'http:' || location.protocol === 'https:';
-  // The WebAssembly is fetched while zandrel.js loads (a page opened as a file would only be
-  // refused it, with an error).
-  if (served) {
-    const preload = document.createElement('link');
-    Object.assign(preload, { rel: 'preload', href: 'zandrel.wasm', as: 'fetch', type: 'application/wasm',
-                             crossOrigin: 'anonymous' });
-    document.head.appendChild(preload);
+  // The WebAssembly is fetched and compiled while zandrel.js loads, once for all the page's
+  // instances (each run, the desktop between runs), which instantiate it afresh (a page
+  // opened as a file would only be refused it, with an error). Where it cannot be compiled
+  // ahead, an instance loads it itself.
+  let compiled = null;      // a promise of the compiled module
+  function compileWasm() {
+    if (!compiled && served && WebAssembly.compileStreaming) {
+      compiled = WebAssembly.compileStreaming(fetch('zandrel.wasm'));
+      compiled.catch(() => { compiled = null; });
+    }
+    return compiled;
+  }
+  compileWasm();
+  // createZandrel's options for an instance of the module compiled ahead.
+  function instanceOptions(options) {
+    const ahead = compileWasm();
+    if (!ahead) return options;
+    return Object.assign(options, {
+      instantiateWasm(imports, receive) {
+        ahead.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+          .catch((e) => {
+            console.warn('The WebAssembly compiled ahead could not be used (' + e + '): it is loaded again.');
+            return WebAssembly.instantiateStreaming(fetch('zandrel.wasm'), imports)
+              .then((r) => receive(r.instance, r.module));
+          })
+          .catch((e) => {
+            const what = 'the WebAssembly could not be loaded: ' + e;
+            if (options.onAbort) options.onAbort(what);
+            else console.error('An instance of the program cannot start: ' + what);
+          });
+        return {};
+      },
+    });
   }
 
   const body = document.body;
@@ -83,20 +109,51 @@
   }
 
   // ------------------------------------------------------------------ screen
-  // The screen fills the stage at a whole number of page pixels to one of its own when the
-  // stage is big enough for one, else it is scaled down smoothly to fit.
+  // The screen fills the stage at a whole number of the display's own pixels to one of its
+  // own, no fewer than make one page pixel (devicePixelRatio, rounded down: a display at 125%
+  // shows the screen at one of its pixels to one, not at one and a quarter, which would draw
+  // every fourth column twice). A stage too small for that scales the screen down smoothly.
+  const wholeDevicePixels = () => Math.max(1, Math.floor(window.devicePixelRatio || 1));
   function fit() {
     const w = canvas.width, h = canvas.height;
-    const room = Math.min(stage.clientWidth / w, stage.clientHeight / h);
-    const scale = room >= 1 ? Math.floor(room) : Math.max(room, 0.01);
-    canvas.classList.toggle('smooth', scale < 1);
+    const ratio = window.devicePixelRatio || 1;
+    const box = stage.getBoundingClientRect();   // in fractions of a pixel, as laid out
+    const room = Math.min(box.width / w, box.height / h);
+    // A hair's room for the layout's rounding: a screen the stage's own size fits at one.
+    const devicePixels = Math.floor(room * ratio + 1e-6);
+    const whole = devicePixels >= wholeDevicePixels();
+    const scale = whole ? devicePixels / ratio : Math.max(room, 0.01);
+    canvas.classList.toggle('smooth', !whole);
     canvas.style.width = (w * scale) + 'px';
     canvas.style.height = (h * scale) + 'px';
   }
-  window.addEventListener('resize', fit);
+  // Between runs the canvas shows the desktop at the size the next run takes: a phone turned
+  // over gets it again at its new shape.
+  let resized = 0;
+  function stageChanged() {
+    fit();
+    if (running) return;
+    clearTimeout(resized);
+    resized = setTimeout(() => {
+      const want = pageScreen();
+      if (running || (want[0] === canvas.width && want[1] === canvas.height)) return;
+      setScreenSize(want);
+      drawDesktop();
+    }, 100);
+  }
+  window.addEventListener('resize', stageChanged);
+  // A page zoomed, or its window moved to a display of another density, keeps whole pixels:
+  // the page's size need not change, the number of the display's pixels to one of it does.
+  function watchPixelRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      fit();
+      watchPixelRatio();
+    }, { once: true });
+  }
+  watchPixelRatio();
   // The bar wraps on a narrow page, and the keyboard of a phone takes room: the stage changes
   // size without the window doing so.
-  if (window.ResizeObserver) new ResizeObserver(fit).observe(stage);
+  if (window.ResizeObserver) new ResizeObserver(stageChanged).observe(stage);
 
   function screenPoint(ev) {
     const r = canvas.getBoundingClientRect();
@@ -104,13 +161,25 @@
             Math.floor((ev.clientY - r.top) * canvas.height / r.height)];
   }
 
-  // The screen's size for a run in the page: ?screen=WxH, else 640 by 480.
+  // The screen's size for a run in the page: ?screen=WxH, else 640 by 480 where the stage has
+  // room for it. On a smaller stage (a phone) the screen takes the stage's shape, as large as
+  // Setup's dialogs need to show whole, and at one page pixel to one of its own where the
+  // stage allows.
+  const kPageScreen = [640, 480];
+  // The configuration dialog lies at 55,28 and is 454 by 309 pixels on any screen (its
+  // template places it); the change-password dialog and the password prompt are smaller.
+  const kDialogRoom = [520, 352];
+  const screenSide = (n) => Math.min(kScreenSide[1], Math.max(kScreenSide[0], Math.floor(n)));
   function pageScreen() {
     const given = (params.get('screen') || '').split('x').map(Number);
     if (given.length === 2 && given.every((n) => Number.isInteger(n) && n >= kScreenSide[0] &&
                                                   n <= kScreenSide[1]))
       return given;
-    return [640, 480];
+    const box = stage.getBoundingClientRect();
+    const roomW = Math.floor(box.width), roomH = Math.floor(box.height);
+    if (!roomW || !roomH || (roomW >= kPageScreen[0] && roomH >= kPageScreen[1])) return kPageScreen;
+    const scale = Math.min(1, roomW / kDialogRoom[0], roomH / kDialogRoom[1]);
+    return [screenSide(roomW / scale), screenSide(roomH / scale)];
   }
   function setScreenSize([w, h]) {
     if (canvas.width !== w || canvas.height !== h) {
@@ -157,7 +226,10 @@
   let pressed = 0;          // the buttons pressed on the screen, bit 1 << button
   canvas.addEventListener('pointerdown', (ev) => {
     ev.preventDefault();
-    canvas.focus();
+    // A finger on the screen of a run brings up the phone's keyboard (its field), so that
+    // the password prompt a tap may bring has the keyboard it needs.
+    if (running && ev.pointerType === 'touch') keysField.focus({ preventScroll: true });
+    else canvas.focus();
     const p = screenPoint(ev);
     lastPointer = p;
     if (running) pressed |= 1 << ev.button;
@@ -190,38 +262,58 @@
 
   // A phone's keyboard comes up for a text field only, and sends characters rather than keys:
   // the field forwards each as the key that makes it on the US layout (with Shift where it
-  // takes one) and keeps nothing. What has no key there is left out.
+  // takes one) and keeps nothing. A character of the rest of Windows' Western European set
+  // (Windows-1252: é, ü, ß, €...) comes on the key the platform keeps for a character of
+  // another layout (0xDF), with the character named in its record. What has no character
+  // there is left out.
   const kShiftedDigits = ')!@#$%^&*(';
   const kOemKeys = [[0xBA, ';:'], [0xBB, '=+'], [0xBC, ',<'], [0xBD, '-_'], [0xBE, '.>'],
                     [0xBF, '/?'], [0xC0, '`~'], [0xDB, '[{'], [0xDC, '\\|'], [0xDD, ']}'],
                     [0xDE, '\'"']];
-  function keyForCharacter(c) {
-    if (c >= 'a' && c <= 'z') return [c.toUpperCase().charCodeAt(0), false];
-    if (c >= 'A' && c <= 'Z') return [c.charCodeAt(0), true];
-    if (c >= '0' && c <= '9') return [c.charCodeAt(0), false];
-    if (c === ' ') return [0x20, false];
-    const d = kShiftedDigits.indexOf(c);
-    if (d >= 0) return [0x30 + d, true];
-    for (const [vk, pair] of kOemKeys) {
-      if (pair[0] === c) return [vk, false];
-      if (pair[1] === c) return [vk, true];
+  const kVkOtherLayout = 0xDF;
+  // The upper half of Windows-1252, as the browser decodes it (its C1 controls are the bytes
+  // the set leaves undefined).
+  const kAnsiUpper = new Map();
+  {
+    const decoder = new TextDecoder('windows-1252');
+    for (let b = 0x80; b <= 0xFF; ++b) {
+      const c = decoder.decode(Uint8Array.of(b));
+      if (c.length === 1 && !(c.charCodeAt(0) >= 0x80 && c.charCodeAt(0) < 0xA0)) kAnsiUpper.set(c, b);
     }
-    return null;
   }
-  function pressKey(vk, shift) {
+  // [virtual key, Shift, the record's character (0: the key's own)], or null.
+  function keyForCharacter(c) {
+    if (c >= 'a' && c <= 'z') return [c.toUpperCase().charCodeAt(0), false, 0];
+    if (c >= 'A' && c <= 'Z') return [c.charCodeAt(0), true, 0];
+    if (c >= '0' && c <= '9') return [c.charCodeAt(0), false, 0];
+    if (c === ' ') return [0x20, false, 0];
+    const d = kShiftedDigits.indexOf(c);
+    if (d >= 0) return [0x30 + d, true, 0];
+    for (const [vk, pair] of kOemKeys) {
+      if (pair[0] === c) return [vk, false, 0];
+      if (pair[1] === c) return [vk, true, 0];
+    }
+    const ansi = kAnsiUpper.get(c);
+    return ansi ? [kVkOtherLayout, false, ansi] : null;
+  }
+  function pressKey(vk, shift, ch = 0) {
     if (shift) queue([3, 0, 0, 0, 0x10, 1]);
-    queue([3, 0, 0, 0, vk, shift ? 1 : 0]);
+    queue([3, 0, 0, ch, vk, shift ? 1 : 0]);
     queue([4, 0, 0, 0, vk, shift ? 1 : 0]);
     if (shift) queue([4, 0, 0, 0, 0x10, 0]);
   }
   function typeCharacters(text) {
     let left = 0;
-    for (const c of text) {
+    // One character for a letter and its accent, as a keyboard may send them apart.
+    for (const c of text.normalize('NFC')) {
       const key = keyForCharacter(c);
-      if (key) pressKey(key[0], key[1]);
+      if (key) pressKey(...key);
       else ++left;
     }
-    if (left) statusLine.textContent = 'Only the letters, digits and signs of a US keyboard can be typed here.';
+    if (left) {
+      statusLine.textContent = 'Some of what was typed was left out: only the letters and signs ' +
+        'of Western European languages (the Windows-1252 set) can be typed here.';
+    }
   }
   keysField.addEventListener('beforeinput', (ev) => {
     if (!ev.cancelable) return;   // a composition: its text comes with the input event
@@ -235,6 +327,8 @@
       pressKey(0x0D, false);
     }
   });
+  // Its Enter is the module's: the field's form is never sent.
+  keysField.form.addEventListener('submit', (ev) => ev.preventDefault());
   keysField.addEventListener('input', () => {
     const text = keysField.value;
     keysField.value = '';
@@ -369,8 +463,8 @@
   async function drawDesktop() {
     if (typeof createZandrel !== 'function' || running) return;
     if (!desktopModule) {
-      desktopModule = createZandrel({ noInitialRun: true, zandrelPage: {},
-                                      printErr: (line) => console.warn(line) });
+      desktopModule = createZandrel(instanceOptions({ noInitialRun: true, zandrelPage: {},
+                                                      printErr: (line) => console.warn(line) }));
     }
     let m;
     try {
@@ -394,6 +488,26 @@
     stats.desktopsDrawn += 1;
   }
 
+  // ------------------------------------------------------------------ the fonts
+  // The fonts text is drawn with (zandrel-fonts.bin, platform/host/web_fonts.cpp) are not part
+  // of the first download: they are fetched once, when a run first needs text (Setup at its
+  // start, the saver at its first input, which may bring the password prompt), and put among
+  // the files of each instance that asks. One that cannot be fetched is asked for again.
+  let fontsBytes = null;    // a promise of the file's bytes
+  function fonts() {
+    if (!fontsBytes) {
+      fontsBytes = fetch('zandrel-fonts.bin').then((res) => {
+        if (!res.ok) throw new Error('the server answered ' + res.status);
+        return res.arrayBuffer();
+      }).then((b) => new Uint8Array(b));
+      fontsBytes.catch(() => { fontsBytes = null; });
+    }
+    return fontsBytes;
+  }
+  function fontsFailed(e) {
+    console.error('The fonts could not be loaded (text is drawn as boxes): ' + e);
+  }
+
   // ------------------------------------------------------------------ a run
   function setState(state, text) {
     body.dataset.state = state;
@@ -410,11 +524,9 @@
     // Page parameters for the host settings a browser run can use.
     if (params.get('time')) env.ZANDREL_TIME = params.get('time');
     if (params.get('trace') === '1') env.ZANDREL_TRACE = '/zandrel/trace.txt';
-    const screenSize = how.screen || pageScreen();
-    env.ZANDREL_SCREEN = screenSize.join('x');
     const keepHashes = params.get('frames') === '1';
     const r = {
-      input: [], wakeUp: null, timer: 0, frame: null, FS: null, module: null, hashes: [],
+      input: [], wakeUp: null, timer: 0, frame: null, FS: null, module: null, hashes: [], fontsIn: false,
       image: null, imageAt: 0, sounds: new Map(), cmd, fullScreen: !!how.fullScreen,
       from: how.from || buttons.test, iniBefore: localStorage.getItem(kIniKey),
       wake() {
@@ -440,9 +552,15 @@
     setState('running', cmd === '/s' ? 'The saver runs: move the mouse, press a key or tap to end it.'
                                      : 'Setup is open.');
     canvas.focus();
+    // Measured in the run's own layout (on a small screen the paragraph gives way to it).
+    const screenSize = how.screen || pageScreen();
+    env.ZANDREL_SCREEN = screenSize.join('x');
 
     const page = {
       sleep(ms, wakeUp) {
+        // The web test, making the list of the functions that wait (cmake/web_waits.txt),
+        // is told the call stack of each wait.
+        if (window.zandrelSawWait) window.zandrelSawWait(new Error().stack);
         r.wakeUp = wakeUp;
         r.timer = setTimeout(() => r.wake(), ms);
       },
@@ -475,6 +593,24 @@
           hashFrame(r.frame.slice()).then((h) => { r.hashes[slot] = h; });
         }
       },
+      // The program waits (Asyncify) until the fonts file is among its files, or cannot come;
+      // input does not wake it meanwhile.
+      fetchFonts(wakeUp) {
+        if (r.fontsIn) return wakeUp();
+        fonts().then((bytes) => {
+          if (running !== r) return;
+          r.FS.writeFile('/zandrel/fonts.bin', bytes);
+          r.fontsIn = true;
+        }).catch(fontsFailed).finally(() => {
+          if (running !== r) return;
+          try {
+            wakeUp();
+          } catch (e) {
+            // The module ended while resumed here: exit unwinds through this call.
+            if (!(e && e.name === 'ExitStatus')) throw e;
+          }
+        });
+      },
       showPointer(shown) { canvas.classList.toggle('nopointer', !shown); },
       pointer() { return lastPointer; },
       soundStart, soundStop,
@@ -493,18 +629,21 @@
       stats.lastExit = code;
       keysField.blur();
       if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-      setScreenSize(pageScreen());
       let text = why;
       if (!text && cmd === '/s') text = 'The saver ended.';
       if (!text) text = localStorage.getItem(kIniKey) !== r.iniBefore ? 'Settings saved.' : 'Settings not changed.';
       setState('idle', text);
+      // Measured in the page's layout between runs, the paragraph back.
+      setScreenSize(pageScreen());
       drawDesktop();
       const back = r.from && document.contains(r.from) && !r.from.disabled ? r.from : buttons.test;
       back.focus();
       startIdleTimer();
     };
+    // Setup opens its dialog at once: its fonts come before it starts.
+    const fontsAtStart = cmd === '/s' ? null : await fonts().catch((e) => { fontsFailed(e); return null; });
     try {
-      await createZandrel({
+      await createZandrel(instanceOptions({
         arguments: [cmd],
         zandrelPage: page,
         noInitialRun: false,
@@ -517,14 +656,19 @@
           loadSettings(m.FS);
           m.FS.mkdir('/zandrel');
           if (desktop) m.FS.writeFile('/zandrel/desktop.rgba', desktopFile());
+          if (fontsAtStart) {
+            m.FS.writeFile('/zandrel/fonts.bin', fontsAtStart);
+            r.fontsIn = true;
+          }
         }],
         print: (line) => console.log(line),
         printErr: (line) => console.warn(line),
         onAbort: (what) => {
+          console.error('The run stopped: ' + what);
           stats.errors.push(String(what));
           finish(-1, 'The saver stopped because of an error in the page: ' + what);
         },
-      });
+      }));
     } catch (e) {
       console.warn('The saver could not start: ' + e);
       finish(-1, 'The saver could not be loaded. Reload the page to try again.');
@@ -532,9 +676,9 @@
   }
 
   // ------------------------------------------------------------------ full screen
-  // The stage takes the whole display and the screen its size (within a screen's limits), so
-  // one of the screen's pixels is one of the page's. Leaving full screen ends the saver as a
-  // key would: Shift, which every close trigger answers and no dialog does.
+  // The stage takes the whole display and the screen its size (within a screen's limits), at
+  // as few of the display's pixels to one of its own as fit() allows. Leaving full screen
+  // ends the saver as a key would: Shift, which every close trigger answers and no dialog does.
   async function runFullScreen() {
     if (running || !served) return;
     if (!stage.requestFullscreen) {
@@ -547,9 +691,12 @@
       statusLine.textContent = 'The browser did not let the page go full screen.';
       return;
     }
-    const side = (n) => Math.min(kScreenSide[1], Math.max(kScreenSide[0], Math.round(n)));
-    const w = stage.clientWidth || screen.width, h = stage.clientHeight || screen.height;
-    run('/s', { screen: [side(w), side(h)], fullScreen: true, from: buttons.fullscreen });
+    // One of the screen's pixels to as many of the display's as fit() shows it at.
+    const box = stage.getBoundingClientRect();
+    const per = (window.devicePixelRatio || 1) / wholeDevicePixels();
+    const w = (box.width || screen.width) * per, h = (box.height || screen.height) * per;
+    run('/s', { screen: [screenSide(w), screenSide(h)], fullScreen: true,
+                from: buttons.fullscreen });
   }
   document.addEventListener('fullscreenchange', () => {
     fit();
@@ -629,10 +776,13 @@
     }
   };
 
-  // ?bench=step: the animation step timed in an instance whose main does not run.
+  // ?bench=step: the animation step timed in an instance whose main does not run, once at
+  // once (stepUs) and again at each call of stepBench(steps), between the native program's
+  // rounds.
   async function benchStep() {
-    const m = await createZandrel({ noInitialRun: true, zandrelPage: {} });
-    stats.stepUs = m._zandrel_step_bench(3000);
+    const m = await createZandrel(instanceOptions({ noInitialRun: true, zandrelPage: {} }));
+    stats.stepBench = (steps) => m._zandrel_step_bench(steps);
+    stats.stepUs = stats.stepBench(3000);
   }
 
   buttons.test.addEventListener('click', () => run('/s', { from: buttons.test }));
@@ -645,7 +795,8 @@
   setScreenSize(pageScreen());
   if (!served) {
     // Opened as a file: the browser refuses the page its WebAssembly, so say what to do.
-    for (const b of Object.values(buttons)) b.disabled = true;
+    // Nothing can run, by itself either: no control is offered.
+    for (const b of [...Object.values(buttons), idleBox, idleMinutesField]) b.disabled = true;
     statusLine.textContent = 'This page must be served, not opened as a file. In the source ' +
       'folder run tools/web.sh and open the address it prints.';
   } else if ('serviceWorker' in navigator) {

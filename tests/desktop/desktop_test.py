@@ -155,7 +155,7 @@ def test_configure_cancel_by_click_exits_1_and_keeps_control_ini(x, tmp):
     xdotool(x, "mousemove", int(g["X"]) + cx, int(g["Y"]) + cy)
     xdotool(x, "click", 1)
     code = ended(proc, 5)
-    check(code == 1, f"exit code {code} after Cancel")
+    check(code == 1, f"exit code {code} after Cancel; its stderr: {proc.stderr.read().decode(errors='replace')!r}")
     check(open(ini).read() == text, "control.ini changed after Cancel")
 
 
