@@ -7,7 +7,7 @@
 //
 // `zandrel_bench` runs everything at full length; `zandrel_bench --short` runs a shorter GIF
 // for its peak memory and fewer repetitions (for CI) and fails (exit 1) only when a ratio goes
-// past twice its target, a margin the machine's noise does not reach. Runs of the module go to
+// past 1.5 times its target, a margin the machine's noise does not reach. Runs of the module go to
 // child processes of this program (`--child ...`), since the module's data segment is fresh
 // only at process start, as it was on the old platform.
 #include <benchmark/benchmark.h>
@@ -157,16 +157,35 @@ void MemcpyStep(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kStepBytes));
 }
 
-// Each step runs right after its baseline, so that both see the same state of the machine.
+// The same bytes as the blit must move them: a row of the picture (and its swath) at a time,
+// each row a screen's width on from the last.
+void MemcpyRows(benchmark::State& state, int screenWidth) {
+    constexpr size_t kRowBytes = kStepBytes / kPictureH;
+    const size_t stride = static_cast<size_t>(screenWidth) * 4;
+    std::vector<uint8_t> src(kStepBytes, 0x5A), dst(stride * kPictureH);
+    for (auto _ : state) {
+        for (int r = 0; r < kPictureH; ++r)
+            std::memcpy(dst.data() + r * stride, src.data() + r * kRowBytes, kRowBytes);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kStepBytes));
+}
+
+// Each step runs right after its baselines, so that all see the same state of the machine.
 void BM_memcpy_640x480(benchmark::State& state) { MemcpyStep(state); }
+void BM_memcpy_rows_640x480(benchmark::State& state) { MemcpyRows(state, 640); }
 void BM_MoveImage_640x480(benchmark::State& state) { MoveImageOn(state, 640, 480, "640x480"); }
 void BM_memcpy_1920x1080(benchmark::State& state) { MemcpyStep(state); }
+void BM_memcpy_rows_1920x1080(benchmark::State& state) { MemcpyRows(state, 1920); }
 void BM_MoveImage_1920x1080(benchmark::State& state) {
     MoveImageOn(state, 1920, 1080, "1920x1080");
 }
 BENCHMARK(BM_memcpy_640x480);
+BENCHMARK(BM_memcpy_rows_640x480);
 BENCHMARK(BM_MoveImage_640x480);
 BENCHMARK(BM_memcpy_1920x1080);
+BENCHMARK(BM_memcpy_rows_1920x1080);
 BENCHMARK(BM_MoveImage_1920x1080);
 
 // Keeps each benchmark's real time per iteration, in nanoseconds, for the summary: the
@@ -352,12 +371,15 @@ std::vector<std::string> SaverEnv(const std::string& screen, uint32_t seconds) {
 
 struct Summary {
     bool shortMode = false;
-    int failures = 0;  // ratios past twice their target (short mode fails on them)
+    static constexpr double kFailPast = 1.5;  // times a target: short mode fails past it
+    int failures = 0;                         // ratios past kFailPast times their target
     // One figure against its target; `limit` is the largest value that meets it.
     void Check(const char* what, double value, double limit, const char* unit,
                const char* baseline) {
-        const char* verdict = value <= limit ? "met" : value <= 2 * limit ? "NOT met" : "FAILED";
-        if (value > 2 * limit) ++failures;
+        const char* verdict = value <= limit               ? "met"
+                              : value <= kFailPast * limit ? "NOT met"
+                                                           : "FAILED";
+        if (value > kFailPast * limit) ++failures;
         std::printf("%-50s %9.3f %-2s %s (target <= %g): %s\n", what, value, unit, baseline, limit,
                     verdict);
     }
@@ -414,6 +436,12 @@ int main(int argc, char** argv) {
         std::snprintf(base, sizeof base, "(memcpy of its %zu bytes: %.0f ns)", kStepBytes,
                       copy->second);
         sum.Check(what, step->second / copy->second, 2.0, "x", base);
+        auto rows = collector.ns.find(std::string("BM_memcpy_rows_") + size);
+        if (rows != collector.ns.end() && rows->second > 0) {
+            std::snprintf(base, sizeof base, "(memcpy a row, %d rows: %.0f ns)", kPictureH,
+                          rows->second);
+            sum.Check("  x its memcpy a row", step->second / rows->second, 2.0, "x", base);
+        }
         const StepCounts& c = g_stepCounts[size];
         sum.Check("  heap allocations a step", c.allocations, 0, "", "(over 1000 steps)");
         std::printf("%-50s %9.3f    (GetDC and CreateCompatibleDC: fresh handles, as before)\n",
@@ -559,7 +587,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove_all(SettingsDir(), ec);
     if (sum.shortMode && sum.failures) {
-        std::printf("\n%d figure(s) past twice their target\n", sum.failures);
+        std::printf("\n%d figure(s) past 1.5 times their target\n", sum.failures);
         return 1;
     }
     return 0;
