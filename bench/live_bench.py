@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """live_bench.py — what a live saver costs on a 1920x1080 X display (Xvfb), beside two peers
 measured in the same run: a plain Xlib program doing the saver's visible work (every 50 ms it
-puts the 150x68 picture and fills the strip it leaves), and that program's floor (its window
-open, a 50 ms sleep loop, nothing drawn). Each figure is measured from outside the process
+puts the 150x68 picture and fills the strip it leaves, after a first frame of the desktop it
+starts over, as the saver's), and that program's floor (its window open, a 50 ms sleep loop,
+nothing drawn). Each figure is measured from outside the process
 and printed beside the peer's, with its ratio and target:
 
   - exec to the first picture on screen, full screen, with a sound device and without one
     (the median of several starts, the starts of the three programs taking turns);
-  - steady CPU (user + system, a share of one core, from the warm-up's end to the run's),
+  - steady CPU (user + system, a share of one core: the difference of a short run's and a
+    long run's over the difference of their lengths, taken when each is reaped),
     full screen with a sound device and sound on, and with no sound device;
   - peak RSS, full screen and in a 640x480 window over the real desktop;
   - RSS at the end of the long full-screen run beside that after its first minute;
@@ -35,7 +37,10 @@ import xhost  # noqa: E402
 W, H = 1920, 1080
 WIN_W, WIN_H = 640, 480
 DESKTOP = 0x3366CC  # the picture a full-screen run starts over, so its first frame shows
-WARM_UP = 3.0       # seconds from exec before the steady CPU is counted
+# The shorter run of a steady pair; the longer ones are this plus whole periods of the saver's
+# sounds (one every 8 s), so that the difference holds as much sound as silence.
+SHORT_RUN = 4.0
+SOUND_PERIOD = 8.0
 FIRST_PICTURE_LIMIT = 5.0
 
 TARGET_CPU, TARGET_FIRST, TARGET_RSS, TARGET_FLAT = 1.2, 1.2, 1.3, 1.05
@@ -89,16 +94,13 @@ def first_picture(x, argv, env, probe):
     return ms
 
 
-def steady(argv, env, seconds, flat_at=None):
-    """Runs the program `seconds` from exec: its CPU from WARM_UP to the end (share of one
-    core, %), its peak RSS, its RSS at flat_at seconds and at the end, its exit code."""
+def run_for(argv, env, seconds, flat_at=None):
+    """Runs the program `seconds` from exec and ends it with SIGTERM: the CPU (user + system,
+    all its threads, in seconds) of its whole life, taken when it is reaped; its peak RSS and
+    its RSS at the end, anonymous and from files; its RSS at flat_at seconds; its exit code."""
     t0 = time.monotonic()
     proc = launch(argv, env)
     wait_until = lambda s: time.sleep(max(0.0, s - (time.monotonic() - t0)))  # noqa: E731
-    wait_until(WARM_UP)
-    if proc.poll() is not None:
-        raise early_end(proc, argv)
-    cpu0, w0 = xhost.cpu_seconds(proc.pid), time.monotonic()
     rss_early = None
     if flat_at is not None:
         wait_until(flat_at)
@@ -106,10 +108,24 @@ def steady(argv, env, seconds, flat_at=None):
     wait_until(seconds)
     if proc.poll() is not None:
         raise early_end(proc, argv)
-    cpu = (xhost.cpu_seconds(proc.pid) - cpu0) / (time.monotonic() - w0) * 100
-    r = dict(cpu=cpu, peak=rss_mb(proc.pid, "VmHWM:"), rss=rss_mb(proc.pid),
-             rss_early=rss_early)
-    r["code"] = stop(proc)
+    r = dict(peak=rss_mb(proc.pid, "VmHWM:"), rss=rss_mb(proc.pid), rss_early=rss_early,
+             anon=rss_mb(proc.pid, "RssAnon:"), file=rss_mb(proc.pid, "RssFile:"))
+    proc.send_signal(signal.SIGTERM)
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    r["code"] = proc.returncode
+    r["cpu_s"] = usage.ru_utime + usage.ru_stime
+    return r
+
+
+def steady(argv, env, seconds, flat_at=None):
+    """Steady CPU as a share of one core (%): two runs, of SHORT_RUN and of `seconds`, and
+    the difference of their CPU over the difference of their lengths, so that start-up and
+    end, the same in both, drop out. The figures of the longer run come with it."""
+    short = run_for(argv, env, SHORT_RUN)
+    r = run_for(argv, env, seconds, flat_at)
+    r["cpu"] = max(0.0, r["cpu_s"] - short["cpu_s"]) / (seconds - SHORT_RUN) * 100
+    r["code"] = r["code"] or short["code"]
     return r
 
 
@@ -124,6 +140,12 @@ class Table:
 
     def figure(self, what, value, unit):
         print(f"  {what:<52} {value:9.2f} {unit}")
+
+    def split(self, who, r):
+        """Where a run's memory lies: the pages of its program and libraries (files), and
+        its own (anonymous: the screen and the heap)."""
+        print(f"    {who}'s RSS at the end: {r['file']:.1f} MB from files (program and "
+              f"libraries), {r['anon']:.1f} MB its own")
 
     def ratio(self, what, value, base, base_what, target):
         verdict = "met" if value <= target else "NOT met" if value <= 1.5 * target else "FAILED"
@@ -147,8 +169,10 @@ def main():
     ap.add_argument("--starts", type=int, help="starts of each program (default 9; 5 short)")
     ap.add_argument("--short", action="store_true")
     a = ap.parse_args()
-    seconds = a.seconds or (20 if a.short else 60)
-    long_run = a.long or (30 if a.short else 600)
+    def whole_periods(s):
+        return SHORT_RUN + max(1, round((s - SHORT_RUN) / SOUND_PERIOD)) * SOUND_PERIOD
+    seconds = whole_periods(a.seconds or (20 if a.short else 120))
+    long_run = whole_periods(a.long or (36 if a.short else 600))
     starts = a.starts or (5 if a.short else 9)
     flat_at = min(60.0, long_run / 3)
     zandrel, peer = os.path.abspath(a.binary), os.path.abspath(a.peer)
@@ -168,7 +192,7 @@ def main():
             no_device = x.env(**full, SDL_AUDIODRIVER="none-here")
             peer_env = x.env()
             z = [zandrel, "/s"]
-            p = [peer, "--colour", f"{DESKTOP:06X}"]
+            p = [peer, "--desktop", png]
 
             table.section("exec to first picture, full screen (median of the starts)")
             centre = (W // 2, H // 2)
@@ -209,6 +233,8 @@ def main():
             table.figure("floor, peak RSS", floor["peak"], "MB")
             table.figure("the Xlib peer, peak RSS", pf["peak"], "MB")
             table.figure("zandrel, peak RSS", zd["peak"], "MB")
+            table.split("the peer", pf)
+            table.split("zandrel", zd)
             table.ratio("peak RSS full screen, x the peer", zd["peak"] / pf["peak"],
                         f"{pf['peak']:.1f} MB", "peer", TARGET_RSS)
             table.ratio(f"RSS after {long_run:g} s, x after {flat_at:g} s",
@@ -224,10 +250,12 @@ def main():
             x.set_root_colour(DESKTOP)
             win_env = x.env(ZANDREL_SETTINGS_DIR=tmp, ZANDREL_SCREEN=f"{WIN_W}x{WIN_H}",
                             **SOUND_DEVICE)
-            pw = steady(p + ["--window", f"{WIN_W}x{WIN_H}"], peer_env, seconds / 2)
-            zw = steady(z, win_env, seconds / 2)
+            pw = steady([peer, "--window", f"{WIN_W}x{WIN_H}"], peer_env, seconds)
+            zw = steady(z, win_env, seconds)
             table.figure("the Xlib peer, peak RSS", pw["peak"], "MB")
             table.figure("zandrel, peak RSS", zw["peak"], "MB")
+            table.split("the peer", pw)
+            table.split("zandrel", zw)
             table.ratio("peak RSS in a window, x the peer", zw["peak"] / pw["peak"],
                         f"{pw['peak']:.1f} MB", "peer", TARGET_RSS)
             table.figure("the Xlib peer, CPU", pw["cpu"], "%")
@@ -237,7 +265,7 @@ def main():
             x.set_root_colour(0)
             win = x.window(0, 0, W, H, 0)
             hack = steady(z, x.env(XSCREENSAVER_WINDOW=hex(win.id), ZANDREL_SETTINGS_DIR=tmp,
-                                   **SOUND_DEVICE), seconds / 2)
+                                   **SOUND_DEVICE), seconds)
             table.figure("zandrel, CPU", hack["cpu"], "%")
             table.figure("zandrel, peak RSS", hack["peak"], "MB")
             if hack["code"] != 0:

@@ -1,24 +1,26 @@
 // xlib_peer.cpp — the live bench's peer: a plain Xlib program doing the saver's visible work,
 // so that what the saver costs on a display is shown beside what that work costs at least.
 //
-//   zandrel_xlib_peer [--floor] [--window WxH] [--colour RRGGBB]
+//   zandrel_xlib_peer [--floor] [--window WxH] [--desktop FILE.png]
 //
-// It opens a window (the whole screen, or WxH centred), puts one picture of the window's size
-// in the given colour as its first frame, then every 50 ms puts a 150x68 picture one step on
-// and fills the strip it leaves white, as the saver's tick does at its default speed. With
-// --floor it opens the same window and sleeps 50 ms a turn, drawing nothing: the cost of a
-// process that merely waits on a display. SIGTERM ends it with exit code 0.
+// It opens a window (the whole screen, or WxH centred) and puts the desktop the saver starts
+// over as its first frame: the picture file given (read with libpng, as the saver reads it),
+// or else what the screen shows under the window (read from the root window, that part
+// only). Then every 50 ms it puts a 150x68 picture one step on and fills the strip it leaves
+// white, as the saver's tick does at its default speed. With --floor it opens the same window
+// and sleeps 50 ms a turn, drawing nothing: the cost of a process that merely waits on a
+// display. SIGTERM ends it with exit code 0.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
+#include <png.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "saver/bouncer.h"
@@ -44,12 +46,33 @@ XImage* MakeImage(Display* dpy, int w, int h, std::vector<uint32_t>& pixels) {
                         static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
 }
 
+// The picture file as 0x00RRGGBB words, w x h of it (cut, or padded with black); decoded
+// straight into them when it is of that size.
+bool ReadPicture(const char* path, int w, int h, std::vector<uint32_t>& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path)) return false;
+    image.format = PNG_FORMAT_BGRA;
+    const int fw = static_cast<int>(image.width), fh = static_cast<int>(image.height);
+    if (fw == w && fh == h) {
+        out.resize(static_cast<size_t>(w) * h);
+        return png_image_finish_read(&image, nullptr, out.data(), 0, nullptr) != 0;
+    }
+    std::vector<uint32_t> file(static_cast<size_t>(fw) * fh);
+    if (!png_image_finish_read(&image, nullptr, file.data(), 0, nullptr)) return false;
+    out.assign(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < std::min(h, fh); ++y)
+        for (int x = 0; x < std::min(w, fw); ++x)
+            out[static_cast<size_t>(y) * w + x] = file[static_cast<size_t>(y) * fw + x];
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool floor = false;
     int ww = 0, wh = 0;
-    uint32_t colour = 0x3366CC;
+    const char* desktop = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--floor") == 0) {
             floor = true;
@@ -58,12 +81,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "zandrel_xlib_peer: --window wants WxH\n");
                 return 2;
             }
-        } else if (std::strcmp(argv[i], "--colour") == 0 && i + 1 < argc) {
-            colour = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 16));
+        } else if (std::strcmp(argv[i], "--desktop") == 0 && i + 1 < argc) {
+            desktop = argv[++i];
         } else {
             std::fprintf(stderr,
-                         "usage: zandrel_xlib_peer [--floor] [--window WxH] [--colour "
-                         "RRGGBB]\n");
+                         "usage: zandrel_xlib_peer [--floor] [--window WxH] [--desktop "
+                         "FILE.png]\n");
             return 2;
         }
     }
@@ -81,27 +104,42 @@ int main(int argc, char** argv) {
     const int sw = DisplayWidth(dpy, screen), sh = DisplayHeight(dpy, screen);
     const bool full = ww == 0;
     if (full) ww = sw, wh = sh;
+    const int wx = full ? 0 : (sw - ww) / 2, wy = full ? 0 : (sh - wh) / 2;
+
+    // The desktop to start over, read before the window covers it.
+    std::vector<uint32_t> picture, whole;
+    XImage* wholeImage = nullptr;
+    if (!floor && desktop) {
+        if (!ReadPicture(desktop, ww, wh, whole)) {
+            std::fprintf(stderr, "zandrel_xlib_peer: %s cannot be read\n", desktop);
+            return 1;
+        }
+        wholeImage = MakeImage(dpy, ww, wh, whole);
+    } else if (!floor) {
+        wholeImage = XGetImage(dpy, RootWindow(dpy, screen), wx, wy, static_cast<unsigned>(ww),
+                               static_cast<unsigned>(wh), AllPlanes, ZPixmap);
+        if (!wholeImage) {
+            std::fprintf(stderr, "zandrel_xlib_peer: the screen cannot be read\n");
+            return 1;
+        }
+    }
+
     XSetWindowAttributes attrs{};
     attrs.background_pixmap = None;
     attrs.event_mask = ExposureMask | StructureNotifyMask;
-    const Window win = XCreateWindow(dpy, RootWindow(dpy, screen), full ? 0 : (sw - ww) / 2,
-                                     full ? 0 : (sh - wh) / 2, static_cast<unsigned>(ww),
-                                     static_cast<unsigned>(wh), 0, CopyFromParent, InputOutput,
-                                     CopyFromParent, CWBackPixmap | CWEventMask, &attrs);
+    const Window win = XCreateWindow(
+        dpy, RootWindow(dpy, screen), wx, wy, static_cast<unsigned>(ww), static_cast<unsigned>(wh),
+        0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attrs);
     XStoreName(dpy, win, "zandrel_xlib_peer");
     XMapWindow(dpy, win);
     const GC gc = XCreateGC(dpy, win, 0, nullptr);
 
-    // The first frame: a whole window's picture, once the window is on the screen.
-    std::vector<uint32_t> whole, picture;
-    XImage* wholeImage = nullptr;
+    // The first frame, once the window is on the screen.
     XImage* pictureImage = nullptr;
     XEvent ev;
     do XNextEvent(dpy, &ev);
     while (ev.type != Expose);
     if (!floor) {
-        whole.assign(static_cast<size_t>(ww) * wh, colour);
-        wholeImage = MakeImage(dpy, ww, wh, whole);
         XPutImage(dpy, win, gc, wholeImage, 0, 0, 0, 0, static_cast<unsigned>(ww),
                   static_cast<unsigned>(wh));
         picture.resize(static_cast<size_t>(kPictureW) * kPictureH);
@@ -132,10 +170,13 @@ int main(int argc, char** argv) {
             XFillRectangle(dpy, win, gc, old, y, static_cast<unsigned>(x - old), kPictureH);
         XFlush(dpy);
     }
-    for (XImage* img : {wholeImage, pictureImage}) {
-        if (!img) continue;
-        img->data = nullptr;  // the vectors' memory
-        XDestroyImage(img);
+    if (pictureImage) {
+        pictureImage->data = nullptr;  // the vector's memory
+        XDestroyImage(pictureImage);
+    }
+    if (wholeImage) {
+        if (desktop) wholeImage->data = nullptr;
+        XDestroyImage(wholeImage);
     }
     XFreeGC(dpy, gc);
     XDestroyWindow(dpy, win);

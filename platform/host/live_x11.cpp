@@ -8,6 +8,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 
@@ -25,12 +26,11 @@ int NoteError(Display*, XErrorEvent*) {
 
 // The root window's image through shared memory (MIT-SHM): no copy through the socket.
 // nullptr when the server (a remote one) cannot share memory with us.
-XImage* ShmRootImage(Display* dpy, Window root, const XWindowAttributes& attrs,
-                     XShmSegmentInfo* shm) {
+XImage* ShmRootImage(Display* dpy, Window root, const XWindowAttributes& attrs, int x, int y, int w,
+                     int h, XShmSegmentInfo* shm) {
     if (!XShmQueryExtension(dpy)) return nullptr;
     XImage* img = XShmCreateImage(dpy, attrs.visual, static_cast<unsigned>(attrs.depth), ZPixmap,
-                                  nullptr, shm, static_cast<unsigned>(attrs.width),
-                                  static_cast<unsigned>(attrs.height));
+                                  nullptr, shm, static_cast<unsigned>(w), static_cast<unsigned>(h));
     if (!img) return nullptr;
     shm->shmid = shmget(IPC_PRIVATE, static_cast<size_t>(img->bytes_per_line) * img->height,
                         IPC_CREAT | 0600);
@@ -49,7 +49,7 @@ XImage* ShmRootImage(Display* dpy, Window root, const XWindowAttributes& attrs,
     }
     tFailed = false;
     const bool ok = XShmAttach(dpy, shm) && (XSync(dpy, False), !tFailed) &&
-                    XShmGetImage(dpy, root, img, 0, 0, AllPlanes) && (XSync(dpy, False), !tFailed);
+                    XShmGetImage(dpy, root, img, x, y, AllPlanes) && (XSync(dpy, False), !tFailed);
     if (!ok) {
         if (!tFailed) XShmDetach(dpy, shm);
         XSync(dpy, False);
@@ -89,7 +89,7 @@ bool WindowManagerRunning(Display* dpy, Window root) {
 
 void QuietXErrors() { XSetErrorHandler(NoteError); }
 
-X11Screen ReadX11Screen(bool wantImage) {
+X11Screen ReadX11Screen(bool wantImage, int partWidth, int partHeight) {
     X11Screen out;
     std::unique_ptr<Display, int (*)(Display*)> dpy(XOpenDisplay(nullptr), XCloseDisplay);
     if (!dpy) {
@@ -106,12 +106,16 @@ X11Screen ReadX11Screen(bool wantImage) {
         out.windowManager = WindowManagerRunning(dpy.get(), root);
     }
     if (wantImage && out.width > 0 && out.height > 0) {
+        // The whole root, or the part a centred window of the part's size covers.
+        const int w = partWidth > 0 ? std::min(partWidth, out.width) : out.width;
+        const int h = partHeight > 0 ? std::min(partHeight, out.height) : out.height;
+        const int x0 = (out.width - w) / 2, y0 = (out.height - h) / 2;
         XShmSegmentInfo shm{};
-        XImage* img = ShmRootImage(dpy.get(), root, attrs, &shm);
+        XImage* img = ShmRootImage(dpy.get(), root, attrs, x0, y0, w, h, &shm);
         const bool shared = img != nullptr;
         if (!img) {
-            img = XGetImage(dpy.get(), root, 0, 0, static_cast<unsigned>(out.width),
-                            static_cast<unsigned>(out.height), AllPlanes, ZPixmap);
+            img = XGetImage(dpy.get(), root, x0, y0, static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
             XSync(dpy.get(), False);
         }
         if (!img || tFailed) {
@@ -119,19 +123,20 @@ X11Screen ReadX11Screen(bool wantImage) {
         } else if (img->red_mask == 0 || img->green_mask == 0 || img->blue_mask == 0) {
             out.why = "the screen is not a true-colour one";
         } else {
-            out.image.resize(static_cast<size_t>(out.width) * out.height);
+            out.image.resize(static_cast<size_t>(w) * h);
+            out.imageX = x0, out.imageY = y0, out.imageWidth = w, out.imageHeight = h;
             const bool plain = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
                                img->green_mask == 0xFF00 && img->blue_mask == 0xFF &&
                                img->byte_order == LSBFirst;
-            for (int y = 0; y < out.height; ++y) {
-                uint32_t* row = &out.image[static_cast<size_t>(y) * out.width];
+            for (int y = 0; y < h; ++y) {
+                uint32_t* row = &out.image[static_cast<size_t>(y) * w];
                 if (plain) {
                     const auto* src = reinterpret_cast<const uint32_t*>(
                         img->data + static_cast<size_t>(y) * img->bytes_per_line);
-                    for (int x = 0; x < out.width; ++x) row[x] = src[x] & 0xFFFFFF;
+                    for (int x = 0; x < w; ++x) row[x] = src[x] & 0xFFFFFF;
                     continue;
                 }
-                for (int x = 0; x < out.width; ++x) {
+                for (int x = 0; x < w; ++x) {
                     const unsigned long p = XGetPixel(img, x, y);
                     row[x] = Channel(p, img->red_mask) << 16 | Channel(p, img->green_mask) << 8 |
                              Channel(p, img->blue_mask);

@@ -1,0 +1,141 @@
+// live_audio.cpp — the sound device, opened on a thread of its own while a sound plays.
+#include "host/live_audio.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace zp {
+
+namespace {
+
+void AudioCallback(void* user, Uint8* stream, int len) {
+    // SDL holds the device lock while it calls this.
+    static_cast<LiveMixer*>(user)->Fill(reinterpret_cast<int16_t*>(stream),
+                                        static_cast<size_t>(len) / sizeof(int16_t));
+}
+
+// Runs f with the process's stderr pointed at /dev/null: the sound libraries below SDL print
+// lines of their own when there is no device, before ours says so once. (The module's thread
+// writes nothing to stderr meanwhile: it has nothing to say while a sound merely starts.)
+template <typename F>
+auto Quietly(F f) {
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) ::dup2(null, 2);
+    auto result = f();
+    std::fflush(stderr);
+    if (saved >= 0) {
+        ::dup2(saved, 2);
+        ::close(saved);
+    }
+    if (null >= 0) ::close(null);
+    return result;
+}
+
+}  // namespace
+
+LiveAudio::~LiveAudio() {
+    if (opening_.valid()) {
+        const Opened o = opening_.get();
+        audioUp_ = audioUp_ || o.up;
+        if (o.device) SDL_CloseAudioDevice(o.device);
+    }
+    Close();
+    if (audioUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+LiveAudio::Opened LiveAudio::OpenDevice(LiveMixer* mixer, bool firstTime) {
+    Opened o;
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(SoundPlayer::kMixRate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kBufferSamples;
+    want.callback = AudioCallback;
+    want.userdata = mixer;
+    auto open = [&] {
+        if (firstTime) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                o.trouble = SDL_GetError();
+                return 0;
+            }
+            o.up = true;
+        }
+        SDL_AudioSpec have{};
+        o.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (o.device == 0) o.trouble = SDL_GetError();
+        return 0;
+    };
+    // The first opening probes for a card, and the libraries say what they do not find.
+    if (firstTime)
+        Quietly(open);
+    else
+        open();
+    return o;
+}
+
+void LiveAudio::Play(const SoundPlayer::Segment& s, uint32_t nowMs) {
+    wanted_ = s;
+    if (missing_) return;
+    if (device_) {
+        StartMixer(nowMs);
+    } else if (!opening_.valid()) {
+        opening_ = std::async(std::launch::async, OpenDevice, &mixer_, !audioUp_);
+    }
+}
+
+void LiveAudio::Stop() {
+    wanted_ = {};
+    Close();  // a device still being opened is closed when it is found open (Poll)
+}
+
+void LiveAudio::Poll(uint32_t nowMs) {
+    if (opening_.valid() &&
+        opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        const Opened o = opening_.get();
+        audioUp_ = audioUp_ || o.up;
+        if (!o.device) {
+            missing_ = true;
+            err_ << "zandrel: no sound device (" << o.trouble << "); playing silently\n";
+            return;
+        }
+        device_ = o.device;
+        StartMixer(nowMs);
+        return;
+    }
+    if (!device_) return;
+    SDL_LockAudioDevice(device_);
+    const bool playing = mixer_.Playing();
+    SDL_UnlockAudioDevice(device_);
+    if (!playing) Close();
+}
+
+void LiveAudio::StartMixer(uint32_t nowMs) {
+    const SoundPlayer::Segment& s = wanted_;
+    if (!s.samples || (!s.loop && nowMs >= s.endMs)) {
+        Close();
+        return;
+    }
+    // Where the sound is by now on the module's time line, in output samples.
+    const uint64_t from =
+        (static_cast<uint64_t>(nowMs - std::min(nowMs, s.startMs)) * SoundPlayer::kMixRate) / 1000;
+    SDL_LockAudioDevice(device_);
+    mixer_.Start(s, from);
+    SDL_UnlockAudioDevice(device_);
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+void LiveAudio::Close() {
+    if (!device_) return;
+    SDL_CloseAudioDevice(device_);  // waits for the device's thread: no callback after this
+    device_ = 0;
+    mixer_.Stop();
+}
+
+}  // namespace zp
