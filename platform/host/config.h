@@ -32,6 +32,10 @@ struct HostOptions {
     // (the live face then runs in it at its size); 0 when none.
     uint64_t hostWindow = 0;
 
+    // The trace's lines stay in memory while the run lasts (tests read them); the program
+    // keeps none, its trace going to the file alone.
+    bool keepTraceLines = true;
+
     // For RunHeadless only (tests): keep a copy of the final screen in the result,
     // and a look at the system once the module has ended, before it is torn down.
     bool captureScreen = false;

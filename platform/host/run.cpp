@@ -17,6 +17,7 @@ int RunModule(System& sys, EntryFn entry, const std::string& cmdLine, HostOption
         std::cerr << "zandrel: cannot write the trace file " << opts.tracePath << "\n";
         return 2;
     }
+    if (!opts.keepTraceLines) sys.trace().KeepLines(false);
     sys.trace().Line("start %s", Trace::Quote(cmdLine).c_str());
 
     // The module may write into its command line, as it could on the old platform.
