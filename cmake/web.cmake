@@ -53,8 +53,9 @@ target_link_options(zandrel_web PRIVATE
 set_target_properties(zandrel_web PROPERTIES
   OUTPUT_NAME zandrel SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${ZWEB_SITE})
 
-# The page and its script.
-set(ZWEB_PAGE_FILES ${ZWEB_SRC}/web/index.html ${ZWEB_SRC}/web/page.js ${ZWEB_SRC}/web/page.css)
+# The page, its script and its service worker.
+set(ZWEB_PAGE_FILES ${ZWEB_SRC}/web/index.html ${ZWEB_SRC}/web/page.js ${ZWEB_SRC}/web/page.css
+  ${ZWEB_SRC}/web/sw.js)
 set(ZWEB_PAGE_OUT)
 foreach(f ${ZWEB_PAGE_FILES})
   get_filename_component(name ${f} NAME)
@@ -64,3 +65,6 @@ foreach(f ${ZWEB_PAGE_FILES})
   list(APPEND ZWEB_PAGE_OUT ${ZWEB_SITE}/${name})
 endforeach()
 add_custom_target(zandrel_web_page ALL DEPENDS ${ZWEB_PAGE_OUT})
+
+# The page's icon and share picture.
+include(${CMAKE_CURRENT_LIST_DIR}/web_page_art.cmake)

@@ -11,10 +11,8 @@ include(GNUInstallDirs)
 set(ZANDREL_DIST ${CMAKE_CURRENT_LIST_DIR})
 set(ZANDREL_HACKDIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
 
-# The icon the module's resources give the program, as the platform reads it, as a PNG.
-add_executable(zandrel-iconpng ${CMAKE_SOURCE_DIR}/tools/iconpng/iconpng.cpp)
-target_link_libraries(zandrel-iconpng PRIVATE zresources zplatform)
-zandrel_warnings(zandrel-iconpng)
+# The icon the module's resources give the program, as the platform reads it, as a PNG
+# (zandrel-iconpng, tools/iconpng).
 set(ZANDREL_ICON_PNG ${CMAKE_BINARY_DIR}/zandrel.png)
 add_custom_command(
   OUTPUT ${ZANDREL_ICON_PNG}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# web.sh — builds the web face (cmake --workflow --preset web: a page, its script and its
-# WebAssembly under build/web/site/) and serves it on a local port with Python's http.server,
-# printing the address. Port: the first argument, else 8080. Ctrl+C stops the server.
+# web.sh — builds the web face (cmake --workflow --preset web: a page, its script, its
+# service worker, its pictures and its WebAssembly under build/web/site/) and serves it on a
+# local port with Python's http.server, printing the address. Port: the first argument, else 8080. Ctrl+C stops the server.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$here/tools/deps.sh"
@@ -12,5 +12,5 @@ zandrel_ensure_packages_list cmake ninja-build g++ pkg-config libpng-dev libgif-
 cd "$here"
 cmake --workflow --preset web
 port="${1:-8080}"
-echo "Zandrel in the browser: http://127.0.0.1:$port/index.html (Test runs the saver, Setup configures it)"
+echo "Zandrel in the browser: http://127.0.0.1:$port/index.html (Test runs the saver, Setup configures it, Full screen runs it over the display)"
 exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$here/build/web/site"

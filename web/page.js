@@ -1,28 +1,50 @@
-// page.js — the page around the web face: the canvas, the Test and Setup buttons, input,
-// sound, the settings kept in the browser, a dropped desktop picture. Each run is a fresh
-// instance of the module (createZandrel from zandrel.js); what the instance calls on the
-// page is Module.zandrelPage (platform/host/web.cpp).
+// page.js — the page around the web face: the canvas, the Test, Setup and Full screen
+// buttons, input (a phone's keyboard too), sound, the settings kept in the browser, a dropped
+// desktop picture, the idle start and the offline copy. Each run is a fresh instance of the
+// module (createZandrel from zandrel.js); what the instance calls on the page is
+// Module.zandrelPage (platform/host/web.cpp). Between runs the canvas shows the desktop the
+// next run starts over, drawn by an instance whose main does not run.
 'use strict';
 
 (function () {
   const kIniKey = 'zandrel.control.ini';   // the bytes of control.ini, one character each
+  const kIdleKey = 'zandrel.idle.minutes'; // the idle start's minutes; absent: it is off
   const kSettingsDir = '/settings';
+  // The smallest and largest side a screen can have (kMinScreenSide and kMaxScreenSide in
+  // platform/host/config.h, which refuses any other).
+  const kScreenSide = [160, 4096];
   const params = new URLSearchParams(location.search);
+  // A page opened from a file cannot fetch its WebAssembly: it must be served.
+  const served = location.protocol === 'http:' || location.protocol === 'https:';
+  // The WebAssembly is fetched while zandrel.js loads (a page opened as a file would only be
+  // refused it, with an error).
+  if (served) {
+    const preload = document.createElement('link');
+    Object.assign(preload, { rel: 'preload', href: 'zandrel.wasm', as: 'fetch', type: 'application/wasm',
+                             crossOrigin: 'anonymous' });
+    document.head.appendChild(preload);
+  }
 
   const body = document.body;
   const canvas = document.getElementById('screen');
   // desynchronized: the canvas hands its frames to the display without a commit of the page
   // (the main thread's rendering work per frame); the saver draws 20 frames a second.
   const ctx = canvas.getContext('2d', { alpha: false, desynchronized: true });
+  const stage = document.getElementById('stage');
   const statusLine = document.getElementById('status');
-  const buttons = { test: document.getElementById('test'), setup: document.getElementById('setup') };
+  const buttons = { test: document.getElementById('test'), setup: document.getElementById('setup'),
+                    fullscreen: document.getElementById('fullscreen') };
+  const keysField = document.getElementById('keys');
+  const idleBox = document.getElementById('idle');
+  const idleMinutesField = document.getElementById('idle-minutes');
 
   // What the tests and the benchmarks read.
   const stats = {
     firstFrameMs: null,     // performance.now() when a run first drew (from navigation)
     frames: 0,              // frames drawn in the current run
     frameHashes: null,      // SHA-256 of each whole frame (RGBA) with ?frames=1
-    runs: 0, lastExit: null, errors: [],
+    runs: 0, lastExit: null, lastStart: null, errors: [],
+    desktopsDrawn: 0,       // times the desktop was drawn between runs
     soundsPlayed: 0,        // sounds that reached Web Audio
     audio: [],              // the current run's sounds in Web Audio (see soundStart)
   };
@@ -60,19 +82,41 @@
   }
 
   // ------------------------------------------------------------------ screen
-  let scale = 1;
+  // The screen fills the stage at a whole number of page pixels to one of its own when the
+  // stage is big enough for one, else it is scaled down smoothly to fit.
   function fit() {
-    const stage = document.getElementById('stage');
     const w = canvas.width, h = canvas.height;
-    scale = Math.max(1, Math.floor(Math.min(stage.clientWidth / w, stage.clientHeight / h)));
+    const room = Math.min(stage.clientWidth / w, stage.clientHeight / h);
+    const scale = room >= 1 ? Math.floor(room) : Math.max(room, 0.01);
+    canvas.classList.toggle('smooth', scale < 1);
     canvas.style.width = (w * scale) + 'px';
     canvas.style.height = (h * scale) + 'px';
   }
   window.addEventListener('resize', fit);
+  // The bar wraps on a narrow page, and the keyboard of a phone takes room: the stage changes
+  // size without the window doing so.
+  if (window.ResizeObserver) new ResizeObserver(fit).observe(stage);
 
   function screenPoint(ev) {
     const r = canvas.getBoundingClientRect();
-    return [Math.floor((ev.clientX - r.left) / scale), Math.floor((ev.clientY - r.top) / scale)];
+    return [Math.floor((ev.clientX - r.left) * canvas.width / r.width),
+            Math.floor((ev.clientY - r.top) * canvas.height / r.height)];
+  }
+
+  // The screen's size for a run in the page: ?screen=WxH, else 640 by 480.
+  function pageScreen() {
+    const given = (params.get('screen') || '').split('x').map(Number);
+    if (given.length === 2 && given.every((n) => Number.isInteger(n) && n >= kScreenSide[0] &&
+                                                  n <= kScreenSide[1]))
+      return given;
+    return [640, 480];
+  }
+  function setScreenSize([w, h]) {
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    fit();
   }
 
   // ------------------------------------------------------------------ input
@@ -104,26 +148,35 @@
     running.wake();
   }
 
-  canvas.addEventListener('mousemove', (ev) => {
+  // Pointer events, so that a finger is a mouse: a tap is a click, a drag a movement.
+  canvas.addEventListener('pointermove', (ev) => {
     lastPointer = screenPoint(ev);
     queue([0, lastPointer[0], lastPointer[1], 0, 0, modifiers(ev)]);
   });
-  canvas.addEventListener('mousedown', (ev) => {
+  let pressed = 0;          // the buttons pressed on the screen, bit 1 << button
+  canvas.addEventListener('pointerdown', (ev) => {
     ev.preventDefault();
     canvas.focus();
     const p = screenPoint(ev);
+    lastPointer = p;
+    if (running) pressed |= 1 << ev.button;
     queue([1, p[0], p[1], ev.button, 0, modifiers(ev)]);
   });
-  window.addEventListener('mouseup', (ev) => {
-    if (!running) return;
+  // A button let go anywhere, once it was pressed on the screen (a tap on the page's own
+  // field is none of the module's business).
+  window.addEventListener('pointerup', (ev) => {
+    if (!running || !(pressed & (1 << ev.button))) return;
+    pressed &= ~(1 << ev.button);
     const p = screenPoint(ev);
     queue([2, p[0], p[1], ev.button, 0, modifiers(ev)]);
   });
   canvas.addEventListener('contextmenu', (ev) => ev.preventDefault());
+  // Keys a phone's keyboard names without a physical code.
+  const kNamedKeys = { Enter: 0x0D, Backspace: 0x08, Tab: 0x09, Escape: 0x1B };
   function onKey(down) {
     return (ev) => {
       if (!running) return;
-      const vk = virtualKey(ev.code);
+      const vk = virtualKey(ev.code) || kNamedKeys[ev.key] || 0;
       if (!vk) return;
       // While the module runs its keys are its own: Escape, Tab, F1 and Alt included.
       ev.preventDefault();
@@ -133,6 +186,59 @@
   }
   window.addEventListener('keydown', onKey(true), true);
   window.addEventListener('keyup', onKey(false), true);
+
+  // A phone's keyboard comes up for a text field only, and sends characters rather than keys:
+  // the field forwards each as the key that makes it on the US layout (with Shift where it
+  // takes one) and keeps nothing. What has no key there is left out.
+  const kShiftedDigits = ')!@#$%^&*(';
+  const kOemKeys = [[0xBA, ';:'], [0xBB, '=+'], [0xBC, ',<'], [0xBD, '-_'], [0xBE, '.>'],
+                    [0xBF, '/?'], [0xC0, '`~'], [0xDB, '[{'], [0xDC, '\\|'], [0xDD, ']}'],
+                    [0xDE, '\'"']];
+  function keyForCharacter(c) {
+    if (c >= 'a' && c <= 'z') return [c.toUpperCase().charCodeAt(0), false];
+    if (c >= 'A' && c <= 'Z') return [c.charCodeAt(0), true];
+    if (c >= '0' && c <= '9') return [c.charCodeAt(0), false];
+    if (c === ' ') return [0x20, false];
+    const d = kShiftedDigits.indexOf(c);
+    if (d >= 0) return [0x30 + d, true];
+    for (const [vk, pair] of kOemKeys) {
+      if (pair[0] === c) return [vk, false];
+      if (pair[1] === c) return [vk, true];
+    }
+    return null;
+  }
+  function pressKey(vk, shift) {
+    if (shift) queue([3, 0, 0, 0, 0x10, 1]);
+    queue([3, 0, 0, 0, vk, shift ? 1 : 0]);
+    queue([4, 0, 0, 0, vk, shift ? 1 : 0]);
+    if (shift) queue([4, 0, 0, 0, 0x10, 0]);
+  }
+  function typeCharacters(text) {
+    let left = 0;
+    for (const c of text) {
+      const key = keyForCharacter(c);
+      if (key) pressKey(key[0], key[1]);
+      else ++left;
+    }
+    if (left) statusLine.textContent = 'Only the letters, digits and signs of a US keyboard can be typed here.';
+  }
+  keysField.addEventListener('beforeinput', (ev) => {
+    if (!ev.cancelable) return;   // a composition: its text comes with the input event
+    ev.preventDefault();
+    if (!running) return;
+    if (ev.inputType === 'insertText' || ev.inputType === 'insertReplacementText') {
+      typeCharacters(ev.data || (ev.dataTransfer && ev.dataTransfer.getData('text/plain')) || '');
+    } else if (ev.inputType.startsWith('deleteContentBackward')) {
+      pressKey(0x08, false);
+    } else if (ev.inputType === 'insertLineBreak') {
+      pressKey(0x0D, false);
+    }
+  });
+  keysField.addEventListener('input', () => {
+    const text = keysField.value;
+    keysField.value = '';
+    if (running && text) typeCharacters(text);
+  });
 
   // ------------------------------------------------------------------ sound
   // Browsers let a page play sound only after a click or a key: the first one makes the
@@ -243,6 +349,7 @@
       c.drawImage(bitmap, 0, 0);
       desktop = { width: w, height: h, rgba: c.getImageData(0, 0, w, h).data };
       statusLine.textContent = 'Desktop: ' + file.name + ' (the next run starts over it).';
+      drawDesktop();
     } catch (e) {
       statusLine.textContent = file.name + ' is not a picture the browser can read.';
     }
@@ -254,23 +361,61 @@
     return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
   }
 
+  // ------------------------------------------------------------------ the desktop between runs
+  // An instance of the module whose main does not run draws the desktop the next run starts
+  // over (the dropped picture, else the drawn default) at the page's screen size.
+  let desktopModule = null;   // a promise of that instance
+  async function drawDesktop() {
+    if (typeof createZandrel !== 'function' || running) return;
+    if (!desktopModule) {
+      desktopModule = createZandrel({ noInitialRun: true, zandrelPage: {},
+                                      printErr: (line) => console.warn(line) });
+    }
+    let m;
+    try {
+      m = await desktopModule;
+    } catch (e) {
+      desktopModule = null;
+      return;
+    }
+    if (running) return;
+    try {
+      m.FS.mkdir('/zandrel');
+    } catch (e) {
+      // It is there from the last time.
+    }
+    if (desktop) m.FS.writeFile('/zandrel/desktop.rgba', desktopFile());
+    else if (m.FS.analyzePath('/zandrel/desktop.rgba').exists) m.FS.unlink('/zandrel/desktop.rgba');
+    const w = canvas.width, h = canvas.height;
+    const at = m._zandrel_desktop_rgba(w, h);
+    if (!at) return;
+    ctx.putImageData(new ImageData(new Uint8ClampedArray(m.HEAPU8.buffer, at, w * h * 4).slice(), w, h), 0, 0);
+    stats.desktopsDrawn += 1;
+  }
+
   // ------------------------------------------------------------------ a run
   function setState(state, text) {
     body.dataset.state = state;
     if (text !== undefined) statusLine.textContent = text;
   }
 
-  async function run(cmd) {
-    if (running || typeof createZandrel !== 'function') return;
+  // cmd: '/s' or '/c'. how.screen: [w, h] for this run (else the page's size); how.fullScreen:
+  // the stage is full screen, and leaving it ends the saver; how.from: the control that gets
+  // the focus back at the end; how.idle: started by the idle timer.
+  async function run(cmd, how = {}) {
+    if (running || !served || typeof createZandrel !== 'function') return;
+    stopIdleTimer();
     const env = { ZANDREL_SETTINGS_DIR: kSettingsDir };
     // Page parameters for the host settings a browser run can use.
     if (params.get('time')) env.ZANDREL_TIME = params.get('time');
-    if (params.get('screen')) env.ZANDREL_SCREEN = params.get('screen');
     if (params.get('trace') === '1') env.ZANDREL_TRACE = '/zandrel/trace.txt';
+    const screenSize = how.screen || pageScreen();
+    env.ZANDREL_SCREEN = screenSize.join('x');
     const keepHashes = params.get('frames') === '1';
     const r = {
       input: [], wakeUp: null, timer: 0, frame: null, FS: null, module: null, hashes: [],
-      image: null, imageAt: 0, sounds: new Map(),
+      image: null, imageAt: 0, sounds: new Map(), cmd, fullScreen: !!how.fullScreen,
+      from: how.from || buttons.test, iniBefore: localStorage.getItem(kIniKey),
       wake() {
         if (!r.wakeUp) return;
         const w = r.wakeUp;
@@ -285,11 +430,13 @@
       },
     };
     running = r;
+    pressed = 0;
     stats.frames = 0;
     stats.audio = [];
     stats.frameHashes = keepHashes ? r.hashes : null;
     stats.runs += 1;
-    setState('running', cmd === '/s' ? 'Running the saver: move the mouse or press a key to end it.'
+    stats.lastStart = how.idle ? 'idle' : r.fullScreen ? 'fullscreen' : cmd;
+    setState('running', cmd === '/s' ? 'The saver runs: move the mouse, press a key or tap to end it.'
                                      : 'Setup is open.');
     canvas.focus();
 
@@ -334,20 +481,26 @@
       ended(code) { setTimeout(() => finish(code), 0); },
     };
 
-    const screen = (env.ZANDREL_SCREEN || '640x480').split('x').map(Number);
-    if (screen.length === 2 && screen[0] > 0 && screen[1] > 0) {
-      canvas.width = screen[0];
-      canvas.height = screen[1];
-      fit();
-    }
+    setScreenSize(screenSize);
+    // The page as it was before the run: the page's screen size, the desktop drawn again, the
+    // status in plain words, the focus on the control that started the run.
     const finish = (code, why) => {
       if (running !== r) return;
       soundStop();
       if (r.FS) saveSettings(r.FS);
       running = null;
       stats.lastExit = code;
-      setState('idle', why || 'The run ended (exit code ' + code + ').');
-      for (const b of Object.values(buttons)) b.disabled = false;
+      keysField.blur();
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      setScreenSize(pageScreen());
+      let text = why;
+      if (!text && cmd === '/s') text = 'The saver ended.';
+      if (!text) text = localStorage.getItem(kIniKey) !== r.iniBefore ? 'Settings saved.' : 'Settings not changed.';
+      setState('idle', text);
+      drawDesktop();
+      const back = r.from && document.contains(r.from) && !r.from.disabled ? r.from : buttons.test;
+      back.focus();
+      startIdleTimer();
     };
     try {
       await createZandrel({
@@ -357,6 +510,7 @@
         preRun: [(m) => {
           stats.instantiatedMs = performance.now();
           r.FS = m.FS;
+          r.module = m;
           traceFS = m.FS;
           for (const [k, v] of Object.entries(env)) m.ENV[k] = v;
           loadSettings(m.FS);
@@ -367,13 +521,102 @@
         printErr: (line) => console.warn(line),
         onAbort: (what) => {
           stats.errors.push(String(what));
-          finish(-1, 'The run stopped: ' + what);
+          finish(-1, 'The saver stopped because of an error in the page: ' + what);
         },
       });
     } catch (e) {
-      finish(-1, 'The run could not start: ' + e);
+      console.warn('The saver could not start: ' + e);
+      finish(-1, 'The saver could not be loaded. Reload the page to try again.');
     }
   }
+
+  // ------------------------------------------------------------------ full screen
+  // The stage takes the whole display and the screen its size (within a screen's limits), so
+  // one of the screen's pixels is one of the page's. Leaving full screen ends the saver as a
+  // key would: Shift, which every close trigger answers and no dialog does.
+  async function runFullScreen() {
+    if (running || !served) return;
+    if (!stage.requestFullscreen) {
+      statusLine.textContent = 'This browser cannot show the page full screen.';
+      return;
+    }
+    try {
+      await stage.requestFullscreen({ navigationUI: 'hide' });
+    } catch (e) {
+      statusLine.textContent = 'The browser did not let the page go full screen.';
+      return;
+    }
+    const side = (n) => Math.min(kScreenSide[1], Math.max(kScreenSide[0], Math.round(n)));
+    const w = stage.clientWidth || screen.width, h = stage.clientHeight || screen.height;
+    run('/s', { screen: [side(w), side(h)], fullScreen: true, from: buttons.fullscreen });
+  }
+  document.addEventListener('fullscreenchange', () => {
+    fit();
+    if (!document.fullscreenElement && running && running.fullScreen) {
+      running.fullScreen = false;
+      pressKey(0x10, false);
+    }
+  });
+
+  // ------------------------------------------------------------------ the idle start
+  // After N minutes without input on the page, the saver starts by itself, as the period's
+  // idle timer started it. N is kept beside control.ini; ?idle=N sets it for this page alone
+  // (a kiosk's address), in minutes, fractions allowed.
+  function storedIdleMinutes() {
+    const n = Number(localStorage.getItem(kIdleKey));
+    return Number.isFinite(n) && n > 0 ? n : 0;
+  }
+  let idleMinutes = storedIdleMinutes();
+  if (params.has('idle')) {
+    const n = Number(params.get('idle'));
+    idleMinutes = Number.isFinite(n) && n > 0 ? n : 0;
+  }
+  let idleTimer = 0, idleDeadline = 0;
+  function stopIdleTimer() {
+    clearTimeout(idleTimer);
+    idleTimer = 0;
+  }
+  function startIdleTimer() {
+    stopIdleTimer();
+    if (!(idleMinutes > 0) || running || !served) return;
+    idleDeadline = performance.now() + idleMinutes * 60000;
+    idleTimer = setTimeout(idleCheck, idleMinutes * 60000);
+  }
+  // A timer of a tab in the background may come late, never early; one that comes early
+  // after a reset of the deadline waits for the rest.
+  function idleCheck() {
+    idleTimer = 0;
+    if (running) return;
+    const left = idleDeadline - performance.now();
+    if (left > 20) {
+      idleTimer = setTimeout(idleCheck, left);
+      return;
+    }
+    // The focus goes back where it was, when that was one of the page's controls.
+    const focused = document.activeElement;
+    run('/s', { idle: true, from: focused && focused.matches('#bar button, #bar input') ? focused : buttons.test });
+  }
+  for (const type of ['pointermove', 'pointerdown', 'keydown', 'wheel', 'touchstart', 'input'])
+    window.addEventListener(type, () => { if (!running && idleTimer) startIdleTimer(); },
+                            { capture: true, passive: true });
+  function showIdleOption() {
+    idleBox.checked = idleMinutes > 0;
+    if (idleMinutes > 0) idleMinutesField.value = String(idleMinutes);
+  }
+  function idleOptionChanged() {
+    const n = Math.round(Number(idleMinutesField.value));
+    const minutes = Number.isFinite(n) ? Math.min(999, Math.max(1, n)) : 5;
+    idleMinutesField.value = String(minutes);
+    idleMinutes = idleBox.checked ? minutes : 0;
+    if (idleMinutes) localStorage.setItem(kIdleKey, String(minutes));
+    else localStorage.removeItem(kIdleKey);
+    statusLine.textContent = idleMinutes
+      ? `The saver starts by itself after ${minutes} minute${minutes === 1 ? '' : 's'} without input on this page.`
+      : 'The saver does not start by itself.';
+    startIdleTimer();
+  }
+  idleBox.addEventListener('change', idleOptionChanged);
+  idleMinutesField.addEventListener('change', () => { if (idleBox.checked) idleOptionChanged(); });
 
   // The trace of the current (or last) run with ?trace=1; it never holds what was typed.
   let traceFS = null;
@@ -391,20 +634,45 @@
     stats.stepUs = m._zandrel_step_bench(3000);
   }
 
-  buttons.test.addEventListener('click', () => run('/s'));
-  buttons.setup.addEventListener('click', () => run('/c'));
+  buttons.test.addEventListener('click', () => run('/s', { from: buttons.test }));
+  buttons.setup.addEventListener('click', () => run('/c', { from: buttons.setup }));
+  buttons.fullscreen.addEventListener('click', runFullScreen);
   window.addEventListener('pagehide', () => { if (running && running.FS) saveSettings(running.FS); });
+
+  // ------------------------------------------------------------------ start
+  showIdleOption();
+  setScreenSize(pageScreen());
+  if (!served) {
+    // Opened as a file: the browser refuses the page its WebAssembly, so say what to do.
+    for (const b of Object.values(buttons)) b.disabled = true;
+    statusLine.textContent = 'This page must be served, not opened as a file. In the source ' +
+      'folder run tools/web.sh and open the address it prints.';
+  } else if ('serviceWorker' in navigator) {
+    // The page's files kept for offline use (sw.js), fetched once the page has loaded so that
+    // they do not compete with its own; the page works without it.
+    window.addEventListener('load', () => setTimeout(() => {
+      navigator.serviceWorker.register('sw.js').catch((e) => {
+        console.warn('The page will not work offline: ' + e);
+      });
+    }, 500));
+  }
 
   // Called once zandrel.js has loaded: a link may start a run (?cmd=/s or ?cmd=/c).
   window.zandrelPageReady = function () {
     stats.scriptLoadedMs = performance.now();
     fit();
+    if (!served) return;
     if (params.get('bench') === 'step') {
       benchStep();
       return;
     }
     const cmd = params.get('cmd');
-    if (cmd === '/s' || cmd === '/c') run(cmd);
+    if (cmd === '/s' || cmd === '/c') {
+      run(cmd);
+      return;
+    }
+    drawDesktop();
+    startIdleTimer();
   };
   window.zandrelRun = run;
 })();

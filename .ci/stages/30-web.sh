@@ -3,7 +3,9 @@
 # server (tests/web/web_test.mjs): the saver and a real mouse movement ending it, a password
 # set in Setup and asked for after a reload, a dropped desktop, the same frames as a headless
 # native run through the turns and random heights, the sounds cut off and stopped in Web Audio
-# as in the native trace, no console errors; then its benchmarks (step time against native,
+# as in the native trace; the page for people (its paragraph, share card and icon, the page
+# and focus back after a run, full screen, a phone with touch, the idle start, an offline
+# reload, opened as a file); no console errors; then its benchmarks (step time against native,
 # first frame, CPU beside the browser's floor). Needs the release build the suite has made
 # (the native program and its benchmark).
 set -euo pipefail

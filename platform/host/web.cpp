@@ -10,6 +10,7 @@
 
 #include "core/system.h"
 #include "gdi/gdi.h"
+#include "host/config.h"
 #include "host/desktop.h"
 #include "sound/sound.h"
 #include "user/user.h"
@@ -160,3 +161,21 @@ int WebBackend::Finish(System& sys, int exitCode) {
 }
 
 }  // namespace zp
+
+// The desktop a run starts over, width by height pixels, as RGBA bytes row by row: the
+// picture dropped on the page, placed as a run places it, else the drawn default. The page
+// shows it while no run is on, from an instance whose main does not run (or has ended). The
+// bytes stay at the address given until the next call; null for a size no screen can have.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* zandrel_desktop_rgba(int width, int height) {
+    static std::vector<uint8_t> rgba;
+    if (width < zp::kMinScreenSide || height < zp::kMinScreenSide || width > zp::kMaxScreenSide ||
+        height > zp::kMaxScreenSide)
+        return nullptr;
+    std::vector<uint32_t> px = zp::DroppedPicture(width, height);
+    if (px.empty()) {
+        px.assign(static_cast<size_t>(width) * height, zp::kDesktopColour);
+        zp::DrawDefaultDesktop(px.data(), width, height);
+    }
+    zp::RectToRgba(px.data(), width, 0, 0, width, height, rgba);
+    return rgba.data();
+}

@@ -1,7 +1,9 @@
 // web_test.mjs — the web face in the system's headless Chromium, against a local server:
 // the saver and its end by a real mouse movement, Setup with a password kept across a
-// reload and asked for, the same frames as a headless native run, no console errors; then
-// the benchmarks (step time against native, navigation to first frame, CPU over 30 s).
+// reload and asked for, the same frames as a headless native run; the page for people (what
+// it is, the page and focus back after a run, full screen, a phone with touch and its
+// keyboard's field, the idle start, offline, opened as a file); no console errors; then the
+// benchmarks (step time against native, navigation to first frame, CPU over 30 s).
 //
 // node tests/web/web_test.mjs   (after `cmake --workflow --preset web` and the release build)
 import { spawn, execFileSync } from 'node:child_process';
@@ -388,6 +390,306 @@ async function testSoundCutsOffAndStops(browser, base) {
   return c;
 }
 
+// ------------------------------------------------------------------ the page for people
+const statusText = (page) => page.$eval('#status', (s) => s.textContent);
+const focusedId = (page) => page.evaluate(() => document.activeElement && document.activeElement.id);
+// SHA-256 of what the canvas shows (its RGBA bytes).
+const canvasHash = (page) => page.evaluate(async () => {
+  const c = document.getElementById('screen');
+  const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const d = await crypto.subtle.digest('SHA-256', rgba);
+  return Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
+});
+async function waitDesktops(page, n) {
+  await page.waitForFunction((k) => window.zandrelStats.desktopsDrawn >= k, { timeout: 5000 }, n);
+}
+// The yellow of the bulldozer and the white of its band in a decoded PNG.
+function saverColours(png) {
+  let white = 0, yellow = 0;
+  for (let i = 0; i < png.data.length; i += 4) {
+    const [r, g, b] = [png.data[i], png.data[i + 1], png.data[i + 2]];
+    if (r > 245 && g > 245 && b > 245) ++white;
+    if (r > 245 && g > 245 && b < 10) ++yellow;
+  }
+  return { white, yellow };
+}
+
+async function testThePageSaysWhatItIsAndIsBackAfterARun(browser, base) {
+  const c = new Checks('The page: what it is, its share card and icon; after a run the page as before, focus and Tab');
+  const errors = [];
+  const { context, page } = await freshPage(browser, errors);
+  await open(page, base, '?frames=1');
+  const about = await page.$eval('#about', (p) => p.textContent.replace(/\s+/g, ' '));
+  for (const word of ['screen saver', 'Test runs it', 'Setup', 'key', 'move'])
+    c.ok(about.includes(word), `the paragraph says "${word}": ${about}`);
+  const card = await page.evaluate(() => Object.fromEntries(
+    Array.from(document.querySelectorAll('meta[property^="og:"], meta[name="description"], meta[name="twitter:card"]'),
+               (m) => [m.getAttribute('property') || m.getAttribute('name'), m.content])));
+  for (const k of ['og:title', 'og:description', 'og:image', 'description'])
+    c.ok(card[k] && card[k].length > 5, `share card ${k}: ${JSON.stringify(card[k])}`);
+  // The card's picture is the saver mid-run, the icon the module's 32 by 32 one: both PNGs.
+  const fetchPng = async (rel) => {
+    const url = new URL(rel, `${base}/index.html`).href;
+    const bytes = await page.evaluate(async (u) => {
+      const res = await fetch(u);
+      return res.ok ? Array.from(new Uint8Array(await res.arrayBuffer())) : null;
+    }, url);
+    return bytes && PNG.sync.read(Buffer.from(bytes));
+  };
+  const share = card['og:image'] && await fetchPng(card['og:image']);
+  if (c.ok(share, 'the share picture is a PNG the page serves')) {
+    const { white, yellow } = saverColours(share);
+    c.ok(yellow > 500 && white > share.width * 40,
+         `the share picture shows the bulldozer (${yellow} yellow pixels) and its white band (${white})`);
+  }
+  const iconHref = await page.$eval('link[rel="icon"]', (l) => l.getAttribute('href'));
+  const icon = await fetchPng(iconHref);
+  c.ok(icon && icon.width === 32 && icon.height === 32, `the page icon is the 32 by 32 icon (${icon && icon.width})`);
+
+  // Between runs the canvas shows the desktop the saver starts over; after a run, again.
+  await waitDesktops(page, 1);
+  const before = await canvasHash(page);
+  const controls = await page.evaluate(() => Array.from(document.querySelectorAll('button, input, select, a[href]'))
+    .filter((e) => getComputedStyle(e).visibility === 'visible' && !e.disabled).map((e) => e.id));
+  await page.click('#test');
+  await sleep(2000);
+  c.ok((await canvasHash(page)) !== before, 'the saver has drawn over the desktop');
+  c.eq(await page.evaluate(() => window.zandrelStats.frameHashes[0]), before,
+       'the desktop shown before the run against the run\'s first frame');
+  await moveOverScreen(page, [320, 300], [360, 340]);
+  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'the run did not end after a mouse movement'));
+  await waitDesktops(page, 2).catch(() => c.ok(false, 'the desktop was not drawn again'));
+  c.eq(await canvasHash(page), before, 'the canvas after the run (the desktop, as before it)');
+  c.eq(await statusText(page), 'The saver ended.', 'status after the run');
+  c.eq(await focusedId(page), 'test', 'focus after a run started by Test');
+  // Tab walks every control of the page from Test on; Shift+Tab comes back; Enter runs.
+  const walked = [];
+  for (let i = 1; i < controls.length; ++i) {
+    await page.keyboard.press('Tab');
+    walked.push(await focusedId(page));
+  }
+  c.eq(walked.join(' '), controls.slice(1).join(' '), 'Tab from Test');
+  await page.keyboard.down('Shift');
+  for (let i = 1; i < controls.length; ++i) await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  c.eq(await focusedId(page), 'test', 'Shift+Tab back to Test');
+  await page.keyboard.press('Enter');
+  await waitState(page, 'running', 3000).catch(() => c.ok(false, 'Enter on Test did not start the saver'));
+  await sleep(500);
+  await page.keyboard.press('KeyQ');
+  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'a key did not end the saver'));
+  c.eq(await focusedId(page), 'test', 'focus after a run started by Enter on Test');
+  // Setup closed by Cancel changes nothing, and says so; the focus goes back to Setup.
+  await page.click('#setup');
+  await sleep(700);
+  await page.keyboard.press('Escape');
+  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'Escape did not close Setup'));
+  c.eq(await statusText(page), 'Settings not changed.', 'status after Setup is cancelled');
+  c.eq(await focusedId(page), 'setup', 'focus after Setup');
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
+async function testFullScreenEnteredAndLeft(browser, base) {
+  const c = new Checks('Full screen: the screen at the display\'s size; leaving full screen ends the saver');
+  const errors = [];
+  const { context, page } = await freshPage(browser, errors);
+  await open(page, base);
+  await page.click('#fullscreen');
+  await waitState(page, 'running', 3000).catch(() => c.ok(false, 'Full screen did not start the saver'));
+  await sleep(1500);
+  const at = await page.evaluate(() => {
+    const s = document.getElementById('screen');
+    const r = s.getBoundingClientRect();
+    return { full: document.fullscreenElement && document.fullscreenElement.id, w: s.width, h: s.height,
+             cssW: r.width, cssH: r.height, viewW: window.innerWidth, viewH: window.innerHeight,
+             state: document.body.dataset.state };
+  });
+  c.eq(at.full, 'stage', 'the element shown full screen');
+  c.eq(`${at.w}x${at.h}`, `${at.viewW}x${at.viewH}`, 'the module\'s screen against the display');
+  c.eq(`${at.cssW}x${at.cssH}`, `${at.w}x${at.h}`, 'one page pixel for each of the screen\'s');
+  c.eq(at.state, 'running', 'still running full screen after 1.5 s');
+  await page.evaluate(() => document.exitFullscreen());
+  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'leaving full screen did not end the saver'));
+  c.eq(await page.evaluate(() => window.zandrelStats.lastExit), 0, 'exit code');
+  c.eq(await statusText(page), 'The saver ended.', 'status');
+  c.eq(await page.$eval('#screen', (s) => `${s.width}x${s.height}`), '640x480', 'the page\'s screen size again');
+  c.eq(await focusedId(page), 'fullscreen', 'focus after the run');
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
+// A phone: 390 by 844 CSS pixels, touch. The screen fits beside the bar, a tap ends the saver,
+// and a password is set in Setup and typed at the prompt through the field that brings up the
+// phone's keyboard (characters, as a phone's keyboard sends them, not keys).
+async function testPhoneWithTouch(browser, base) {
+  const c = new Checks('Phone: the screen fits, a tap ends the saver, a password typed through the phone keyboard\'s field');
+  const errors = [];
+  // The same steps natively by clicks: where each control is, and the control.ini they make.
+  const ref = nativeRun('/c', {
+    ZANDREL_SCRIPT: writeScript(`wait 100\nclick-item 108\nclick-item 109\nwait 100\nclick-item 105\n` +
+                                `type ${kPassword}\nclick-item 106\ntype ${kPassword}\nclick-item 1\n` +
+                                `wait 100\nclick-item 1\n`),
+    ZANDREL_SECONDS: '1' });
+  const spots = [...ref.trace.matchAll(/click-item (\d+) at (\d+),(\d+)/g)].map((m) => [Number(m[2]), Number(m[3])]);
+  c.eq(spots.length, 6, 'controls clicked in the native run');
+  const nativeIni = fs.readFileSync(path.join(ref.dir, 'settings/control.ini'));
+
+  const { context, page } = await freshPage(browser, errors);
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await open(page, base, '?trace=1');
+  const layout = await page.evaluate(() => {
+    const box = (id) => document.getElementById(id).getBoundingClientRect();
+    const s = box('screen'), bar = box('bar'), st = box('status');
+    return { left: s.left, right: s.right, top: s.top, bottom: s.bottom, barBottom: bar.bottom,
+             statusBottom: st.bottom, smooth: document.getElementById('screen').classList.contains('smooth') };
+  });
+  c.ok(layout.left >= 0 && layout.right <= 390 && layout.bottom <= 844,
+       `the screen within the phone's page: ${JSON.stringify(layout)}`);
+  c.ok(layout.barBottom <= layout.top && layout.statusBottom <= layout.top, 'the bar and status above the screen, not over it');
+  c.ok(layout.right - layout.left > 300 && layout.smooth, 'the screen scaled down smoothly to the width');
+  const tapScreen = async (x, y) => {
+    const [px, py] = await screenToPage(page, x, y);
+    await page.touchscreen.tap(px, py);
+  };
+  const phoneType = async (text) => {
+    await page.tap('#keys');
+    for (const ch of text) await page.keyboard.sendCharacter(ch);
+  };
+
+  // No password yet: a tap ends the saver, as a click does.
+  await page.tap('#test');
+  await sleep(1000);
+  await tapScreen(320, 240);
+  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'a tap did not end the saver'));
+
+  await page.tap('#setup');
+  await waitTrace(page, 'dialog open 2003');
+  if (spots.length === 6) {
+    await tapScreen(...spots[0]);
+    await tapScreen(...spots[1]);
+    await waitTrace(page, 'dialog open 2000');
+    await tapScreen(...spots[2]);
+    await phoneType(kPassword);
+    await tapScreen(...spots[3]);
+    await phoneType(kPassword);
+    await tapScreen(...spots[4]);
+    await waitTrace(page, 'dialog end 2000 1').catch(() => c.ok(false, 'the password dialog did not end with OK'));
+    await tapScreen(...spots[5]);
+  }
+  await waitState(page, 'idle').catch(() => c.ok(false, 'Setup did not end'));
+  c.eq(await statusText(page), 'Settings saved.', 'status after Setup');
+  const stored = await page.evaluate(() => localStorage.getItem('zandrel.control.ini'));
+  // Compared, never printed: the stored form is the password's.
+  c.ok(stored !== null && Buffer.from(stored, 'latin1').equals(nativeIni),
+       'the control.ini of the phone is byte for byte the native one');
+
+  await page.tap('#test');
+  await sleep(1000);
+  await tapScreen(300, 200);
+  await waitTrace(page, 'dialog open 2001').catch(() => c.ok(false, 'a tap did not bring the password prompt'));
+  await phoneType(kPassword);
+  // The keyboard's Enter, which names its key but has no physical code.
+  const cdp = await page.createCDPSession();
+  for (const type of ['keyDown', 'keyUp'])
+    await cdp.send('Input.dispatchKeyEvent', { type, key: 'Enter', code: '', windowsVirtualKeyCode: 13 });
+  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'the password typed through the field did not end the run'));
+  c.eq(await page.evaluate(() => window.zandrelStats.lastExit), 0, 'exit code');
+  c.eq(await page.$eval('#keys', (k) => k.value), '', 'the field keeps nothing');
+  const trace = await page.evaluate(() => window.zandrelTrace());
+  c.ok(!trace.toUpperCase().includes(kPassword.toUpperCase()), 'the trace holds no typed password');
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
+// The idle start: ?idle=0.05 is three seconds; input on the page puts it off.
+async function testIdleStart(browser, base) {
+  const c = new Checks('Idle start: after N minutes without input (a page parameter), off by default, kept in storage');
+  const errors = [];
+  const { context, page } = await freshPage(browser, errors);
+  await open(page, base);
+  c.eq(await page.$eval('#idle', (b) => b.checked), false, 'the option is off by default');
+  await page.click('#idle');
+  c.eq(await page.evaluate(() => localStorage.getItem('zandrel.idle.minutes')), '5', 'minutes kept in storage when on');
+  await page.reload();
+  await page.waitForFunction(() => typeof createZandrel === 'function');
+  c.eq(await page.$eval('#idle', (b) => b.checked), true, 'the option on after a reload');
+  await page.click('#idle');
+  c.eq(await page.evaluate(() => localStorage.getItem('zandrel.idle.minutes')), null, 'nothing kept when off');
+
+  await open(page, base, '?idle=0.05');
+  const start = Date.now();
+  // Input every second for five seconds keeps it from starting.
+  for (let i = 0; i < 5; ++i) {
+    await page.mouse.move(100 + 10 * i, 500);
+    await sleep(1000);
+  }
+  c.eq(await state(page), 'idle', 'with input every second, after 5 s');
+  await waitState(page, 'running', 6000).catch(() => c.ok(false, 'no idle start within 6 s of the last input'));
+  const after = (Date.now() - start) / 1000;
+  c.eq(await page.evaluate(() => window.zandrelStats.lastStart), 'idle', 'the run\'s start');
+  c.note(`started by itself ${after.toFixed(1)} s after the page opened (5 s of input, then 3 s without)`);
+  await sleep(800);
+  await moveOverScreen(page, [320, 300], [360, 340]);
+  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'the idle run did not end'));
+  c.eq(await statusText(page), 'The saver ended.', 'status');
+  c.eq(await focusedId(page), 'test', 'focus after an idle run (no control had it)');
+  c.eq(await page.evaluate(() => localStorage.getItem('zandrel.idle.minutes')), null, 'the page parameter is not kept');
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
+// Offline: after one visit the service worker has the page's files; with the server gone
+// and the browser offline, a reload still runs the saver.
+async function testOfflineAfterTheFirstVisit(browser) {
+  const c = new Checks('Offline: after the first visit the page reloads and runs with no network');
+  const errors = [];
+  const { proc, base } = await serve();
+  const { context, page } = await freshPage(browser, errors);
+  try {
+    await open(page, base);
+    await page.waitForFunction(async () => {
+      const reg = await navigator.serviceWorker.ready;
+      const cache = await caches.open('zandrel-page');
+      return reg.active && (await cache.match('zandrel.wasm')) && (await cache.match('index.html'));
+    }, { timeout: 15000, polling: 250 }).catch(() => c.ok(false, 'the service worker did not keep the page\'s files'));
+  } finally {
+    proc.kill();
+  }
+  await new Promise((r) => proc.once('exit', r));
+  await page.setOfflineMode(true);
+  await page.reload();
+  await page.waitForFunction(() => typeof createZandrel === 'function', { timeout: 10000 })
+    .catch(() => c.ok(false, 'the page did not load offline'));
+  await page.click('#test');
+  await page.waitForFunction(() => window.zandrelStats.frames > 10, { timeout: 5000 })
+    .catch(() => c.ok(false, 'the saver did not run offline'));
+  await moveOverScreen(page, [320, 300], [360, 340]);
+  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'the run did not end'));
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
+async function testOpenedAsAFile(browser) {
+  const c = new Checks('Opened as a file: the page says it must be served, and how');
+  const errors = [];
+  const { context, page } = await freshPage(browser, errors);
+  await page.goto('file://' + path.join(site, 'index.html'));
+  await page.waitForFunction(() => typeof window.zandrelPageReady === 'function');
+  await sleep(500);
+  const text = await statusText(page);
+  c.ok(text.includes('must be served') && text.includes('tools/web.sh'), `status: ${text}`);
+  c.ok(await page.$eval('#test', (b) => b.disabled), 'Test is not offered');
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
 // ------------------------------------------------------------------ benchmarks
 async function benchmarks(browser, base) {
   const lines = [];
@@ -498,9 +800,13 @@ if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
 let failed = 0;
 try {
+  const only = process.env.ZANDREL_WEB_ONLY;   // a name's part: run only those tests
   for (const t of [testSaverRunsAndAMovementEndsIt, testPasswordSetInSetupIsAskedForAfterAReload,
                    testDroppedPictureIsTheDesktop, testSameFramesAsHeadless,
-                   testSoundCutsOffAndStops]) {
+                   testSoundCutsOffAndStops, testThePageSaysWhatItIsAndIsBackAfterARun,
+                   testFullScreenEnteredAndLeft, testPhoneWithTouch, testIdleStart,
+                   testOfflineAfterTheFirstVisit, testOpenedAsAFile]) {
+    if (only && !t.name.includes(only)) continue;
     let c;
     try {
       c = await t(browser, base);
