@@ -2,8 +2,9 @@
 //
 // Sections: allocation counting, the step (one MoveImage against a memcpy of its bytes, with
 // the heap allocations and handle registrations a step makes), runs of the module in child
-// processes (an hour plain, with a PNG, with a GIF; the GIF's peak memory at two lengths;
-// bytes per screen pixel), start-up of the program against /bin/true, the summary.
+// processes (an hour plain, with a PNG, with a GIF, wall time and CPU; the GIF's peak memory
+// at two lengths; bytes per screen pixel; a day against an hour), a second on the huge screen
+// against one on a small one, start-up of the program against /bin/true, the summary.
 //
 // `zandrel_bench` runs everything at full length; `zandrel_bench --short` runs a shorter GIF
 // for its peak memory and fewer repetitions (for CI) and fails (exit 1) only when a ratio goes
@@ -213,13 +214,28 @@ public:
 
 // ------------------------------------------------------------------ runs in child processes
 
-// The child: one headless run of the saver, then "<seconds of the run> <peak RSS in KiB>" on
-// stdout. The time is that of the run alone (system, desktop, module, recording written),
-// without the process start-up, which the start-up figure measures.
-int ChildRun(int w, int h, uint32_t seconds, const std::string& record) {
+// The child: one headless run of the saver, then "<seconds of the run> <peak RSS in KiB>
+// <CPU seconds, user + system, of all its threads>" on stdout. The time is that of the run alone
+// (system, desktop, module, recording written), without the process start-up, which the start-up
+// figure measures.
+// The peak RSS is this process's own (VmHWM): the rusage's maximum would count the pages of
+// the process it was started from (the bench's, through the shell's spawn) as well.
+long OwnPeakKiB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    long kib = 0;
+    char line[256];
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    if (f) std::fclose(f);
+    return kib;
+}
+
+// keepHistory false: as the program runs (no trace lines or sounds kept in memory).
+int ChildRun(int w, int h, uint32_t seconds, const std::string& record, bool keepHistory = true) {
     zp::HostOptions opts;
     opts.seconds = seconds;
     opts.recordPath = record;
+    opts.keepHistory = keepHistory;
     auto t0 = std::chrono::steady_clock::now();
     zp::RunResult r =
         zp::RunHeadless(WINMAIN, ZandrelResources(), ScreenConfig(w, h), "/s", "", opts);
@@ -230,7 +246,9 @@ int ChildRun(int w, int h, uint32_t seconds, const std::string& record) {
     }
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    std::printf("%.6f %ld\n", s, ru.ru_maxrss);
+    const double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                       double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    std::printf("%.6f %ld %.6f\n", s, OwnPeakKiB(), cpu);
     return 0;
 }
 
@@ -271,6 +289,7 @@ struct ChildResult {
     bool ok = false;
     double seconds = 0;
     long peakKiB = 0;
+    double cpu = 0;  // user + system seconds of the whole child (start-up included)
 };
 
 ChildResult RunCommand(const std::string& cmd) {
@@ -278,6 +297,7 @@ ChildResult RunCommand(const std::string& cmd) {
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     r.ok = std::fscanf(p, "%lf %ld", &r.seconds, &r.peakKiB) == 2;
+    if (r.ok && std::fscanf(p, "%lf", &r.cpu) != 1) r.cpu = 0;  // the pixels alone give none
     r.ok = pclose(p) == 0 && r.ok;
     return r;
 }
@@ -313,9 +333,11 @@ std::string ChildCommand(int cpu, const std::string& rest) {
     return "'" + Self() + "'" + (cpu >= 0 ? " --on " + std::to_string(cpu) : "") + " " + rest;
 }
 
-ChildResult RunChild(int w, int h, uint32_t seconds, const std::string& record, int cpu = -1) {
-    return RunCommand(ChildCommand(cpu, "--child " + std::to_string(w) + " " + std::to_string(h) +
-                                            " " + std::to_string(seconds) + " '" + record + "'"));
+ChildResult RunChild(int w, int h, uint32_t seconds, const std::string& record, int cpu = -1,
+                     const char* mode = "--child") {
+    return RunCommand(ChildCommand(cpu, std::string(mode) + " " + std::to_string(w) + " " +
+                                            std::to_string(h) + " " + std::to_string(seconds) +
+                                            " '" + record + "'"));
 }
 
 ChildResult RunPixelsAlone(int w, int h, int cpu) {
@@ -396,6 +418,9 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "--child") == 0)
         return ChildRun(std::atoi(argv[2]), std::atoi(argv[3]),
                         static_cast<uint32_t>(std::atoi(argv[4])), argv[5]);
+    if (argc == 6 && std::strcmp(argv[1], "--child-as-program") == 0)
+        return ChildRun(std::atoi(argv[2]), std::atoi(argv[3]),
+                        static_cast<uint32_t>(std::atoi(argv[4])), argv[5], false);
     if (argc == 4 && std::strcmp(argv[1], "--pixels-alone") == 0)
         return ChildPixelsAlone(std::atoi(argv[2]), std::atoi(argv[3]));
     Summary sum;
@@ -469,12 +494,13 @@ int main(int argc, char** argv) {
         double lowest = 0, highest = 0;   // of the pairs' ratios: how much the machine drifted
         double fastest = 0, slowest = 0;  // of the plain runs
         double alone = 0, overAlone = 0;  // medians of the pixels alone, and of plain / them
+        double cpuRatio = 0, plainCpu = 0, withCpu = 0;  // CPU (user + system): medians
     };
     // withAlone: each plain run is followed by the pixels alone as well.
     auto paired = [&](int w, int h, uint32_t seconds, const char* ext, bool pinned,
                       bool withAlone = false) {
         const std::string rec = dir + "/rec." + ext;
-        std::vector<double> plain, with, ratio, alone, overAlone;
+        std::vector<double> plain, with, ratio, alone, overAlone, plainCpu, withCpu, cpuRatio;
         Paired p;
         p.ok = true;
         for (int i = 0; i < times && p.ok; ++i) {
@@ -487,6 +513,11 @@ int main(int argc, char** argv) {
             plain.push_back(a.seconds);
             with.push_back(b.seconds);
             if (p.ok) ratio.push_back(b.seconds / a.seconds);
+            if (p.ok && a.cpu > 0) {
+                plainCpu.push_back(a.cpu);
+                withCpu.push_back(b.cpu);
+                cpuRatio.push_back(b.cpu / a.cpu);
+            }
             if (p.ok && withAlone) {
                 alone.push_back(c.seconds);
                 overAlone.push_back(a.seconds / c.seconds);
@@ -504,14 +535,24 @@ int main(int argc, char** argv) {
         p.fastest = *std::min_element(plain.begin(), plain.end());
         p.slowest = *std::max_element(plain.begin(), plain.end());
         if (withAlone) p.alone = Median(alone), p.overAlone = Median(overAlone);
+        p.cpuRatio = Median(cpuRatio), p.plainCpu = Median(plainCpu), p.withCpu = Median(withCpu);
         return p;
     };
-    auto report = [&](const char* kind, int w, int h, const Paired& p, double target) {
+    // Wall time and CPU (user + system, the writer's thread included), each against the
+    // plain hour's; cpuTarget 0: the CPU is shown, not checked.
+    auto report = [&](const char* kind, int w, int h, const Paired& p, double target,
+                      double cpuTarget) {
         char what[80], base[64];
         std::snprintf(what, sizeof what, "with a %s at %dx%d: %.3f s, x plain", kind, w, h, p.with);
         std::snprintf(base, sizeof base, "(plain: %.3f s; pairs %.2f-%.2f)", p.plain, p.lowest,
                       p.highest);
         sum.Check(what, p.ratio, target, "x", base);
+        std::snprintf(what, sizeof what, "  its CPU: %.3f s, x plain", p.withCpu);
+        std::snprintf(base, sizeof base, "(plain: %.3f s of CPU)", p.plainCpu);
+        if (cpuTarget > 0)
+            sum.Check(what, p.cpuRatio, cpuTarget, "x", base);
+        else
+            std::printf("%-50s %9.3f x  %s\n", what, p.cpuRatio, base);
     };
     const Paired png640 = paired(640, 480, 3600, "png", true, true);
     if (png640.ok) {
@@ -521,13 +562,13 @@ int main(int argc, char** argv) {
         std::snprintf(runs, sizeof runs, "(its pixels alone, memcpy a row: %.3f s)", png640.alone);
         std::printf("%-50s %9.3f x  %s\n", "  x its pixels alone", png640.overAlone, runs);
     }
-    if (png640.ok) report("PNG", 640, 480, png640, 1.2);
+    if (png640.ok) report("PNG", 640, 480, png640, 1.2, 0);
     const Paired png1080 = paired(1920, 1080, 3600, "png", true);
-    if (png1080.ok) report("PNG", 1920, 1080, png1080, 1.2);
+    if (png1080.ok) report("PNG", 1920, 1080, png1080, 1.2, 0);
     // The GIF over the whole hour too: its start (the first, whole screen coded, the
     // recorder's copy of the screen made) would weigh on a shorter run as the ticks do not.
     const Paired gif = paired(1920, 1080, 3600, "gif", false);
-    if (gif.ok) report("GIF", 1920, 1080, gif, 1.5);
+    if (gif.ok) report("GIF", 1920, 1080, gif, 1.5, 1.3);
 
     std::printf("\n== peak memory ==\n");
     {
@@ -554,6 +595,61 @@ int main(int argc, char** argv) {
     } else {
         std::printf("the run at 4096x4096 failed\n");
         ++sum.failures;
+    }
+
+    // Memory flat over days: runs as the program makes them (sound on, no trace asked), a day
+    // of virtual time against an hour, taking turns; the medians, since a run's peak varies by
+    // a few hundred KiB from one start to the next whatever its length.
+    {
+        const int reps = sum.shortMode ? 3 : 7;
+        std::vector<double> hours, days;
+        bool ok = true;
+        for (int i = 0; i < reps && ok; ++i) {
+            ChildResult hour = RunChild(640, 480, 3600, "", -1, "--child-as-program");
+            ChildResult day = RunChild(640, 480, 86400, "", -1, "--child-as-program");
+            ok = hour.ok && day.ok;
+            hours.push_back(double(hour.peakKiB));
+            days.push_back(double(day.peakKiB));
+        }
+        if (ok) {
+            char what[80], base[64];
+            std::snprintf(what, sizeof what, "peak RSS, 24 h of /s: %.0f KiB, x 1 h", Median(days));
+            std::snprintf(base, sizeof base, "(1 h at 640x480: %.0f KiB; medians of %d)",
+                          Median(hours), reps);
+            sum.Check(what, Median(days) / Median(hours), 1.05, "x", base);
+        } else {
+            std::printf("a day's or an hour's run failed\n");
+            ++sum.failures;
+        }
+    }
+
+    std::printf("\n== the huge screen ==\n");
+    {
+        // A second of /s on the largest screen against one on the smallest of the era's,
+        // whole processes (start-up and end included), the two taking turns.
+        const int reps = sum.shortMode ? 7 : 21;
+        std::vector<double> huge, small;
+        bool ok = true;
+        for (int i = 0; i < reps && ok; ++i) {
+            ProgramRun a = Spawn({ZANDREL_BINARY, "/s"}, SaverEnv("640x480", 1));
+            ProgramRun b = Spawn({ZANDREL_BINARY, "/s"}, SaverEnv("4096x4096", 1));
+            ok = a.ok && b.ok;
+            small.push_back(a.seconds * 1000);
+            huge.push_back(b.seconds * 1000);
+        }
+        if (ok) {
+            char what[80], base[64];
+            std::snprintf(what, sizeof what, "a 1-s run at 4096x4096: %.1f ms, x 640x480",
+                          Median(huge));
+            std::snprintf(base, sizeof base, "(640x480: %.1f ms; median of %d)", Median(small),
+                          reps);
+            // What is left is the kernel's: 64 MB of fresh pages cleared for the screen, and
+            // handed back at the end.
+            sum.Check(what, Median(huge) / Median(small), 6, "x", base);
+        } else {
+            std::printf("a 1-s run failed\n");
+            ++sum.failures;
+        }
     }
 
     std::printf("\n== start-up ==\n");

@@ -16,7 +16,6 @@
 #include "host/run.h"
 #include "host/script.h"
 #include "resources/zandrel_resources.h"
-#include "sound/sound.h"
 #include "win16.h"
 
 namespace {
@@ -96,10 +95,7 @@ int main(int argc, char** argv) {
     if (!face) return 2;
 
     zp::System sys(config, &ZandrelResources());
-    // Over days of running, memory stays flat: the trace goes to its file only, and the
-    // sounds played are kept only while a WAV of them is to be written.
-    opts.keepTraceLines = false;
-    sys.sound().KeepTimeLine(!opts.audioPath.empty());
+    opts.keepHistory = false;  // memory flat over days
     if (!face->GivesDesktop()) zp::PrepareDesktop(sys, std::cerr);
     face->Attach(sys);
     sys.SetBackend(std::move(face));

@@ -9,6 +9,7 @@
 #include "host/faces.h"
 #include "host/script.h"
 #include "res/resources.h"
+#include "sound/sound.h"
 
 namespace zp {
 
@@ -17,7 +18,10 @@ int RunModule(System& sys, EntryFn entry, const std::string& cmdLine, HostOption
         std::cerr << "zandrel: cannot write the trace file " << opts.tracePath << "\n";
         return 2;
     }
-    if (!opts.keepTraceLines) sys.trace().KeepLines(false);
+    if (!opts.keepHistory) {
+        sys.trace().KeepLines(false);
+        sys.sound().KeepTimeLine(!opts.audioPath.empty());
+    }
     sys.trace().Line("start %s", Trace::Quote(cmdLine).c_str());
 
     // The module may write into its command line, as it could on the old platform.
