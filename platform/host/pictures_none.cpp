@@ -38,6 +38,11 @@ bool DecodePng(const void*, size_t, const std::string&, std::vector<uint32_t>&, 
     return NoPictures(error);
 }
 
+bool DecodePngInto(const void*, size_t, const std::string&, uint32_t*, int, int,
+                   std::string* error) {
+    return NoPictures(error);
+}
+
 void PixelRect::Add(const PixelRect&) {}
 struct GifRecorder::Chunk {};
 class GifRecorder::Coder {};
