@@ -42,8 +42,20 @@ target_compile_options(zandrel_web PRIVATE -mbulk-memory)
 target_link_options(zandrel_web PRIVATE -mbulk-memory)
 # The page makes a fresh instance per run (MODULARIZE), so the module's globals start at
 # zero each time; a blocking Wait yields to the browser (ASYNCIFY) and input wakes it.
+# Asyncify instruments every function that may be on the stack while the page waits, and,
+# since a call through a pointer could reach a wait, every function that makes one (through
+# operator new, a std::function, a window procedure): nearly the whole program. The drawing
+# and the step never wait, nor reach a wait: they are left as compiled (the drawing layer
+# cannot reach the window manager, and the trace and the heap call nothing that waits).
+set(ZWEB_NEVER_WAIT
+  "operator.new*" "zp::Trace::*" "zp::Gdi::*" "zp::Canvas::*" "zp::Surface::*"
+  "zp::ClipRects::*" "zp::HandleTable::*" "zp::Framebuffer::*" "zp::PixelBlock::*"
+  "zp::User::DcGeometry*" "zp::User::WindowDC*" "MoveImage*" "GetDC*" "ReleaseDC*"
+  "SelectObject*" "FillRect*" "GetStockObject*" "GetClientRect*" "DeleteObject*")
+list(JOIN ZWEB_NEVER_WAIT "\",\"" ZWEB_NEVER_WAIT_LIST)
 target_link_options(zandrel_web PRIVATE
   -sASYNCIFY -sASYNCIFY_IMPORTS=[zw_wait]
+  "-sASYNCIFY_REMOVE=[\"${ZWEB_NEVER_WAIT_LIST}\"]"
   -sMODULARIZE=1 -sEXPORT_NAME=createZandrel
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
   # The old platform tells resource ids from names by the pointer (below 0x10000: an id),
