@@ -147,7 +147,7 @@ private:
     static Dialog Find(zp::System& sys) {
         Dialog d;
         zp::User& u = sys.user();
-        for (HWND w : u.state().zorder) {
+        for (HWND w : u.state().wm.zorder) {
             if (u.ClassName(w) != "#32770") continue;
             auto is = [&](SHORT id, const char* cls) {
                 HWND c = GetDlgItem(w, id);
@@ -312,7 +312,7 @@ private:
         }
         // A message box or dialog above the others gets Escape; Cancel for the rest.
         if (ending_ % 3 == 0) {
-            for (HWND w : sys.user().state().zorder)
+            for (HWND w : sys.user().state().wm.zorder)
                 if (sys.user().ClassName(w) == "#32770") {
                     PostMessage(w, WM_COMMAND, IDCANCEL, 0L);
                     break;

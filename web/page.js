@@ -68,7 +68,8 @@
     return b;
   }
   function loadSettings(FS) {
-    FS.mkdir(kSettingsDir);
+    // Private, as a settings folder must be (one that others could write is refused).
+    FS.mkdir(kSettingsDir, 0o700);
     const stored = localStorage.getItem(kIniKey);
     if (stored !== null) FS.writeFile(kSettingsDir + '/control.ini', stringToBytes(stored));
   }

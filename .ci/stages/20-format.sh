@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The two style zones, each checked with Debian's clang-format against its own .clang-format:
-# the platform's (the root file: platform/, tools/, tests/ but their inputs, bench/) and the
+# the platform's (the root file: platform/, tools/, tests/ but their inputs, bench/, fuzz/) and the
 # module's (frame/.clang-format, linked from saver/, password/ and arrow/), which keeps the
 # era's layout. A file the formatter would change fails the stage with the edits shown.
 set -euo pipefail
@@ -22,7 +22,7 @@ check_zone() {
     echo "$name zone: ${#files[@]} files, $bad not formatted ($style)"
     [ "$bad" -eq 0 ] || fail=1
 }
-check_zone platform .clang-format platform tools tests bench
+check_zone platform .clang-format platform tools tests bench fuzz
 check_zone module frame/.clang-format frame saver password arrow
 # Each module folder must reach the module's file, not the platform's.
 for d in saver password arrow; do

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "core/secret.h"
 
 namespace zp {
 
@@ -22,19 +25,22 @@ struct Fd {
 
 }  // namespace
 
-FileRead ReadRegularFile(const std::string& path, size_t limit) {
+FileRead ReadRegularFile(const std::string& path, size_t limit, bool noFollow) {
     FileRead r;
     auto fail = [&](FileRead::Status s, std::string why) {
         r.status = s;
         r.why = std::move(why);
+        WipeBytes(r.bytes.data(), r.bytes.size());
         r.bytes.clear();
         return r;
     };
     // O_NONBLOCK: opening a FIFO with no writer returns at once instead of waiting for one.
-    Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    Fd f{::open(path.c_str(),
+                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0))};
     if (f.fd < 0) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR) return fail(FileRead::Status::Missing, "no such file");
+        if (e == ELOOP && noFollow) return fail(FileRead::Status::Failed, "it became a link");
         return fail(FileRead::Status::Failed, std::strerror(e));
     }
     struct stat st {};
@@ -46,19 +52,30 @@ FileRead ReadRegularFile(const std::string& path, size_t limit) {
     const std::string tooLarge = "larger than " + std::to_string(limit) + " bytes";
     if (static_cast<unsigned long long>(st.st_size) > limit)
         return fail(FileRead::Status::TooLarge, tooLarge);
-    r.bytes.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
+    // Read straight into the result, with room for one byte more than the file has, so
+    // that its end shows at once. The bytes are copied nowhere else: a settings file holds
+    // a stored password, and what is read is wiped where it was whenever it moves.
+    size_t got = 0;
+    r.bytes.resize(std::min(limit, static_cast<size_t>(st.st_size)) + 1);
     for (;;) {
-        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (got == r.bytes.size()) {
+            if (got > limit) return fail(FileRead::Status::TooLarge, tooLarge);
+            // The file grew while being read.
+            std::string bigger(std::min(limit + 1, got * 2), '\0');
+            std::memcpy(bigger.data(), r.bytes.data(), got);
+            WipeBytes(r.bytes.data(), r.bytes.size());
+            r.bytes.swap(bigger);
+        }
+        ssize_t n = ::read(f.fd, r.bytes.data() + got, r.bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(FileRead::Status::Failed, std::strerror(errno));
         }
         if (n == 0) break;
-        if (r.bytes.size() + static_cast<size_t>(n) > limit)
-            return fail(FileRead::Status::TooLarge, tooLarge);
-        r.bytes.append(buf, static_cast<size_t>(n));
+        got += static_cast<size_t>(n);
     }
+    if (got > limit) return fail(FileRead::Status::TooLarge, tooLarge);
+    r.bytes.resize(got);
     r.status = FileRead::Status::Ok;
     return r;
 }

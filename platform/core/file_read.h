@@ -27,6 +27,8 @@ struct FileRead {
 // Reads the whole of a regular file of at most limit bytes. Missing: nothing by that
 // name (or a folder on the way is missing). NotRegular: a FIFO, device, folder or socket.
 // TooLarge: more than limit bytes (also when the file grows past it while being read).
-FileRead ReadRegularFile(const std::string& path, size_t limit);
+// noFollow: a symbolic link at path is not followed (Failed). The bytes are read into the
+// result and nowhere else, so a caller that wipes them leaves no copy behind.
+FileRead ReadRegularFile(const std::string& path, size_t limit, bool noFollow = false);
 
 }  // namespace zp

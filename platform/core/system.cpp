@@ -39,6 +39,11 @@ int64_t System::WallSeconds() const {
     return ts.tv_sec;
 }
 
+void System::Say(const std::string& line) {
+    said_.push_back(line);
+    if (sayTo_) *sayTo_ << "zandrel: " << line << "\n" << std::flush;
+}
+
 void System::SetBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
 
 std::string Holdings::Describe() const {

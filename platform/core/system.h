@@ -16,8 +16,11 @@
 
 #include <cassert>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/handles.h"
 #include "core/trace.h"
@@ -107,6 +110,20 @@ public:
 
     Holdings Held() const;
 
+    // A line the user must read, such as a setting that could not be saved or a settings
+    // file that could not be read: written to the host's error stream (once SayTo has named
+    // one) and kept for tests. Lines carry no "zandrel: " prefix; the stream gets one.
+    void Say(const std::string& line);
+    void SayTo(std::ostream* err) { sayTo_ = err; }
+    const std::vector<std::string>& Said() const { return said_; }
+
+    // The module is about to wait for input (or has ended): what one action of the user
+    // asked of the system is done, and what it left to say is said (the subsystems that
+    // care are told: assembly.cpp).
+    void InputAwaited() {
+        if (inputAwaited_) inputAwaited_();
+    }
+
 private:
     // Makes this the current system and gives it its module instance (core/system.cpp).
     void Attach();
@@ -125,6 +142,9 @@ private:
     std::unique_ptr<User> user_;
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<Backend> backend_;
+    std::ostream* sayTo_ = nullptr;
+    std::function<void()> inputAwaited_;
+    std::vector<std::string> said_;
 };
 
 namespace detail {

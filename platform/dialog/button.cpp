@@ -164,19 +164,13 @@ void PaintGroup(HDC hdc, HWND hwnd, const ControlState& st, const RECT& rc) {
     }
 }
 
-void Paint(HWND hwnd, ControlState& st) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    if (!hdc) return;
-    RECT rc;
-    GetClientRect(hwnd, &rc);
+void Paint(HDC hdc, HWND hwnd, ControlState& st, const RECT& rc) {
     if (IsPush(st.kind))
         PaintPush(hdc, hwnd, st, rc);
     else if (st.kind == BS_GROUPBOX)
         PaintGroup(hdc, hwnd, st, rc);
     else
         PaintCheck(hdc, hwnd, st, rc);
-    EndPaint(hwnd, &ps);
 }
 
 bool Inside(HWND hwnd, LPARAM lp) {
@@ -239,14 +233,10 @@ LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         st = &NewControl(hwnd, ControlState::Type::Button);
         st->kind = static_cast<UINT>(StyleOf(hwnd) & 0x0F);
     }
+    if (LRESULT painted; HandlePaintMessages(hwnd, msg, *st, Paint, &painted)) return painted;
     switch (msg) {
         case WM_CREATE:
             return 0;
-        case WM_PAINT:
-            Paint(hwnd, *st);
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;  // the paint covers everything
         case WM_NCHITTEST:
             if (st->kind == BS_GROUPBOX) return kHtTransparent;
             return DefWindowProc(hwnd, msg, wp, lp);

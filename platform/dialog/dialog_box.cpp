@@ -220,25 +220,6 @@ HWND DialogOf(HWND hwnd) {
     return 0;
 }
 
-SHORT Dialogs::ApiDialogBox(HINSTANCE inst, LPCSTR name, HWND owner, FARPROC proc) {
-    const std::string id = TemplateName(name);
-    if (!sys_.handles().IsKind(inst, Kind::Instance)) {
-        sys_.trace().Diag("DialogBox: bad instance 0x%04X", inst);
-        return -1;
-    }
-    if (!IsLiveDlgProc(proc)) {
-        sys_.trace().Diag("DialogBox: template %s: not a live dialog procedure instance",
-                          id.c_str());
-        return -1;
-    }
-    std::optional<DialogTemplate> tpl = sys_.res().FindDialog(name);
-    if (!tpl) {
-        sys_.trace().Diag("DialogBox: no dialog template %s", id.c_str());
-        return -1;
-    }
-    return RunDialog(sys_, Spec{*tpl, owner, inst, proc, nullptr, id, MSGF_DIALOGBOX, false});
-}
-
 SHORT Dialogs::RunNative(const DialogTemplate& tpl, HWND owner, NativeDlgProc proc,
                          const std::string& traceName, SHORT filterCode, bool pixels) {
     return RunDialog(sys_,
@@ -246,6 +227,27 @@ SHORT Dialogs::RunNative(const DialogTemplate& tpl, HWND owner, NativeDlgProc pr
 }
 
 }  // namespace zp
+
+SHORT DialogBox(HINSTANCE inst, LPCSTR name, HWND owner, FARPROC proc) {
+    zp::System& sys = zp::Sys();
+    const std::string id = zp::TemplateName(name);
+    if (!sys.handles().IsKind(inst, zp::Kind::Instance)) {
+        sys.trace().Diag("DialogBox: bad instance 0x%04X", inst);
+        return -1;
+    }
+    if (!zp::IsLiveDlgProc(proc)) {
+        sys.trace().Diag("DialogBox: template %s: not a live dialog procedure instance",
+                         id.c_str());
+        return -1;
+    }
+    std::optional<zp::DialogTemplate> tpl = sys.res().FindDialog(name);
+    if (!tpl) {
+        sys.trace().Diag("DialogBox: no dialog template %s", id.c_str());
+        return -1;
+    }
+    return zp::RunDialog(sys,
+                         zp::Spec{*tpl, owner, inst, proc, nullptr, id, MSGF_DIALOGBOX, false});
+}
 
 void EndDialog(HWND hDlg, SHORT nResult) {
     zp::DialogState* st = zp::DialogStateOf(hDlg);

@@ -20,6 +20,9 @@
 
 namespace zp {
 
+// The dialog manager of the current system: what DialogBox, MessageBox and WinHelp work on.
+inline Dialogs& CurrentDialogs() { return Sys().dialogs(); }
+
 // ---------------------------------------------------------------- dialogs
 // What EndDialog leaves for the modal loop; it lives on the loop's stack, so it outlives the
 // dialog window (and its state) when the window is destroyed under the loop.
@@ -92,6 +95,13 @@ struct ControlState : WindowExtra {
 ControlState* ControlOf(HWND hwnd);
 // Makes the state of a control of ours (on its first message) and gives it.
 ControlState& NewControl(HWND hwnd, ControlState::Type type);
+// Draws a control of ours on the DC of its WM_PAINT, its client area given.
+using ControlPainter = void (*)(HDC hdc, HWND hwnd, ControlState& st, const RECT& client);
+// What the controls handle alike: WM_PAINT (paint is called between BeginPaint and EndPaint)
+// and WM_ERASEBKGND (nothing is erased: the paint covers the whole control). True, with
+// *result set, when msg was one of them.
+bool HandlePaintMessages(HWND hwnd, UINT msg, ControlState& st, ControlPainter paint,
+                         LRESULT* result);
 
 LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

@@ -81,6 +81,24 @@ void Notify(HWND ctl, WORD code) {
     SendMessage(parent, WM_COMMAND, GetWindowWord(ctl, GWW_ID), MAKELONG(ctl, code));
 }
 
+bool HandlePaintMessages(HWND hwnd, UINT msg, ControlState& st, ControlPainter paint,
+                         LRESULT* result) {
+    if (msg == WM_ERASEBKGND) {
+        *result = 1;
+        return true;
+    }
+    if (msg != WM_PAINT) return false;
+    *result = 0;
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    if (!hdc) return true;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    paint(hdc, hwnd, st, client);
+    EndPaint(hwnd, &ps);
+    return true;
+}
+
 void FillSolid(HDC hdc, int left, int top, int right, int bottom, COLORREF c) {
     if (right <= left || bottom <= top) return;
     HBRUSH br = CreateSolidBrush(c);
@@ -106,16 +124,3 @@ void DrawFocusDots(HDC hdc, const RECT& r) {
 HGDIOBJ SelectFontFor(HDC hdc, HFONT font) { return font ? SelectObject(hdc, font) : 0; }
 
 }  // namespace zp
-
-// ---------------------------------------------------------------- the API
-SHORT DialogBox(HINSTANCE hInstance, LPCSTR lpTemplate, HWND hWndParent, FARPROC lpDialogFunc) {
-    return zp::Sys().dialogs().ApiDialogBox(hInstance, lpTemplate, hWndParent, lpDialogFunc);
-}
-
-SHORT MessageBox(HWND hWndParent, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
-    return zp::Sys().dialogs().ApiMessageBox(hWndParent, lpText, lpCaption, uType);
-}
-
-BOOL WinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, DWORD dwData) {
-    return zp::Sys().dialogs().ApiWinHelp(hWndMain, lpszHelp, uCommand, dwData);
-}

@@ -2,7 +2,7 @@
 // controls (button, edit, static), message boxes, the caption and frame painter, and help.
 //
 // Sections of the implementation:
-//   dialogs.cpp       construction (the system classes), accounting, the free API functions
+//   dialogs.cpp       construction (the system classes), accounting
 //   dialog_box.cpp    building a dialog from its template, the modal loop, EndDialog
 //   dialog_proc.cpp   the dialog window procedure and its default handling (DefDlgProc)
 //   dialog_keys.cpp   IsDialogMessage: Tab, arrows, Enter, Escape, mnemonics; tab/group order
@@ -54,13 +54,6 @@ public:
     // the count here and closed when the system ends.
     void Hold(Holdings& h) const;
 
-    // ---- the API (win16.h sections 8 and 10); the free functions forward here
-    // -1 when the template is missing or damaged, the instance or procedure instance is bad,
-    // or the dialog or one of its controls cannot be created.
-    SHORT ApiDialogBox(HINSTANCE inst, LPCSTR name, HWND owner, FARPROC proc);
-    SHORT ApiMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
-    BOOL ApiWinHelp(HWND caller, LPCSTR file, UINT command, DWORD data);
-
     // Runs a dialog from an in-memory template with a procedure of our own; used by
     // MessageBox and by tests. traceName is the id shown in the dialog trace lines (empty: no
     // dialog lines); filterCode is what the message-filter hook is told (MSGF_DIALOGBOX or
@@ -68,6 +61,12 @@ public:
     SHORT RunNative(const DialogTemplate& tpl, HWND owner, NativeDlgProc proc,
                     const std::string& traceName, SHORT filterCode, bool pixels = false);
 
+    // The help viewer: its window and the windows that opened it (WinHelp keeps them).
+    struct HelpState {
+        HWND window = 0;         // 0 when no viewer is open
+        std::set<HWND> callers;  // windows that opened help and have not quit it
+    };
+    HelpState& help() { return help_; }
     // The help viewer window, 0 when none is open.
     HWND HelpWindow() const { return help_.window; }
     // Called by the viewer when its window goes away (closed by the user or by HELP_QUIT).
@@ -75,10 +74,7 @@ public:
 
 private:
     System& sys_;
-    struct HelpState {
-        HWND window = 0;
-        std::set<HWND> callers;  // windows that opened help and have not quit it
-    } help_;
+    HelpState help_;
 };
 
 // Dialog units to pixels for a font's base units, multiplying first.

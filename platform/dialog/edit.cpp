@@ -47,12 +47,7 @@ void ScrollToCaret(HDC hdc, ControlState& st, const std::string& shown, int avai
         ++st.scroll;
 }
 
-void Paint(HWND hwnd, ControlState& st) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    if (!hdc) return;
-    RECT rc;
-    GetClientRect(hwnd, &rc);
+void Paint(HDC hdc, HWND hwnd, ControlState& st, const RECT& rc) {
     FillSolid(hdc, rc.left, rc.top, rc.right, rc.bottom, GetSysColor(COLOR_WINDOW));
     HGDIOBJ oldFont = SelectFontFor(hdc, st.font);
     TEXTMETRIC tm{};
@@ -97,7 +92,6 @@ void Paint(HWND hwnd, ControlState& st) {
         FillSolid(hdc, cx, y, cx + 1, y + tm.tmHeight, kBlack);
     }
     if (oldFont) SelectObject(hdc, oldFont);
-    EndPaint(hwnd, &ps);
 }
 
 // The text changed: EN_UPDATE, the redraw, then EN_CHANGE.
@@ -198,6 +192,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             st->noCoreDumps = std::make_unique<NoCoreDumps>();
         }
     }
+    if (LRESULT painted; HandlePaintMessages(hwnd, msg, *st, Paint, &painted)) return painted;
     switch (msg) {
         case WM_CREATE: {
             // The creation text moves into the control; the stored window text stays empty.
@@ -209,11 +204,6 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         }
-        case WM_PAINT:
-            Paint(hwnd, *st);
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;  // the paint covers everything
         case WM_GETDLGCODE:
             return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         case WM_SETFONT:

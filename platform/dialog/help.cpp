@@ -113,57 +113,61 @@ void Dialogs::HelpClosed() {
     help_.callers.clear();
 }
 
-BOOL Dialogs::ApiWinHelp(HWND caller, LPCSTR file, UINT command, DWORD data) {
+}  // namespace zp
+
+using namespace zp;  // the dialog manager's own types, for the call of the API below
+
+BOOL WinHelp(HWND caller, LPCSTR file, UINT command, DWORD data) {
+    Dialogs& dialogs = CurrentDialogs();
+    System& sys = Sys();
+    Dialogs::HelpState& help = dialogs.help();
     const std::string name = file ? file : "";
     if (caller && !IsWindow(caller)) {
-        sys_.trace().Diag("WinHelp: bad window 0x%04X", caller);
+        sys.trace().Diag("WinHelp: bad window 0x%04X", caller);
         return FALSE;
     }
     if (command == HELP_QUIT) {
-        sys_.trace().Line("help %s %u %lu", name.c_str(), command,
-                          static_cast<unsigned long>(data));
-        help_.callers.erase(caller);
-        if (help_.callers.empty() && help_.window) {
-            HWND w = help_.window;
-            DestroyWindow(w);  // its WM_DESTROY clears help_
-            help_.window = 0;
+        sys.trace().Line("help %s %u %lu", name.c_str(), command, static_cast<unsigned long>(data));
+        help.callers.erase(caller);
+        if (help.callers.empty() && help.window) {
+            HWND w = help.window;
+            DestroyWindow(w);  // its WM_DESTROY clears the help state
+            help.window = 0;
         }
         return TRUE;
     }
     if (command != HELP_CONTEXT && command != HELP_INDEX) {
-        sys_.trace().Diag("WinHelp: command %u is not supported", command);
+        sys.trace().Diag("WinHelp: command %u is not supported", command);
         return FALSE;
     }
     if (name.empty()) {
-        sys_.trace().Diag("WinHelp: no help file");
+        sys.trace().Diag("WinHelp: no help file");
         return FALSE;
     }
-    if (!sys_.config().helpAvailable) return FALSE;  // help cannot start
+    if (!sys.config().helpAvailable) return FALSE;  // help cannot start
 
-    const std::string topic = TopicFor(sys_.res(), name, command, data);
-    if (!help_.window || !IsWindow(help_.window)) {
-        const int sw = sys_.config().screenWidth, sh = sys_.config().screenHeight;
+    const std::string topic = TopicFor(sys.res(), name, command, data);
+    if (!help.window || !IsWindow(help.window)) {
+        const int sw = sys.config().screenWidth, sh = sys.config().screenHeight;
         HWND w = CreateWindowEx(0, kHelpClass, "Help", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                                 static_cast<SHORT>(sw / 2 - 20), static_cast<SHORT>(sh / 24),
                                 static_cast<SHORT>(sw / 2), static_cast<SHORT>(sh - sh / 12), 0, 0,
                                 0, nullptr);
         if (!w) {
-            sys_.trace().Diag("WinHelp: the viewer window could not be made");
+            sys.trace().Diag("WinHelp: the viewer window could not be made");
             return FALSE;
         }
         auto v = std::make_unique<HelpViewer>();
-        v->owner = this;
+        v->owner = &dialogs;
         v->topic = topic;
-        sys_.user().SetExtra(w, std::move(v));
-        help_.window = w;
+        sys.user().SetExtra(w, std::move(v));
+        help.window = w;
         ShowWindow(w, SW_SHOWNOACTIVATE);
-    } else if (HelpViewer* v = ViewerOf(help_.window)) {
+    } else if (HelpViewer* v = ViewerOf(help.window)) {
         v->topic = topic;
-        InvalidateRect(help_.window, nullptr, TRUE);
+        InvalidateRect(help.window, nullptr, TRUE);
     }
-    help_.callers.insert(caller);
-    sys_.trace().Line("help %s %u %lu", name.c_str(), command, static_cast<unsigned long>(data));
+    help.callers.insert(caller);
+    sys.trace().Line("help %s %u %lu", name.c_str(), command, static_cast<unsigned long>(data));
     return TRUE;
 }
-
-}  // namespace zp

@@ -58,14 +58,19 @@ LPCSTR IconFor(UINT type) {
 
 }  // namespace
 
-SHORT Dialogs::ApiMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+}  // namespace zp
+
+using namespace zp;  // the dialog manager's own types, for the call of the API below
+
+SHORT MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+    System& sys = Sys();
     const std::string body = text ? text : "";
     const std::string title = caption ? caption : "Error";
-    sys_.trace().Line("messagebox %s %s 0x%04X", Trace::Quote(title).c_str(),
-                      Trace::Quote(body).c_str(), style);
+    sys.trace().Line("messagebox %s %s 0x%04X", Trace::Quote(title).c_str(),
+                     Trace::Quote(body).c_str(), style);
     if (owner && !IsWindow(owner)) {
-        sys_.trace().Diag("MessageBox: bad owner window 0x%04X", owner);
-        sys_.trace().Line("messagebox end 0");
+        sys.trace().Diag("MessageBox: bad owner window 0x%04X", owner);
+        sys.trace().Line("messagebox end 0");
         return 0;
     }
 
@@ -80,7 +85,7 @@ SHORT Dialogs::ApiMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style
     HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
     TEXTMETRIC tm{};
     GetTextMetrics(dc, &tm);
-    const int maxText = sys_.config().screenWidth * 5 / 8;
+    const int maxText = sys.config().screenWidth * 5 / 8;
     RECT tr{0, 0, static_cast<SHORT>(maxText), 0};
     if (!body.empty())
         DrawText(dc, body.c_str(), static_cast<SHORT>(body.size()), &tr,
@@ -135,7 +140,7 @@ SHORT Dialogs::ApiMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style
     }
     const SHORT defId = buttons[defIndex].id;
     const bool okOnly = (style & 0x0F) == MB_OK;
-    const int screenW = sys_.config().screenWidth, screenH = sys_.config().screenHeight;
+    const int screenW = sys.config().screenWidth, screenH = sys.config().screenHeight;
 
     auto proc = [=](HWND box, UINT msg, WPARAM wp, LPARAM) -> BOOL {
         switch (msg) {
@@ -166,10 +171,9 @@ SHORT Dialogs::ApiMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style
                 return FALSE;
         }
     };
-    SHORT result = RunNative(tpl, owner, proc, std::string(), MSGF_MESSAGEBOX, true);
+    SHORT result =
+        CurrentDialogs().RunNative(tpl, owner, proc, std::string(), MSGF_MESSAGEBOX, true);
     if (result < 0) result = 0;
-    sys_.trace().Line("messagebox end %d", result);
+    sys.trace().Line("messagebox end %d", result);
     return result;
 }
-
-}  // namespace zp

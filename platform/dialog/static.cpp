@@ -23,12 +23,7 @@ void SizeToIcon(HWND hwnd) {
         MoveWindow(hwnd, p.x, p.y, static_cast<SHORT>(cx), static_cast<SHORT>(cy), TRUE);
 }
 
-void Paint(HWND hwnd, ControlState& st) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    if (!hdc) return;
-    RECT rc;
-    GetClientRect(hwnd, &rc);
+void Paint(HDC hdc, HWND hwnd, ControlState& st, const RECT& rc) {
     const DWORD style = StyleOf(hwnd);
     const UINT kind = style & 0x0F;
     if (kind == SS_BLACKRECT) {
@@ -48,11 +43,11 @@ void Paint(HWND hwnd, ControlState& st) {
             if (kind == SS_RIGHT) format |= DT_RIGHT;
             if (kind == SS_SIMPLE) format = DT_SINGLELINE;
             if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
-            DrawText(hdc, text.c_str(), static_cast<SHORT>(text.size()), &rc, format);
+            RECT box = rc;  // DrawText takes it writable
+            DrawText(hdc, text.c_str(), static_cast<SHORT>(text.size()), &box, format);
             if (oldFont) SelectObject(hdc, oldFont);
         }
     }
-    EndPaint(hwnd, &ps);
 }
 
 }  // namespace
@@ -63,6 +58,7 @@ LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (msg == WM_NCDESTROY || !IsWindow(hwnd)) return DefWindowProc(hwnd, msg, wp, lp);
         st = &NewControl(hwnd, ControlState::Type::Static);
     }
+    if (LRESULT painted; HandlePaintMessages(hwnd, msg, *st, Paint, &painted)) return painted;
     switch (msg) {
         case WM_CREATE:
             // An icon static names its icon resource in its text.
@@ -75,11 +71,6 @@ LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 }
             }
             return 0;
-        case WM_PAINT:
-            Paint(hwnd, *st);
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;  // the paint covers everything
         case WM_NCHITTEST:
             return kHtTransparent;
         case WM_GETDLGCODE:

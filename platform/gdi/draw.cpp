@@ -8,6 +8,21 @@
 
 namespace zp {
 
+// ------------------------------------------------------------------ icons
+
+void ApplyIcon(Canvas& c, const IconObject& icon, int dx, int dy) {
+    const Surface& img = icon.image;
+    for (int j = 0; j < img.Height(); ++j)
+        for (int i = 0; i < img.Width(); ++i) {
+            int px = dx + i, py = dy + j;
+            if (!c.Visible(px, py)) continue;
+            bool keep = icon.mask[static_cast<size_t>(j) * img.Width() + i] != 0;
+            uint32_t v = img.Get(i, j);
+            if (keep && v == 0) continue;  // transparent
+            c.Put(px, py, keep ? (c.Get(px, py) ^ v) : v);
+        }
+}
+
 namespace {
 
 constexpr DWORD kNotSrcCopy = 0x00330008;
@@ -32,52 +47,11 @@ DRect MapRect(const DeviceContext& dc, const RECT& rc) {
     return DRect{l, t, r, b};
 }
 
-}  // namespace
-
-// ------------------------------------------------------------------ mapping and state
-
-SHORT Gdi::ApiSetMapMode(HDC hdc, SHORT mode) {
-    DeviceContext* dc = impl_->Dc(hdc, "SetMapMode");
-    if (!dc) return 0;
-    if (mode < MM_TEXT || mode > MM_ANISOTROPIC) {
-        sys_.trace().Diag("SetMapMode: bad mode %d", mode);
-        return 0;
-    }
-    SHORT old = static_cast<SHORT>(dc->mapMode);
-    dc->mapMode = mode;
-    // The fixed metric modes are not emulated: like MM_TEXT, one unit is one pixel.
-    if (mode != MM_ANISOTROPIC && mode != 7 /* MM_ISOTROPIC */) {
-        dc->wex = dc->wey = dc->vex = dc->vey = 1;
-    }
-    return old;
-}
-
-SHORT Gdi::ApiGetMapMode(HDC hdc) {
-    DeviceContext* dc = impl_->Dc(hdc, "GetMapMode");
-    return dc ? static_cast<SHORT>(dc->mapMode) : 0;
-}
-
-DWORD Gdi::ApiSetWindowOrg(HDC hdc, SHORT x, SHORT y) {
-    DeviceContext* dc = impl_->Dc(hdc, "SetWindowOrg");
-    if (!dc) return 0;
-    DWORD old = Pack(dc->wox, dc->woy);
-    dc->wox = x, dc->woy = y;
-    return old;
-}
-
-DWORD Gdi::ApiSetViewportOrg(HDC hdc, SHORT x, SHORT y) {
-    DeviceContext* dc = impl_->Dc(hdc, "SetViewportOrg");
-    if (!dc) return 0;
-    DWORD old = Pack(dc->vox, dc->voy);
-    dc->vox = x, dc->voy = y;
-    return old;
-}
-
 // Sets one pair of extents (window or viewport) and gives the previous pair. Extents only
 // count in the scalable modes (MM_ISOTROPIC 7, MM_ANISOTROPIC); elsewhere the call is
 // ignored. A zero extent is refused.
-static DWORD SetExtents(System& sys, DeviceContext* dc, const char* call, int* ex, int* ey, SHORT x,
-                        SHORT y) {
+DWORD SetExtents(System& sys, DeviceContext* dc, const char* call, int* ex, int* ey, SHORT x,
+                 SHORT y) {
     if (!dc) return 0;
     DWORD old = Pack(*ex, *ey);
     constexpr int kIsotropic = 7;
@@ -90,20 +64,72 @@ static DWORD SetExtents(System& sys, DeviceContext* dc, const char* call, int* e
     return old;
 }
 
-DWORD Gdi::ApiSetWindowExt(HDC hdc, SHORT x, SHORT y) {
-    DeviceContext* dc = impl_->Dc(hdc, "SetWindowExt");
-    return SetExtents(sys_, dc, "SetWindowExt", dc ? &dc->wex : nullptr, dc ? &dc->wey : nullptr, x,
-                      y);
+}  // namespace
+
+}  // namespace zp
+
+using namespace zp;  // the drawing subsystem's own types, for the calls of the API below
+
+// ------------------------------------------------------------------ mapping and state
+
+SHORT SetMapMode(HDC hdc, SHORT mode) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "SetMapMode");
+    if (!dc) return 0;
+    if (mode < MM_TEXT || mode > MM_ANISOTROPIC) {
+        g.sys.trace().Diag("SetMapMode: bad mode %d", mode);
+        return 0;
+    }
+    SHORT old = static_cast<SHORT>(dc->mapMode);
+    dc->mapMode = mode;
+    // The fixed metric modes are not emulated: like MM_TEXT, one unit is one pixel.
+    if (mode != MM_ANISOTROPIC && mode != 7 /* MM_ISOTROPIC */) {
+        dc->wex = dc->wey = dc->vex = dc->vey = 1;
+    }
+    return old;
 }
 
-DWORD Gdi::ApiSetViewportExt(HDC hdc, SHORT x, SHORT y) {
-    DeviceContext* dc = impl_->Dc(hdc, "SetViewportExt");
-    return SetExtents(sys_, dc, "SetViewportExt", dc ? &dc->vex : nullptr, dc ? &dc->vey : nullptr,
+SHORT GetMapMode(HDC hdc) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "GetMapMode");
+    return dc ? static_cast<SHORT>(dc->mapMode) : 0;
+}
+
+DWORD SetWindowOrg(HDC hdc, SHORT x, SHORT y) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "SetWindowOrg");
+    if (!dc) return 0;
+    DWORD old = Pack(dc->wox, dc->woy);
+    dc->wox = x, dc->woy = y;
+    return old;
+}
+
+DWORD SetViewportOrg(HDC hdc, SHORT x, SHORT y) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "SetViewportOrg");
+    if (!dc) return 0;
+    DWORD old = Pack(dc->vox, dc->voy);
+    dc->vox = x, dc->voy = y;
+    return old;
+}
+
+DWORD SetWindowExt(HDC hdc, SHORT x, SHORT y) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "SetWindowExt");
+    return SetExtents(g.sys, dc, "SetWindowExt", dc ? &dc->wex : nullptr, dc ? &dc->wey : nullptr,
                       x, y);
 }
 
-BOOL Gdi::ApiLPtoDP(HDC hdc, LPPOINT pts, SHORT n) {
-    DeviceContext* dc = impl_->Dc(hdc, "LPtoDP");
+DWORD SetViewportExt(HDC hdc, SHORT x, SHORT y) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "SetViewportExt");
+    return SetExtents(g.sys, dc, "SetViewportExt", dc ? &dc->vex : nullptr, dc ? &dc->vey : nullptr,
+                      x, y);
+}
+
+BOOL LPtoDP(HDC hdc, LPPOINT pts, SHORT n) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "LPtoDP");
     if (!dc || (!pts && n > 0) || n < 0) return FALSE;
     for (int i = 0; i < n; ++i) {
         int x = MapX(*dc, pts[i].x), y = MapY(*dc, pts[i].y);
@@ -113,11 +139,12 @@ BOOL Gdi::ApiLPtoDP(HDC hdc, LPPOINT pts, SHORT n) {
     return TRUE;
 }
 
-SHORT Gdi::ApiSetPolyFillMode(HDC hdc, SHORT mode) {
-    DeviceContext* dc = impl_->Dc(hdc, "SetPolyFillMode");
+SHORT SetPolyFillMode(HDC hdc, SHORT mode) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "SetPolyFillMode");
     if (!dc) return 0;
     if (mode != ALTERNATE && mode != WINDING) {
-        sys_.trace().Diag("SetPolyFillMode: bad mode %d", mode);
+        g.sys.trace().Diag("SetPolyFillMode: bad mode %d", mode);
         return 0;
     }
     SHORT old = static_cast<SHORT>(dc->fillMode);
@@ -125,27 +152,30 @@ SHORT Gdi::ApiSetPolyFillMode(HDC hdc, SHORT mode) {
     return old;
 }
 
-COLORREF Gdi::ApiSetTextColor(HDC hdc, COLORREF c) {
-    DeviceContext* dc = impl_->Dc(hdc, "SetTextColor");
+COLORREF SetTextColor(HDC hdc, COLORREF c) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "SetTextColor");
     if (!dc) return kClrError;
     COLORREF old = dc->textColor;
     dc->textColor = c & 0xFFFFFF;
     return old;
 }
 
-COLORREF Gdi::ApiSetBkColor(HDC hdc, COLORREF c) {
-    DeviceContext* dc = impl_->Dc(hdc, "SetBkColor");
+COLORREF SetBkColor(HDC hdc, COLORREF c) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "SetBkColor");
     if (!dc) return kClrError;
     COLORREF old = dc->bkColor;
     dc->bkColor = c & 0xFFFFFF;
     return old;
 }
 
-SHORT Gdi::ApiSetBkMode(HDC hdc, SHORT mode) {
-    DeviceContext* dc = impl_->Dc(hdc, "SetBkMode");
+SHORT SetBkMode(HDC hdc, SHORT mode) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "SetBkMode");
     if (!dc) return 0;
     if (mode != TRANSPARENT && mode != OPAQUE) {
-        sys_.trace().Diag("SetBkMode: bad mode %d", mode);
+        g.sys.trace().Diag("SetBkMode: bad mode %d", mode);
         return 0;
     }
     SHORT old = static_cast<SHORT>(dc->bkMode);
@@ -155,27 +185,27 @@ SHORT Gdi::ApiSetBkMode(HDC hdc, SHORT mode) {
 
 // ------------------------------------------------------------------ rectangles
 
-SHORT Gdi::ApiFillRect(HDC hdc, const RECT* rc, HBRUSH br) {
-    DeviceContext* dc = impl_->Dc(hdc, "FillRect");
+SHORT FillRect(HDC hdc, const RECT* rc, HBRUSH br) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "FillRect");
     if (!dc || !rc) return 0;
     uint32_t rgb;
-    if (!impl_->BrushColor(br, &rgb, "FillRect"))
-        return impl_->Get<BrushObject>(br, Kind::Brush) ? 1 : 0;
+    if (!g.BrushColor(br, &rgb, "FillRect")) return g.Get<BrushObject>(br, Kind::Brush) ? 1 : 0;
     DRect d = MapRect(*dc, *rc);
     if (d.Empty()) return 1;
-    impl_->CanvasFor(*dc).FillRect(d.l, d.t, d.r, d.b, rgb);
+    g.CanvasFor(*dc).FillRect(d.l, d.t, d.r, d.b, rgb);
     return 1;
 }
 
-SHORT Gdi::ApiFrameRect(HDC hdc, const RECT* rc, HBRUSH br) {
-    DeviceContext* dc = impl_->Dc(hdc, "FrameRect");
+SHORT FrameRect(HDC hdc, const RECT* rc, HBRUSH br) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "FrameRect");
     if (!dc || !rc) return 0;
     uint32_t rgb;
-    if (!impl_->BrushColor(br, &rgb, "FrameRect"))
-        return impl_->Get<BrushObject>(br, Kind::Brush) ? 1 : 0;
+    if (!g.BrushColor(br, &rgb, "FrameRect")) return g.Get<BrushObject>(br, Kind::Brush) ? 1 : 0;
     DRect d = MapRect(*dc, *rc);
     if (d.Empty()) return 1;
-    auto c = impl_->CanvasFor(*dc);
+    auto c = g.CanvasFor(*dc);
     c.FillRect(d.l, d.t, d.r, d.t + 1, rgb);
     c.FillRect(d.l, d.b - 1, d.r, d.b, rgb);
     c.FillRect(d.l, d.t, d.l + 1, d.b, rgb);
@@ -183,31 +213,32 @@ SHORT Gdi::ApiFrameRect(HDC hdc, const RECT* rc, HBRUSH br) {
     return 1;
 }
 
-void Gdi::ApiInvertRect(HDC hdc, const RECT* rc) {
-    DeviceContext* dc = impl_->Dc(hdc, "InvertRect");
+void InvertRect(HDC hdc, const RECT* rc) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "InvertRect");
     if (!dc || !rc) return;
     DRect d = MapRect(*dc, *rc);
     if (d.Empty()) return;
-    impl_->CanvasFor(*dc).InvertRect(d.l, d.t, d.r, d.b);
+    g.CanvasFor(*dc).InvertRect(d.l, d.t, d.r, d.b);
 }
 
 // ------------------------------------------------------------------ block transfer
 
-BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT xs, SHORT ys,
-                    DWORD rop) {
-    DeviceContext* d = impl_->Dc(dst, "BitBlt");
+BOOL BitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT xs, SHORT ys, DWORD rop) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* d = g.Dc(dst, "BitBlt");
     if (!d) return FALSE;
     bool needsSource = rop == SRCCOPY || rop == SRCINVERT || rop == SRCAND || rop == SRCPAINT ||
                        rop == kNotSrcCopy;
     bool known =
         needsSource || rop == DSTINVERT || rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS;
     if (!known) {
-        sys_.trace().Diag("BitBlt: raster operation %08X is not supported", rop);
+        g.sys.trace().Diag("BitBlt: raster operation %08X is not supported", rop);
         return FALSE;
     }
     DeviceContext* s = nullptr;
     if (needsSource) {
-        s = impl_->Dc(src, "BitBlt");
+        s = g.Dc(src, "BitBlt");
         if (!s) return FALSE;
     }
     int dx0 = MapX(*d, x), dy0 = MapY(*d, y);
@@ -221,8 +252,8 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
     // one such copy a tick.
     if (rop == SRCCOPY) {
         int sox, soy;
-        const Surface& ss = impl_->Target(*s, &sox, &soy);
-        auto dc = impl_->CanvasFor(*d);
+        const Surface& ss = g.Target(*s, &sox, &soy);
+        auto dc = g.CanvasFor(*d);
         if (&ss != &dc.surface() && ss.Mono() == dc.surface().Mono()) {
             dc.CopyFrom(ss, MapX(*s, xs) + sox, MapY(*s, ys) + soy, dx0, dy0, dw, dh);
             return TRUE;
@@ -234,7 +265,7 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
     // more than the surface it lands on.
     int cutX = 0, cutY = 0;
     {
-        auto dcv = impl_->CanvasFor(*d);
+        auto dcv = g.CanvasFor(*d);
         int bl = dx0 + dw, bt = dy0 + dh, br = dx0, bb = dy0;
         for (const RECT& c : dcv.DeviceClips()) {
             bl = std::min<int>(bl, c.left), bt = std::min<int>(bt, c.top);
@@ -255,7 +286,7 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
     uint32_t srcBk = 0;
     if (s) {
         int sox, soy;
-        const Surface& ss = impl_->Target(*s, &sox, &soy);
+        const Surface& ss = g.Target(*s, &sox, &soy);
         srcMono = ss.Mono();
         srcBk = PixelFromColorRef(s->bkColor);
         int sx0 = MapX(*s, xs) + sox + cutX, sy0 = MapY(*s, ys) + soy + cutY;
@@ -269,10 +300,10 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
             }
     }
     uint32_t pattern = 0;
-    bool hasPattern = rop == PATCOPY && impl_->BrushColor(d->brush, &pattern, nullptr);
+    bool hasPattern = rop == PATCOPY && g.BrushColor(d->brush, &pattern, nullptr);
     if (rop == PATCOPY && !hasPattern) return TRUE;
 
-    auto dc = impl_->CanvasFor(*d);
+    auto dc = g.CanvasFor(*d);
     bool dstMono = dc.surface().Mono();
     uint32_t dstText = PixelFromColorRef(d->textColor), dstBk = PixelFromColorRef(d->bkColor);
     for (int j = 0; j < dh; ++j) {
@@ -329,44 +360,47 @@ BOOL Gdi::ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT 
 
 // ------------------------------------------------------------------ lines and shapes
 
-DWORD Gdi::ApiMoveTo(HDC hdc, SHORT x, SHORT y) {
-    DeviceContext* dc = impl_->Dc(hdc, "MoveTo");
+DWORD MoveTo(HDC hdc, SHORT x, SHORT y) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "MoveTo");
     if (!dc) return 0;
     DWORD old = Pack(dc->curX, dc->curY);
     dc->curX = x, dc->curY = y;
     return old;
 }
 
-BOOL Gdi::ApiLineTo(HDC hdc, SHORT x, SHORT y) {
-    DeviceContext* dc = impl_->Dc(hdc, "LineTo");
+BOOL LineTo(HDC hdc, SHORT x, SHORT y) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "LineTo");
     if (!dc) return FALSE;
-    auto* pen = impl_->Get<PenObject>(dc->pen, Kind::Pen);
+    auto* pen = g.Get<PenObject>(dc->pen, Kind::Pen);
     DPoint p0{MapX(*dc, dc->curX), MapY(*dc, dc->curY)};
     DPoint p1{MapX(*dc, x), MapY(*dc, y)};
     dc->curX = x, dc->curY = y;
     if (pen && pen->style != PS_NULL) {
         int phase = 0;
-        auto c = impl_->CanvasFor(*dc);
+        auto c = g.CanvasFor(*dc);
         RasterLine(c, p0, p1, *pen, std::max(1, MapLength(*dc, pen->width)),
                    PixelFromColorRef(dc->bkColor), dc->bkMode == OPAQUE, &phase);
     }
     return TRUE;
 }
 
-BOOL Gdi::ApiPolygon(HDC hdc, const POINT* pts, SHORT n) {
-    DeviceContext* dc = impl_->Dc(hdc, "Polygon");
+BOOL Polygon(HDC hdc, const POINT* pts, SHORT n) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "Polygon");
     if (!dc) return FALSE;
     if (!pts || n < 2) {
-        sys_.trace().Diag("Polygon: needs at least two points (%d)", n);
+        g.sys.trace().Diag("Polygon: needs at least two points (%d)", n);
         return FALSE;
     }
     std::vector<DPoint> dp;
     dp.reserve(n);
     for (int i = 0; i < n; ++i) dp.push_back(DPoint{MapX(*dc, pts[i].x), MapY(*dc, pts[i].y)});
-    auto c = impl_->CanvasFor(*dc);
+    auto c = g.CanvasFor(*dc);
     uint32_t rgb;
-    if (impl_->BrushColor(dc->brush, &rgb, nullptr)) RasterPolygonFill(c, dp, dc->fillMode, rgb);
-    auto* pen = impl_->Get<PenObject>(dc->pen, Kind::Pen);
+    if (g.BrushColor(dc->brush, &rgb, nullptr)) RasterPolygonFill(c, dp, dc->fillMode, rgb);
+    auto* pen = g.Get<PenObject>(dc->pen, Kind::Pen);
     if (pen && pen->style != PS_NULL) {
         // The outline closes the figure; every edge leaves out its end point, which is the
         // start of the next edge, so each vertex is drawn once.
@@ -378,19 +412,20 @@ BOOL Gdi::ApiPolygon(HDC hdc, const POINT* pts, SHORT n) {
     return TRUE;
 }
 
-BOOL Gdi::ApiRectangle(HDC hdc, SHORT l, SHORT t, SHORT r, SHORT b) {
-    DeviceContext* dc = impl_->Dc(hdc, "Rectangle");
+BOOL Rectangle(HDC hdc, SHORT l, SHORT t, SHORT r, SHORT b) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "Rectangle");
     if (!dc) return FALSE;
     int dl = MapX(*dc, l), dr = MapX(*dc, r), dt = MapY(*dc, t), db = MapY(*dc, b);
     if (dr < dl) std::swap(dl, dr);
     if (db < dt) std::swap(dt, db);
     if (dr <= dl || db <= dt) return TRUE;
-    auto c = impl_->CanvasFor(*dc);
+    auto c = g.CanvasFor(*dc);
     // The interior stops one pixel short of the right and bottom; the outline runs on the
     // pixels left..right-1 and top..bottom-1. Without a pen the figure is one pixel smaller.
     uint32_t rgb;
-    if (impl_->BrushColor(dc->brush, &rgb, nullptr)) c.FillRect(dl, dt, dr - 1, db - 1, rgb);
-    auto* pen = impl_->Get<PenObject>(dc->pen, Kind::Pen);
+    if (g.BrushColor(dc->brush, &rgb, nullptr)) c.FillRect(dl, dt, dr - 1, db - 1, rgb);
+    auto* pen = g.Get<PenObject>(dc->pen, Kind::Pen);
     if (pen && pen->style != PS_NULL) {
         int width = std::max(1, MapLength(*dc, pen->width)), phase = 0;
         DPoint corners[4] = {{dl, dt}, {dr - 1, dt}, {dr - 1, db - 1}, {dl, db - 1}};
@@ -405,50 +440,38 @@ BOOL Gdi::ApiRectangle(HDC hdc, SHORT l, SHORT t, SHORT r, SHORT b) {
     return TRUE;
 }
 
-COLORREF Gdi::ApiSetPixel(HDC hdc, SHORT x, SHORT y, COLORREF c) {
-    DeviceContext* dc = impl_->Dc(hdc, "SetPixel");
+COLORREF SetPixel(HDC hdc, SHORT x, SHORT y, COLORREF c) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "SetPixel");
     if (!dc) return kClrInvalid;
-    auto cv = impl_->CanvasFor(*dc);
+    auto cv = g.CanvasFor(*dc);
     int dx = MapX(*dc, x), dy = MapY(*dc, y);
     if (!cv.Visible(dx, dy)) return kClrInvalid;
     cv.Put(dx, dy, PixelFromColorRef(c & 0xFFFFFF));
     return ColorRefFromPixel(cv.Get(dx, dy));
 }
 
-COLORREF Gdi::ApiGetPixel(HDC hdc, SHORT x, SHORT y) {
-    DeviceContext* dc = impl_->Dc(hdc, "GetPixel");
+COLORREF GetPixel(HDC hdc, SHORT x, SHORT y) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "GetPixel");
     if (!dc) return kClrInvalid;
-    auto cv = impl_->CanvasFor(*dc);
+    auto cv = g.CanvasFor(*dc);
     int dx = MapX(*dc, x), dy = MapY(*dc, y);
     if (!cv.Visible(dx, dy)) return kClrInvalid;
     return ColorRefFromPixel(cv.Get(dx, dy));
 }
 
-BOOL Gdi::ApiDrawIcon(HDC hdc, SHORT x, SHORT y, HICON hicon) {
-    DeviceContext* dc = impl_->Dc(hdc, "DrawIcon");
+BOOL DrawIcon(HDC hdc, SHORT x, SHORT y, HICON hicon) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "DrawIcon");
     if (!dc) return FALSE;
-    auto* icon = impl_->Get<IconObject>(hicon, Kind::Icon);
-    if (!icon) icon = impl_->Get<IconObject>(hicon, Kind::Cursor);
+    auto* icon = g.Get<IconObject>(hicon, Kind::Icon);
+    if (!icon) icon = g.Get<IconObject>(hicon, Kind::Cursor);
     if (!icon) {
-        sys_.trace().Diag("DrawIcon: bad icon %04X", hicon);
+        g.sys.trace().Diag("DrawIcon: bad icon %04X", hicon);
         return FALSE;
     }
-    auto c = impl_->CanvasFor(*dc);
+    auto c = g.CanvasFor(*dc);
     ApplyIcon(c, *icon, MapX(*dc, x), MapY(*dc, y));
     return TRUE;
 }
-
-void ApplyIcon(Canvas& c, const IconObject& icon, int dx, int dy) {
-    const Surface& img = icon.image;
-    for (int j = 0; j < img.Height(); ++j)
-        for (int i = 0; i < img.Width(); ++i) {
-            int px = dx + i, py = dy + j;
-            if (!c.Visible(px, py)) continue;
-            bool keep = icon.mask[static_cast<size_t>(j) * img.Width() + i] != 0;
-            uint32_t v = img.Get(i, j);
-            if (keep && v == 0) continue;  // transparent
-            c.Put(px, py, keep ? (c.Get(px, py) ^ v) : v);
-        }
-}
-
-}  // namespace zp

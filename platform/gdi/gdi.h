@@ -1,13 +1,13 @@
-// gdi.h — the drawing subsystem: the screen framebuffer, device contexts and GDI objects.
-// Other subsystems (windows, resources, dialogs, the host) reach drawing through class Gdi.
+// gdi.h — the drawing subsystem as the other subsystems (windows, resources, dialogs, the
+// host) see it: surfaces, the screen and its watchers, and class Gdi. The drawing calls of
+// the API are declared in win16.h and defined in this folder's files.
 //
-// Sections: Surface and Framebuffer, class Gdi (objects, DCs, bitmaps from resources, icons,
-// text, save bits, accounting).
+// Sections: Surface, ScreenWatcher and Framebuffer, class Gdi (DCs for windows, bitmaps
+// from resources, icons, text, save bits, accounting).
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/pixel_block.h"
@@ -25,6 +25,11 @@ public:
     // Every pixel reads as fill (as this plane keeps it). A fill kept as 0 costs nothing until
     // a pixel is written; `whole` says the owner will soon write every pixel itself.
     Surface(int width, int height, uint32_t fill = 0, bool mono = false, bool whole = false);
+    // A copy would share the serial number: surfaces are moved, never copied.
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    Surface(Surface&&) = default;
+    Surface& operator=(Surface&&) = default;
     int Width() const { return width_; }
     int Height() const { return height_; }
     bool Mono() const { return mono_; }
@@ -32,66 +37,70 @@ public:
     // Unchecked access; callers clip first.
     uint32_t Get(int x, int y) const { return px_.data()[static_cast<size_t>(y) * width_ + x]; }
     void Put(int x, int y, uint32_t rgb) {
-        content_ = 0;
+        written_ = true;
         px_.data()[static_cast<size_t>(y) * width_ + x] = Stored(rgb);
     }
     // The value this surface keeps for a colour: monochrome planes keep black or white.
     uint32_t Stored(uint32_t rgb) const;
     const uint32_t* Pixels() const { return px_.data(); }
-    // For writing: the pixels' content changes (see Content).
+    // For writing: the pixels count as changed (see PixelsVersion).
     uint32_t* MutablePixels() {
-        content_ = 0;
+        written_ = true;
         return px_.data();
     }
-    // A number standing for the pixels as they are now: it changes whenever they may have
-    // changed, and no other surface's pixels, of this run before or since, had it unless
-    // they were copied from these. Equal numbers mean equal pixels.
-    uint64_t Content() const;
+    // The number of this surface: no other surface of the run, before or since, has it.
+    uint64_t Serial() const { return serial_; }
+    // A version of the pixels: it is greater than the one an earlier call gave when they may
+    // have been written since, and the same when they were not.
+    uint64_t PixelsVersion() const {
+        if (written_) ++version_, written_ = false;
+        return version_;
+    }
 
 private:
     int width_, height_;
     bool mono_;
     PixelBlock px_;
-    mutable uint64_t content_ = 0;  // 0: changed since a number was last given out
+    uint64_t serial_;
+    mutable uint64_t version_ = 0;
+    mutable bool written_ = false;  // written since PixelsVersion last looked
 };
 
-// How the pixels of a changed area came to be, when the drawing calls that changed it
-// said so: a few solid fills and copies from other surfaces, in the order they were done.
-// Two areas of one size whose pieces are the same (same places within the area, same
-// colours, same source contents at the same source places) and cover the whole area hold
-// the same pixels, without a look at them.
-struct DrawnPiece {
-    enum class Kind : uint8_t { Fill, Copy };
-    Kind kind = Kind::Fill;
-    int l = 0, t = 0, r = 0, b = 0;  // screen coordinates, half-open
-    uint32_t rgb = 0;                // Fill: the stored colour
-    uint64_t source = 0;             // Copy: the source surface's Content()
-    int sx = 0, sy = 0;              // Copy: the source pixel that landed at (l, t)
+// Told of every change of the screen as it is made: a recorder or a live window works on what
+// changed without comparing whole screens. Rectangles are half-open, within the screen and
+// never empty. The screen says how a rectangle changed when the drawing call knew it (one
+// colour, or a copy from another surface); by default that is only a change.
+class ScreenWatcher {
+public:
+    virtual ~ScreenWatcher() = default;
+    // Pixels in [l,r)×[t,b) changed in a way not told.
+    virtual void Changed(int l, int t, int r, int b) = 0;
+    // [l,r)×[t,b) was filled with one colour, as the screen keeps it.
+    virtual void Filled(int l, int t, int r, int b, uint32_t /*stored*/) { Changed(l, t, r, b); }
+    // [l,r)×[t,b) was copied from `from`, whose pixel (sx, sy) landed at (l, t).
+    virtual void Copied(int l, int t, int r, int b, const Surface& /*from*/, int /*sx*/,
+                        int /*sy*/) {
+        Changed(l, t, r, b);
+    }
 };
 
-struct DrawnArea {
-    static constexpr int kMaxPieces = 8;
-    bool described = true;  // false: something wrote without saying how (or too many pieces)
-    int count = 0;
-    DrawnPiece pieces[kMaxPieces];
-    // Appends words that stand for the pixels of rect (which must be the area's changed
-    // rectangle) and returns true, when the pieces describe all of rect; otherwise appends
-    // nothing and returns false.
-    bool DescribeInto(const RECT& rect, std::vector<uint64_t>& words) const;
+// The simplest watcher: the union of the rectangles changed since it was last taken.
+class ChangedArea : public ScreenWatcher {
+public:
+    void Changed(int l, int t, int r, int b) override;
+    // The union (an empty RECT when nothing changed), and starts a new one.
+    RECT Take();
 
 private:
-    // Whether every pixel of rect lies in a piece (all pieces lie inside rect).
-    bool Covers(const RECT& rect) const;
+    int l_ = 0, t_ = 0, r_ = 0, b_ = 0;  // empty when r_ <= l_
 };
 
 // The screen. Besides its pixels it keeps a version number that grows with every drawing
-// operation that touched it, and for each consumer that watches it (a recorder, a live
-// window) the union of the areas changed since that consumer last took it, so each can work
-// on what changed without comparing whole screens, and none takes the changes from another.
-// With the areas goes how they were drawn, as far as the drawing calls said (DrawnArea).
+// operation that touched it, and tells each of its watchers what changed, as it changes.
 class Framebuffer {
 public:
     Framebuffer(int width, int height);
+    ~Framebuffer();
     int Width() const { return surface_.Width(); }
     int Height() const { return surface_.Height(); }
     uint32_t Pixel(int x, int y) const { return surface_.Get(x, y); }
@@ -116,24 +125,19 @@ public:
     void MarkFilled(int l, int t, int r, int b, uint32_t stored);
     void MarkCopied(int l, int t, int r, int b, const Surface& from, int sx, int sy);
     uint64_t Version() const { return version_; }
-    // A new consumer of the changed areas; what it takes starts with the changes after now.
+    // Adds a watcher, told of the changes from now on for as long as the screen lives.
+    void Watch(std::unique_ptr<ScreenWatcher> watcher);
+    // A new ChangedArea watcher, known by the number returned.
     int WatchDirty();
-    // The union of the areas changed since this watcher last took it (or began watching;
-    // empty RECT when none), and resets it for this watcher alone. Empty for an unknown id.
+    // What the ChangedArea watcher numbered `watcher` took up (an empty RECT when nothing
+    // changed, or for an unknown number), and starts it anew.
     RECT TakeDirtyRect(int watcher);
-    // The same, and how the area was drawn since then.
-    RECT TakeDirtyRect(int watcher, DrawnArea& how);
 
 private:
-    struct Dirty {
-        int l = 0, t = 0, r = 0, b = 0;  // empty when r <= l
-        DrawnArea how;
-    };
-    void Grow(Dirty& d, int left, int top, int right, int bottom);
-    void Note(const DrawnPiece& piece);
     Surface surface_;
     uint64_t version_ = 0;
-    std::vector<Dirty> watchers_;
+    std::vector<std::unique_ptr<ScreenWatcher>> watchers_;
+    std::vector<ChangedArea*> areas_;  // the ChangedArea watchers, by their number
 };
 
 // Colour conversions between the platform's COLORREF (0x00BBGGRR) and pixels (0x00RRGGBB).
@@ -144,10 +148,7 @@ inline COLORREF ColorRefFromPixel(uint32_t p) {
     return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
 }
 
-struct GdiObject;
-struct DeviceContext;
-struct FontFace;
-class FontLibrary;
+struct GdiState;
 
 class Gdi {
 public:
@@ -231,53 +232,14 @@ public:
     // Forgets saved pixels without putting them back.
     void DiscardBits(int id);
 
-    // ------------------------------------------------------------ the API (win16.h section 9)
-    // Each mirrors the legacy function of the same name; the free functions forward here.
-    SHORT ApiReleaseDC(HWND hwnd, HDC hdc);
-    HDC ApiCreateCompatibleDC(HDC hdc);
-    BOOL ApiDeleteDC(HDC hdc);
-    HGDIOBJ ApiSelectObject(HDC hdc, HGDIOBJ obj);
-    BOOL ApiDeleteObject(HGDIOBJ obj);
-    HGDIOBJ ApiGetStockObject(SHORT index);
-    SHORT ApiGetObject(HGDIOBJ obj, SHORT cb, LPVOID out);
-    HBITMAP ApiCreateCompatibleBitmap(HDC hdc, SHORT w, SHORT h);
-    BOOL ApiBitBlt(HDC dst, SHORT x, SHORT y, SHORT w, SHORT h, HDC src, SHORT xs, SHORT ys,
-                   DWORD rop);
-    SHORT ApiFillRect(HDC hdc, const RECT* rc, HBRUSH br);
-    SHORT ApiFrameRect(HDC hdc, const RECT* rc, HBRUSH br);
-    void ApiInvertRect(HDC hdc, const RECT* rc);
-    HBRUSH ApiCreateSolidBrush(COLORREF c);
-    HPEN ApiCreatePen(SHORT style, SHORT width, COLORREF c);
-    SHORT ApiSetMapMode(HDC hdc, SHORT mode);
-    SHORT ApiGetMapMode(HDC hdc);
-    DWORD ApiSetWindowOrg(HDC hdc, SHORT x, SHORT y);
-    DWORD ApiSetWindowExt(HDC hdc, SHORT x, SHORT y);
-    DWORD ApiSetViewportOrg(HDC hdc, SHORT x, SHORT y);
-    DWORD ApiSetViewportExt(HDC hdc, SHORT x, SHORT y);
-    BOOL ApiLPtoDP(HDC hdc, LPPOINT pts, SHORT n);
-    DWORD ApiMoveTo(HDC hdc, SHORT x, SHORT y);
-    BOOL ApiLineTo(HDC hdc, SHORT x, SHORT y);
-    BOOL ApiPolygon(HDC hdc, const POINT* pts, SHORT n);
-    BOOL ApiRectangle(HDC hdc, SHORT l, SHORT t, SHORT r, SHORT b);
-    SHORT ApiSetPolyFillMode(HDC hdc, SHORT mode);
-    COLORREF ApiSetPixel(HDC hdc, SHORT x, SHORT y, COLORREF c);
-    COLORREF ApiGetPixel(HDC hdc, SHORT x, SHORT y);
-    COLORREF ApiSetTextColor(HDC hdc, COLORREF c);
-    COLORREF ApiSetBkColor(HDC hdc, COLORREF c);
-    SHORT ApiSetBkMode(HDC hdc, SHORT mode);
-    BOOL ApiTextOut(HDC hdc, SHORT x, SHORT y, LPCSTR s, SHORT n);
-    BOOL ApiDrawIcon(HDC hdc, SHORT x, SHORT y, HICON icon);
-    HFONT ApiCreateFont(SHORT height, SHORT width, SHORT weight, BYTE italic, BYTE underline,
-                        BYTE strikeOut, LPCSTR face);
-    BOOL ApiGetTextMetrics(HDC hdc, LPTEXTMETRIC tm);
-    DWORD ApiGetTextExtent(HDC hdc, LPCSTR s, SHORT n);
-    SHORT ApiDrawText(HDC hdc, LPCSTR s, SHORT n, LPRECT rc, UINT format);
+    // ------------------------------------------------------------ the state
+    // The objects, DCs and saved pixels, for the drawing calls (gdi_internal.h).
+    GdiState& state() { return *state_; }
 
 private:
-    struct Impl;
     System& sys_;
     std::unique_ptr<Framebuffer> screen_;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<GdiState> state_;
 };
 
 }  // namespace zp

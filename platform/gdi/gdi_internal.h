@@ -1,8 +1,11 @@
-// gdi_internal.h — the drawing subsystem's objects, device contexts, canvas and font cache,
+// gdi_internal.h — the drawing subsystem's objects, device contexts, canvas and state,
 // shared by the files of platform/gdi and by nothing else.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cassert>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "core/handles.h"
+#include "core/system.h"
 #include "gdi/fonts.h"
 #include "gdi/gdi.h"
 
@@ -92,7 +96,12 @@ struct DeviceContext {
 // Logical to device: D = (L − windowOrg) × viewportExt / windowExt + viewportOrg, the
 // quotient rounded half away from zero. (*unsure* how the old platform rounded here; half
 // away from zero keeps mirrored mappings symmetric.)
-int RoundDiv(int64_t num, int64_t den);
+inline int RoundDiv(int64_t num, int64_t den) {
+    assert(den != 0);
+    if (den < 0) num = -num, den = -den;
+    int64_t q = num >= 0 ? (2 * num + den) / (2 * den) : -((2 * -num + den) / (2 * den));
+    return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN / 2, INT32_MAX / 2));
+}
 // Equal extents (MM_TEXT always) scale by one: only the origins move the point.
 inline int MapX(const DeviceContext& dc, int lx) {
     if (dc.vex == dc.wex) return lx - dc.wox + dc.vox;
@@ -103,7 +112,10 @@ inline int MapY(const DeviceContext& dc, int ly) {
     return RoundDiv(static_cast<int64_t>(ly - dc.woy) * dc.vey, dc.wey) + dc.voy;
 }
 // A logical length along x (for pen widths): |len × vex / wex|.
-int MapLength(const DeviceContext& dc, int len);
+inline int MapLength(const DeviceContext& dc, int len) {
+    int d = RoundDiv(static_cast<int64_t>(len) * dc.vex, dc.wex);
+    return d < 0 ? -d : d;
+}
 
 // A short list of rectangles kept in place: a canvas on a window that nothing covers has
 // one, and making, copying or narrowing it then allocates nothing. Longer lists go to the
@@ -207,9 +219,11 @@ struct SavedPixels {
     std::vector<uint32_t> rowAt;  // for each row of rect, the index of its row in rows
 };
 
-struct Gdi::Impl {
-    Impl(System& s, Gdi& g);
-    ~Impl();
+// The drawing subsystem's state: its objects and DCs (all under the system's handle table),
+// the stock objects, the system's icons and cursors, saved screen pixels and the fonts.
+struct GdiState {
+    GdiState(System& s, Gdi& g);
+    ~GdiState();
 
     System& sys;
     Gdi& gdi;
@@ -228,6 +242,7 @@ struct Gdi::Impl {
     int nextSaveId = 1;
     FontLibrary fonts;
 
+    // Keeps an object under a new handle; 0 (and a diag) when the handle table is full.
     uint16_t Add(std::unique_ptr<GdiObject> obj);
     void Free(uint16_t h);
     // The lookups below are one read of the handle table each, inline: a drawing call makes
@@ -272,8 +287,10 @@ struct Gdi::Impl {
     bool BrushColor(HBRUSH br, uint32_t* rgb, const char* api) const;
     FontFace& FaceOf(const DeviceContext& dc, const FontObject** fontOut = nullptr);
     bool TargetMono(const DeviceContext& dc) const;
-    HANDLE AddIcon(std::unique_ptr<IconObject> icon);
 };
+
+// The drawing state of the current system: what the calls of the API work on.
+inline GdiState& CurrentGdiState() { return Sys().gdi().state(); }
 
 // Parsers (dib.cpp). Each returns false for damaged input, never reading out of bounds.
 struct DibImage {

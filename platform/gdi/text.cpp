@@ -188,19 +188,24 @@ void RasterText(Canvas& c, FontLibrary& lib, FontFace& f, const FontObject* font
     }
 }
 
-// ------------------------------------------------------------------ Impl
+// ------------------------------------------------------------------ the state
 
-FontFace& Gdi::Impl::FaceOf(const DeviceContext& dc, const FontObject** fontOut) {
+FontFace& GdiState::FaceOf(const DeviceContext& dc, const FontObject** fontOut) {
     auto* font = Get<FontObject>(dc.font, Kind::Font);
     if (!font) font = Get<FontObject>(stock[13], Kind::Font);
     if (fontOut) *fontOut = font;
     return fonts.Face(font->spec);
 }
 
-// ------------------------------------------------------------------ API
+}  // namespace zp
 
-HFONT Gdi::ApiCreateFont(SHORT height, SHORT, SHORT weight, BYTE italic, BYTE underline,
-                         BYTE strikeOut, LPCSTR face) {
+using namespace zp;  // the drawing subsystem's own types, for the calls of the API below
+
+// ------------------------------------------------------------------ the calls of the API
+
+HFONT CreateFont(SHORT height, SHORT, SHORT, SHORT, SHORT weight, BYTE italic, BYTE underline,
+                 BYTE strikeOut, BYTE, BYTE, BYTE, BYTE, BYTE, LPCSTR face) {
+    GdiState& g = CurrentGdiState();
     std::string name = face ? face : "";
     std::string lower;
     for (char ch : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -219,12 +224,12 @@ HFONT Gdi::ApiCreateFont(SHORT height, SHORT, SHORT weight, BYTE italic, BYTE un
         // A positive height is the cell height: take the largest em whose cell fits in it.
         FontSpec probe = f->spec;
         probe.emPixels = height;
-        const FontFace& face = impl_->fonts.Face(probe);
+        const FontFace& face = g.fonts.Face(probe);
         // Sizes that were not baked are served by the nearest baked one, whose cell must fit.
         int em = std::max<int>(1, height);
         auto cellAt = [&](int e) {
             probe.emPixels = e;
-            return face.CellFor(impl_->fonts.ServedEm(probe));
+            return face.CellFor(g.fonts.ServedEm(probe));
         };
         while (em > 1 && cellAt(em) > height) --em;
         f->spec.emPixels = em;
@@ -232,13 +237,14 @@ HFONT Gdi::ApiCreateFont(SHORT height, SHORT, SHORT weight, BYTE italic, BYTE un
         f->spec.emPixels = lower == "system" ? 14 : 11;
     }
     f->spec.emPixels = std::clamp(f->spec.emPixels, 1, 400);
-    return impl_->Add(std::move(f));
+    return g.Add(std::move(f));
 }
 
-BOOL Gdi::ApiGetTextMetrics(HDC hdc, LPTEXTMETRIC tm) {
-    DeviceContext* dc = impl_->Dc(hdc, "GetTextMetrics");
+BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "GetTextMetrics");
     if (!dc || !tm) return FALSE;
-    FontFace& f = impl_->FaceOf(*dc);
+    FontFace& f = g.FaceOf(*dc);
     tm->tmHeight = static_cast<SHORT>(f.height);
     tm->tmAscent = static_cast<SHORT>(f.ascent);
     tm->tmDescent = static_cast<SHORT>(f.descent);
@@ -250,32 +256,34 @@ BOOL Gdi::ApiGetTextMetrics(HDC hdc, LPTEXTMETRIC tm) {
     return TRUE;
 }
 
-DWORD Gdi::ApiGetTextExtent(HDC hdc, LPCSTR s, SHORT n) {
-    DeviceContext* dc = impl_->Dc(hdc, "GetTextExtent");
+DWORD GetTextExtent(HDC hdc, LPCSTR s, SHORT n) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "GetTextExtent");
     if (!dc) return 0;
-    FontFace& f = impl_->FaceOf(*dc);
+    FontFace& f = g.FaceOf(*dc);
     if (!s || n < 0) n = 0;
-    int w = TextWidth(impl_->fonts, f, std::string_view(s ? s : "", static_cast<size_t>(n)));
+    int w = TextWidth(g.fonts, f, std::string_view(s ? s : "", static_cast<size_t>(n)));
     return static_cast<DWORD>(MAKELONG(w, f.height));
 }
 
-BOOL Gdi::ApiTextOut(HDC hdc, SHORT x, SHORT y, LPCSTR s, SHORT n) {
-    DeviceContext* dc = impl_->Dc(hdc, "TextOut");
+BOOL TextOut(HDC hdc, SHORT x, SHORT y, LPCSTR s, SHORT n) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "TextOut");
     if (!dc) return FALSE;
     if (n < 0 || (!s && n > 0)) {
-        sys_.trace().Diag("TextOut: bad text (count %d)", n);
+        g.sys.trace().Diag("TextOut: bad text (count %d)", n);
         return FALSE;
     }
     const FontObject* font = nullptr;
-    FontFace& f = impl_->FaceOf(*dc, &font);
+    FontFace& f = g.FaceOf(*dc, &font);
     std::string_view text(s ? s : "", static_cast<size_t>(n));
     int dx = MapX(*dc, x), dy = MapY(*dc, y);
-    auto c = impl_->CanvasFor(*dc);
+    auto c = g.CanvasFor(*dc);
     if (dc->bkMode == OPAQUE) {
-        int w = TextWidth(impl_->fonts, f, text);
+        int w = TextWidth(g.fonts, f, text);
         c.FillRect(dx, dy, dx + w, dy + f.height, PixelFromColorRef(dc->bkColor));
     }
-    RasterText(c, impl_->fonts, f, font, dx, dy, text, PixelFromColorRef(dc->textColor), {});
+    RasterText(c, g.fonts, f, font, dx, dy, text, PixelFromColorRef(dc->textColor), {});
     return TRUE;
 }
 
@@ -327,11 +335,12 @@ TextLine Slice(const TextLine& l, size_t from, size_t to) {
 
 }  // namespace
 
-SHORT Gdi::ApiDrawText(HDC hdc, LPCSTR s, SHORT n, LPRECT rc, UINT format) {
-    DeviceContext* dc = impl_->Dc(hdc, "DrawText");
+SHORT DrawText(HDC hdc, LPCSTR s, SHORT n, LPRECT rc, UINT format) {
+    GdiState& g = CurrentGdiState();
+    DeviceContext* dc = g.Dc(hdc, "DrawText");
     if (!dc) return 0;
     if (!rc) {
-        sys_.trace().Diag("DrawText: no rectangle");
+        g.sys.trace().Diag("DrawText: no rectangle");
         return 0;
     }
     if (!s) s = "";
@@ -339,8 +348,8 @@ SHORT Gdi::ApiDrawText(HDC hdc, LPCSTR s, SHORT n, LPRECT rc, UINT format) {
     std::string_view raw(s, len);
     std::string expanded = (format & DT_EXPANDTABS) ? ExpandTabs(raw) : std::string(raw);
     const FontObject* font = nullptr;
-    FontFace& f = impl_->FaceOf(*dc, &font);
-    FontLibrary& lib = impl_->fonts;
+    FontFace& f = g.FaceOf(*dc, &font);
+    FontLibrary& lib = g.fonts;
     bool single = format & DT_SINGLELINE;
 
     // Split into lines at '\n' (dropping a '\r' before it), then wrap at blanks.
@@ -411,7 +420,7 @@ SHORT Gdi::ApiDrawText(HDC hdc, LPCSTR s, SHORT n, LPRECT rc, UINT format) {
         y = top + (bottom - top - lineHeight) / 2;
     else if (single && (format & DT_BOTTOM))
         y = bottom - lineHeight;
-    auto c = impl_->CanvasFor(*dc);
+    auto c = g.CanvasFor(*dc);
     if (!(format & DT_NOCLIP)) c.Restrict(left, top, right, bottom);
     uint32_t ink = PixelFromColorRef(dc->textColor), bk = PixelFromColorRef(dc->bkColor);
     for (const TextLine& l : lines) {
@@ -428,18 +437,24 @@ SHORT Gdi::ApiDrawText(HDC hdc, LPCSTR s, SHORT n, LPRECT rc, UINT format) {
     return static_cast<SHORT>(total);
 }
 
+namespace zp {
+
+// ------------------------------------------------------------------ for the other subsystems
+
 bool Gdi::DialogBaseUnits(HFONT font, int* bx, int* by) {
     *bx = *by = 0;
-    auto* fo = font ? impl_->Get<FontObject>(font, Kind::Font)
-                    : impl_->Get<FontObject>(impl_->stock[13], Kind::Font);
+    auto* fo = font ? state_->Get<FontObject>(font, Kind::Font)
+                    : state_->Get<FontObject>(state_->stock[13], Kind::Font);
     if (!fo) {
         sys_.trace().Diag("DialogBaseUnits: bad font %04X", font);
         return false;
     }
-    FontFace& f = impl_->fonts.Face(fo->spec);
+    FontFace& f = state_->fonts.Face(fo->spec);
     *bx = f.aveCharWidth;
     *by = f.height;
     return true;
 }
+
+bool Gdi::HasFontFiles() const { return state_->fonts.HasFiles(); }
 
 }  // namespace zp

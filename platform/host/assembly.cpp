@@ -21,9 +21,12 @@ System::System(Config config, const ResourceImage* image)
     gdi_ = std::make_unique<Gdi>(*this);
     user_ = std::make_unique<User>(*this);
     dialogs_ = std::make_unique<Dialogs>(*this);
+    inputAwaited_ = [this] { ini_->ActionDone(); };
 }
 
 System::~System() {
+    InputAwaited();
+    inputAwaited_ = nullptr;
     backend_.reset();
     dialogs_.reset();
     user_.reset();

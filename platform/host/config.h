@@ -1,13 +1,17 @@
 // config.h — the host settings: how the environment of a run maps onto the
 // emulated system's Config and the host's own options.
 //
-// Parsing is a pure function of a table of variables, so that every value and
-// every refusal can be tested without touching the process environment.
+// Every variable is one entry of a table (HostSettings): its name, the faces that read it,
+// its reader and its help text, from which docs/host.md and the man page are checked.
+// Reading is a pure function of a map of variables, so that every value and every refusal
+// can be tested without touching the process environment.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "core/system.h"
@@ -20,6 +24,7 @@ enum class BackendKind : uint8_t { Headless, Live, Web };
 struct HostOptions {
     BackendKind backend = BackendKind::Headless;
     bool backendChosen = false;  // ZANDREL_BACKEND named it (else chosen from the display)
+    std::string backendNamed;    // ZANDREL_BACKEND as given; the faces' table decides what it is
     bool screenGiven = false;    // ZANDREL_SCREEN was set
     bool fullscreen = false;     // ZANDREL_FULLSCREEN=1: the live window covers the desktop
     std::string recordPath;     // ".gif": animated recording; ".png": the screen at the saver's end
@@ -64,22 +69,37 @@ struct ConfigResult {
     std::string warnings;  // lines for stderr that do not stop the run
 };
 
+// One host setting: a variable of the environment and what reads it.
+struct HostSetting {
+    const char* name;       // as in the environment: "ZANDREL_SCREEN"
+    const char* readBy;     // the faces that read it: "every face", "live", ...
+    const char* byDefault;  // what holds when it is unset (docs/host.md, Markdown)
+    const char* meaning;    // its help text in docs/host.md (Markdown)
+    const char* manText;    // its entry in the man page's ENVIRONMENT section (plain text)
+    // Reads a value that is not empty into setup: an empty text, or the one-line refusal.
+    std::string (*read)(const std::string& value, HostSetup& setup);
+};
+
+// Every host setting, in the order they are read (the first refusal is the one reported).
+std::span<const HostSetting> HostSettings();
+
 // True when this build has the live backend (SDL2 was found when it was built); faces.cpp
 // knows.
 bool LiveBackendBuilt();
 
-// Reads the ZANDREL_* variables (and HOME, XDG_CONFIG_HOME for the settings
-// directory, DISPLAY and WAYLAND_DISPLAY for the choice of backend) from env.
-// An empty value counts as unset. Never throws.
-//
-// The backend: ZANDREL_BACKEND when given (live is refused without a display or
-// in a build without it); else live when the build has it, a display is named
-// and no script is given (a script asks for a repeatable headless run), else
-// headless. liveBuilt stands for LiveBackendBuilt(), so tests can try both.
+// Reads every host setting from env (and HOME, XDG_CONFIG_HOME for the settings
+// directory, DISPLAY and WAYLAND_DISPLAY for the choice of face), then lets the faces'
+// table (ChooseFace in faces.h) choose the face. An empty value counts as unset. Never
+// throws. liveBuilt stands for LiveBackendBuilt(), so tests can try both.
 ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt);
 inline ConfigResult ParseEnvironment(const Environment& env) {
     return ParseEnvironment(env, LiveBackendBuilt());
 }
+
+// The refusal of a run whose settings have no folder to go to: neither ZANDREL_SETTINGS_DIR,
+// nor an absolute XDG_CONFIG_HOME, nor an absolute HOME (ParseEnvironment then leaves the
+// settings folder empty). The line to say, or nothing when there is a folder.
+std::optional<std::string> NoSettingsFolder(const Environment& env);
 
 // The process environment's variables that ParseEnvironment looks at.
 Environment ReadProcessEnvironment();

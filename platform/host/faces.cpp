@@ -10,6 +10,7 @@
 
 #include "core/system.h"
 #include "host/headless.h"
+#include "kernel/text.h"
 #ifdef __EMSCRIPTEN__
 #include "host/web.h"
 #endif
@@ -71,21 +72,56 @@ std::optional<OpenedFace> OpenWeb(FaceArgs& args, std::string*) {
 }
 #endif
 
+#ifdef ZANDREL_HAVE_SDL2
+constexpr bool kLiveBuilt = true;
+constexpr FaceOpener kOpenLive = &OpenLive;
+#else
+constexpr bool kLiveBuilt = false;
+constexpr FaceOpener kOpenLive = nullptr;
+#endif
+#ifdef __EMSCRIPTEN__
+constexpr bool kWebBuilt = true;
+constexpr FaceOpener kOpenWeb = &OpenWeb;
+#else
+constexpr bool kWebBuilt = false;
+constexpr FaceOpener kOpenWeb = nullptr;
+#endif
+
+// Why a face cannot run at this place, or an empty text when it can.
+using FaceCheck = std::string (*)(const FacePlace& place);
+
+std::string HeadlessCheck(const FacePlace&) { return {}; }
+
+std::string LiveCheck(const FacePlace& p) {
+    // Whoever named the face is told what to use instead.
+    const std::string advice = p.ask == FaceAsk::Named ? "; use headless" : "";
+    if (!p.liveBuilt) return "this program was built without the live backend (no SDL2)" + advice;
+    // A handed window is an X window, found on DISPLAY; the refusal then reads
+    // "XSCREENSAVER_WINDOW is set, but DISPLAY is not".
+    if (p.ask == FaceAsk::HostWindow) return p.x11Display ? "" : "DISPLAY is not";
+    if (!p.display) return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" + advice;
+    if (p.ask == FaceAsk::Automatic && p.script) return "a script asks for a headless run";
+    return {};
+}
+
+std::string WebCheck(const FacePlace&) {
+    return kWebBuilt ? "" : "the web face runs only in the web build, in a browser page";
+}
+
 struct FaceEntry {
     BackendKind kind;
     const char* name;  // as ZANDREL_BACKEND names it
-    FaceOpener open;
+    int priority;      // the automatic choice takes the usable face of the highest priority
+    FaceCheck check;
+    FaceOpener open;  // null when the build does not have the face
 };
 
-// Every face of this build.
+// Every face there is, built here or not. A browser page is the web build's one place to
+// run, so the web face comes first; the live face when a display is there; headless always.
 constexpr FaceEntry kFaces[] = {
-    {BackendKind::Headless, "headless", &OpenHeadless},
-#ifdef ZANDREL_HAVE_SDL2
-    {BackendKind::Live, "live", &OpenLive},
-#endif
-#ifdef __EMSCRIPTEN__
-    {BackendKind::Web, "web", &OpenWeb},
-#endif
+    {BackendKind::Headless, "headless", 1, &HeadlessCheck, &OpenHeadless},
+    {BackendKind::Live, "live", 2, &LiveCheck, kOpenLive},
+    {BackendKind::Web, "web", 3, &WebCheck, kOpenWeb},
 };
 
 const FaceEntry* EntryOf(BackendKind kind) {
@@ -94,11 +130,51 @@ const FaceEntry* EntryOf(BackendKind kind) {
     return nullptr;
 }
 
+// "headless, live, web": the names the refusal of an unknown face lists.
+std::string KnownFaceNames() {
+    std::string names;
+    for (const FaceEntry& f : kFaces) names += (names.empty() ? "" : ", ") + std::string(f.name);
+    return names;
+}
+
 }  // namespace
 
-bool FaceBuilt(BackendKind kind) { return EntryOf(kind) != nullptr; }
+bool FaceBuilt(BackendKind kind) {
+    const FaceEntry* entry = EntryOf(kind);
+    return entry && entry->open;
+}
 
-bool LiveBackendBuilt() { return FaceBuilt(BackendKind::Live); }
+bool LiveBackendBuilt() { return kLiveBuilt; }
+
+bool ChooseFace(const FacePlace& place, const std::string& named, HostOptions& options,
+                std::string* error) {
+    options.backendChosen = place.ask == FaceAsk::Named;
+    if (place.ask == FaceAsk::Named) {
+        const std::string lower = AnsiLowerText(named);
+        for (const FaceEntry& f : kFaces) {
+            if (lower != f.name) continue;
+            const std::string why = f.check(place);
+            if (!why.empty()) {
+                *error = "ZANDREL_BACKEND=" + named + ": " + why;
+                return false;
+            }
+            options.backend = f.kind;
+            return true;
+        }
+        *error = "ZANDREL_BACKEND=" + named + ": unknown backend (known: " + KnownFaceNames() + ")";
+        return false;
+    }
+    const FaceEntry* best = nullptr;
+    for (const FaceEntry& f : kFaces)
+        if ((!best || f.priority > best->priority) && f.check(place).empty()) best = &f;
+    if (place.ask == FaceAsk::HostWindow && best && best->kind == BackendKind::Headless) {
+        // The daemon's window can only be drawn into by the live face.
+        *error = "XSCREENSAVER_WINDOW is set, but " + LiveCheck(place);
+        return false;
+    }
+    options.backend = best ? best->kind : BackendKind::Headless;
+    return true;
+}
 
 HostedBackend::HostedBackend(OpenedFace face, const HostOptions& options, std::ostream& out,
                              std::ostream& err)
@@ -137,7 +213,7 @@ std::unique_ptr<HostedBackend> OpenFace(HostOptions& options, Config& config,
     std::string why;
     std::optional<OpenedFace> face;
     const FaceEntry* entry = EntryOf(options.backend);
-    if (entry) face = entry->open(args, &why);
+    if (entry && entry->open) face = entry->open(args, &why);
     if (!face && options.backend != BackendKind::Headless) {
         if (options.backendChosen) {
             err << "zandrel: ZANDREL_BACKEND=" << (entry ? entry->name : "?") << ": " << why

@@ -6,9 +6,10 @@
 // face runs the same way. Start-up (main.cpp) and the tests' headless runs (run.cpp) open
 // their face here and nowhere else.
 //
+// Every face is one entry of kFaces (faces.cpp): its name, its check of whether it can run
+// here (with the reason when not), its priority for the automatic choice and its opener.
 // Adding a face: write its Backend and a FaceOpener in its own files, give it a BackendKind
-// and a name in config.cpp, and list it in kFaces (faces.cpp) under the condition that says
-// whether it was built. An opener is a plain function, so it may as well sit in a library
+// and an entry in kFaces. An opener is a plain function, so it may as well sit in a library
 // loaded at run time, found through that table.
 #pragma once
 
@@ -52,6 +53,26 @@ using FaceOpener = std::optional<OpenedFace> (*)(FaceArgs& args, std::string* wh
 
 // True when this build has the face.
 bool FaceBuilt(BackendKind kind);
+
+// How the face is being chosen: named in ZANDREL_BACKEND, asked for by a screen-saver
+// daemon's window (XSCREENSAVER_WINDOW), or chosen from what this place offers.
+enum class FaceAsk : uint8_t { Named, HostWindow, Automatic };
+
+// What the choice of a face looks at, read from the environment before anything runs.
+struct FacePlace {
+    FaceAsk ask = FaceAsk::Automatic;
+    bool display = false;     // DISPLAY or WAYLAND_DISPLAY names a display
+    bool x11Display = false;  // DISPLAY names one (a handed window is an X window)
+    bool script = false;      // ZANDREL_SCRIPT is given: a repeatable headless run is wanted
+    bool liveBuilt = false;   // the build has the live face (tests may pretend either way)
+};
+
+// The face named (any case) when the choice is Named, else the one of the highest priority
+// that can run here. Sets options.backend and options.backendChosen; false with *error (one
+// line, as in "ZANDREL_BACKEND=sdl: unknown backend (known: headless, live, web)") when the
+// face named or asked for cannot run here.
+bool ChooseFace(const FacePlace& place, const std::string& named, HostOptions& options,
+                std::string* error);
 
 // A face with the watchdog and the recorder around it.
 class HostedBackend final : public Backend {

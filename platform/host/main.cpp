@@ -44,11 +44,16 @@ int main(int argc, char** argv) {
         cmdLine += argv[i];
     }
 
-    zp::ConfigResult setup = zp::ParseEnvironment(zp::ReadProcessEnvironment());
+    const zp::Environment env = zp::ReadProcessEnvironment();
+    zp::ConfigResult setup = zp::ParseEnvironment(env);
     std::istringstream warnings(setup.warnings);
     for (std::string w; std::getline(warnings, w);) std::cerr << "zandrel: " << w << "\n";
     if (!setup.ok) {
         std::cerr << "zandrel: " << setup.error << "\n";
+        return 2;
+    }
+    if (auto refusal = zp::NoSettingsFolder(env)) {
+        std::cerr << "zandrel: " << *refusal << "\n";
         return 2;
     }
     zp::Config& config = setup.setup.config;
@@ -95,6 +100,7 @@ int main(int argc, char** argv) {
     if (!face) return 2;
 
     zp::System sys(config, &ZandrelResources());
+    sys.SayTo(&std::cerr);
     opts.keepHistory = false;  // memory flat over days
     if (!face->GivesDesktop()) zp::PrepareDesktop(sys, std::cerr);
     face->Attach(sys);

@@ -43,10 +43,11 @@ bool DecodePngInto(const void*, size_t, const std::string&, uint32_t*, int, int,
     return NoPictures(error);
 }
 
-void PixelRect::Add(const PixelRect&) {}
-struct GifRecorder::Chunk {};
-class GifRecorder::Coder {};
-class GifRecorder::Writer {};
+// The recording's parts, none of which this build has.
+struct GifChunk {};
+class GifFileWriter {};
+class GifFrameCache {};
+class GifFrameCoder {};
 GifRecorder::GifRecorder(int width, int height, std::string, size_t)
     : w_(width), h_(height), tilesW_(0) {}
 GifRecorder::~GifRecorder() = default;

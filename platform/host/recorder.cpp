@@ -2,9 +2,11 @@
 #include "host/recorder.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/system.h"
 #include "gdi/gdi.h"
+#include "host/drawn_area.h"
 #include "kernel/text.h"
 #include "res/resources.h"
 #include "sound/sound.h"
@@ -39,12 +41,12 @@ void Recorder::Present(System& sys) {
     if (opts_.recordPath.empty()) return;
     Framebuffer& screen = sys.gdi().Screen();
     // Both recordings work on what changed since they last looked.
-    if (watch_ < 0) watch_ = screen.WatchDirty();
+    if (!watch_) watch_ = &WatchHowDrawn(screen);
     if (!wantPng_) {
         if (!gif_)
             gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height(), opts_.recordPath);
         DrawnArea how;
-        const RECT d = screen.TakeDirtyRect(watch_, how);
+        const RECT d = watch_->Take(how);
         // An area drawn as one was before (the saver's step) is written again from what was
         // coded then, without a look at its pixels.
         drawnAs_.clear();
@@ -73,7 +75,8 @@ void Recorder::Present(System& sys) {
     if (saverWindow_.Shown(sys)) sawSaver_ = true;
     if (sawSaver_) return;  // from the first frame with a saver up, only its going away matters
     const int w = screen.Width();
-    const RECT d = screen.TakeDirtyRect(watch_);
+    DrawnArea unused;
+    const RECT d = watch_->Take(unused);
     if (snapshot_.empty()) {
         snapshot_.assign(screen.Pixels(),
                          screen.Pixels() + static_cast<size_t>(w) * screen.Height());
@@ -134,6 +137,8 @@ bool Recorder::Finish(System& sys) {
         }
     }
     if (!opts_.tracePath.empty() && !sys.trace().FileWritten()) {
+        // A trace with lines missing is not left behind (the program made the file).
+        std::remove(opts_.tracePath.c_str());
         err_ << "zandrel: cannot write the trace file " << opts_.tracePath << "\n";
         ok = false;
     }

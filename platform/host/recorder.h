@@ -18,6 +18,8 @@
 
 namespace zp {
 
+class DrawnAreaWatcher;
+
 class System;
 
 class Recorder {
@@ -42,11 +44,11 @@ private:
     std::unique_ptr<GifRecorder> gif_;
     std::vector<uint64_t> drawnAs_;  // how the area offered to gif_ was drawn, when known
     bool wantPng_ = false;
-    std::vector<uint32_t> snapshot_;    // the PNG to write while no saver has shown
-    int watch_ = -1;                    // our watch on the screen's changed areas
-    System* hideWatched_ = nullptr;     // whose window manager tells us of windows going away
-    bool saverEndTaken_ = false;        // saverEndPng_ is the screen as a saver window went away
-    std::vector<uint8_t> saverEndPng_;  // that screen, coded
+    std::vector<uint32_t> snapshot_;     // the PNG to write while no saver has shown
+    DrawnAreaWatcher* watch_ = nullptr;  // our watch on the screen (it owns the watcher)
+    System* hideWatched_ = nullptr;      // whose window manager tells us of windows going away
+    bool saverEndTaken_ = false;         // saverEndPng_ is the screen as a saver window went away
+    std::vector<uint8_t> saverEndPng_;   // that screen, coded
     bool saverEndOk_ = false;
     std::string saverEndWhy_;  // why it could not be coded
     bool sawSaver_ = false;

@@ -40,6 +40,7 @@ int RunModule(System& sys, EntryFn entry, const std::string& cmdLine, HostOption
         code = stop.exitCode;
     }
     if (previous) sys.handles().Remove(previous);
+    sys.InputAwaited();  // what the module's last action left to say is said
     sys.trace().Line("exit %d", code);
     return sys.backend().Finish(sys, code);
 }
@@ -58,6 +59,7 @@ RunResult RunHeadless(EntryFn entry, const ResourceImage& image, Config config, 
     opts.backend = BackendKind::Headless;
     auto face = OpenFace(opts, config, std::move(script.events), out, err);
     System sys(std::move(config), &image);
+    sys.SayTo(&err);
     PrepareDesktop(sys, err);
     face->Attach(sys);
     sys.SetBackend(std::move(face));

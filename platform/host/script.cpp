@@ -354,6 +354,12 @@ ScriptResult ParseScript(const std::string& text, int screenWidth, int screenHei
                 return fail("click-item needs a control id, -32768 to 65535");
             e.kind = ScriptEvent::Kind::ClickItem;
             e.id = static_cast<uint16_t>(id);
+        } else if (cmd.rfind("type", 0) == 0) {
+            // A mistyped type line (no blank after the word) may hold a password: its text
+            // is not repeated.
+            return fail(
+                "unknown event: the line begins with \"type\" but has no blank after it "
+                "(its text is not shown)");
         } else {
             return fail("unknown event \"" + cmd +
                         "\" (known: wait, move, press, release, click, key, type, click-item)");

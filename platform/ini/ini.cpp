@@ -2,21 +2,18 @@
 // edits and the atomic rewrite of a settings file.
 #include "ini/ini.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <thread>
+#include <tuple>
 
 #include "core/file_read.h"
+#include "core/secret.h"
 #include "core/system.h"
+#include "ini/settings_file.h"
 #include "kernel/text.h"
 
 namespace zp {
@@ -24,6 +21,17 @@ namespace zp {
 namespace fs = std::filesystem;
 
 namespace {
+
+using ini_file::FolderOf;
+using ini_file::FolderRefusal;
+using ini_file::MakeFolders;
+using ini_file::ReadAll;
+using ini_file::ReadOnly;
+using ini_file::ReadResult;
+using ini_file::RemoveStaleTemporaries;
+using ini_file::ResolveLinks;
+using ini_file::WriteAtomically;
+using ini_file::WriteLock;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -38,172 +46,26 @@ bool SameName(std::string_view a, std::string_view b) { return AnsiEqualNoCase(a
 
 std::string Printable(std::string_view s) { return Trace::Printable(s); }
 
-enum class ReadResult { Ok, Missing, Failed };
-
-// Reads a whole settings file. Missing: no such file; Failed: something stands there
-// that cannot be read as a file (a folder, a FIFO, a device, a file over the size limit).
-ReadResult ReadAll(const std::string& path, std::string* bytes, std::string* why) {
-    FileRead r = ReadRegularFile(path, kMaxSettingsBytes);
-    *bytes = std::move(r.bytes);
-    if (r.status == FileRead::Status::Missing) return ReadResult::Missing;
-    if (!r.ok()) {
-        *why = r.why;
-        return ReadResult::Failed;
-    }
-    return ReadResult::Ok;
+// A settings file holds a stored password, which is as good as the password itself: every
+// buffer that held the file's bytes or its lines is wiped before it is let go.
+void Wipe(std::string& s) { WipeBytes(s.data(), s.capacity()); }
+void Wipe(std::vector<IniLine>& lines) {
+    for (auto& l : lines) Wipe(l.text);
 }
-
-bool WriteFully(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(w);
+template <typename... T>
+struct WipedAtExit {
+    std::tuple<T&...> held;
+    explicit WipedAtExit(T&... t) : held(t...) {}
+    ~WipedAtExit() {
+        std::apply([](auto&... each) { (Wipe(each), ...); }, held);
     }
-    return true;
-}
-
-// The name of a hidden file that belongs to file: "." + its name + suffix.
-std::string SideName(const fs::path& file, std::string_view suffix) {
-    std::string name(1, '.');
-    name += file.filename().string();
-    name += suffix;
-    return name;
-}
-
-// The file a write replaces: path itself or, when path is a symbolic link, the link's
-// final target, so that the link stays a link and every file sharing the target sees the
-// edit. False (with why) for a loop of links.
-bool WriteTarget(const fs::path& path, fs::path* target, std::string* why) {
-    fs::path p = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            *target = p;
-            return true;
-        }
-        std::error_code ec;
-        fs::path next = fs::read_symlink(p, ec);
-        if (ec) {
-            *why = "cannot follow the link " + p.string() + ": " + ec.message();
-            return false;
-        }
-        p = next.is_absolute() ? next : p.parent_path() / next;
-    }
-    *why = "too many levels of symbolic links at " + path.string();
-    return false;
-}
-
-// The advisory lock every writer of one settings file takes around its read, edit and
-// rename: "." + the file's name + ".lock" beside the file. The lock file stays (removing
-// it would let two writers lock two different files); the lock goes with the descriptor.
-class WriteLock {
-public:
-    WriteLock() = default;
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
-    ~WriteLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    // Waits up to kWait for the lock; false (with why) when it cannot be had.
-    bool Take(const fs::path& file, std::string* why) {
-        fs::path lockPath = file.parent_path() / SideName(file, ".lock");
-        fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                     0600);
-        if (fd_ < 0) {
-            *why = "cannot open the lock file " + lockPath.string() + ": " + std::strerror(errno);
-            return false;
-        }
-        const auto until = std::chrono::steady_clock::now() + kWait;
-        for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
-            if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK) {
-                *why =
-                    std::string("cannot lock ") + lockPath.string() + ": " + std::strerror(errno);
-                return false;
-            }
-            if (std::chrono::steady_clock::now() >= until) {
-                *why = lockPath.string() + " stayed locked by another writer";
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-private:
-    static constexpr std::chrono::seconds kWait{10};
-    int fd_ = -1;
 };
 
-// Removes the temporaries of earlier writes to file that ended before their rename (a
-// killed process): "." + name + "." + six letters or digits, regular files of this user.
-// Called under the write lock, when no other writer has a temporary open.
-void RemoveStaleTemporaries(const fs::path& file) {
-    const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    const std::string prefix = SideName(file, ".");
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    while (const dirent* e = ::readdir(d)) {
-        std::string_view name = e->d_name;
-        if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
-        bool sixAlnum = true;
-        for (char c : name.substr(prefix.size())) {
-            sixAlnum = sixAlnum &&
-                       ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
-        }
-        struct stat st {};
-        if (sixAlnum && ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-            ::unlinkat(::dirfd(d), e->d_name, 0);
-        }
-    }
-    ::closedir(d);
-}
-
-// Writes bytes to a temporary file beside path (mode 0600 while it is written), flushes
-// it to disk, gives it the mode of the file it replaces (0600 for a new file) and renames
-// it over path. On failure nothing is left behind and path is untouched.
-bool WriteAtomically(const fs::path& path, const std::string& bytes, std::string* why) {
-    fs::path dir = path.parent_path();
-    std::string tmpl = (dir / SideName(path, ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());  // 0600
-    if (fd < 0) {
-        *why = std::string("cannot create a temporary file: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    mode_t mode = (::stat(path.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0600;
-    bool ok = WriteFully(fd, bytes) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
-    if (!ok) *why = std::string("cannot write the temporary file: ") + std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        *why = std::string("cannot close the temporary file: ") + std::strerror(errno);
-    }
-    if (ok && std::rename(tmpl.c_str(), path.c_str()) != 0) {
-        ok = false;
-        *why = std::string("cannot replace the file: ") + std::strerror(errno);
-    }
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
-IniLine Classify(std::string text, std::string eol) {
-    IniLine l;
-    l.text = std::move(text);
-    l.eol = std::move(eol);
+// Classifies a line whose text and line ending are in place.
+void ClassifyInPlace(IniLine& l) {
+    l.type = IniLine::Type::Other;
+    l.name.clear();
+    l.valueAt = 0;
     std::string_view t = l.text;
     size_t lead = 0;
     while (lead < t.size() && IsBlank(t[lead])) ++lead;
@@ -226,7 +88,6 @@ IniLine Classify(std::string text, std::string eol) {
             l.valueAt = eq + 1;
         }
     }
-    return l;
 }
 
 // What a reader makes of the text after '=': up to a NUL, without blanks around it and
@@ -240,20 +101,41 @@ std::string_view ReadBack(std::string_view v) {
     return v;
 }
 
-// The value of a key line as a reader sees it.
-std::string ValueOf(const IniLine& l) {
-    return std::string(ReadBack(std::string_view(l.text).substr(l.valueAt)));
+// The value of a key line as a reader sees it (a view into the line: no copy).
+std::string_view ValueOf(const IniLine& l) {
+    return ReadBack(std::string_view(l.text).substr(l.valueAt));
 }
 
 // The text written after '=' for a value: the value itself, or, when a reader would not
 // give it back exactly (blanks at its ends, a matching pair of quotes around it), the value
 // in one more pair of double quotes, which every reader of the file strips again.
 std::string StoredForm(std::string_view value) {
-    std::string stored(value);
-    if (ReadBack(value) == value) return stored;
-    stored.insert(stored.begin(), '"');
-    stored.push_back('"');
+    const bool quoted = ReadBack(value) != value;
+    std::string stored;
+    stored.reserve(value.size() + 2);
+    if (quoted) stored += '"';
+    stored += value;
+    if (quoted) stored += '"';
     return stored;
+}
+
+// Sets s to its first keep bytes followed by tail, leaving no copy of what s held: a
+// buffer it outgrows is wiped before it goes.
+void SetText(std::string& s, size_t keep, std::string_view a, std::string_view b = {},
+             std::string_view c = {}) {
+    const size_t n = keep + a.size() + b.size() + c.size();
+    if (n > s.capacity()) {
+        std::string bigger;
+        bigger.reserve(n);
+        bigger.assign(s, 0, keep);
+        Wipe(s);
+        s = std::move(bigger);
+    } else {
+        s.resize(keep);
+    }
+    s += a;
+    s += b;
+    s += c;
 }
 
 // True for the key whose value the trace never shows.
@@ -316,17 +198,11 @@ int CopyList(const std::vector<std::string>& names, LPSTR out, int nSize) {
     return static_cast<int>(cap - 2);
 }
 
-// Reads a settings file for a lookup: a missing or unreadable file reads as empty.
-std::vector<IniLine> LoadForReading(System& sys, const std::string& path) {
-    std::string bytes, why;
-    ReadResult r = ReadAll(path, &bytes, &why);
-    if (r == ReadResult::Failed)
-        sys.trace().Line("ini unreadable %s: %s", path.c_str(), why.c_str());
-    return r == ReadResult::Ok ? ParseIni(bytes) : std::vector<IniLine>{};
-}
-
 std::string Serialize(const std::vector<IniLine>& lines) {
+    size_t size = 0;
+    for (const auto& l : lines) size += l.text.size() + l.eol.size();
     std::string out;
+    out.reserve(size);
     for (const auto& l : lines) {
         out += l.text;
         out += l.eol;
@@ -336,18 +212,25 @@ std::string Serialize(const std::vector<IniLine>& lines) {
 
 }  // namespace
 
-std::vector<IniLine> ParseIni(const std::string& bytes) {
+std::vector<IniLine> ParseIni(const std::string& bytes, size_t room) {
+    // Each line's text is copied once, straight into its place: no temporary holds it, and
+    // the vector never grows (which would leave copies of short lines behind).
     std::vector<IniLine> lines;
+    lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1 + room);
     size_t pos = 0;
     while (pos < bytes.size()) {
+        IniLine& l = lines.emplace_back();
         size_t nl = bytes.find('\n', pos);
         if (nl == std::string::npos) {
-            lines.push_back(Classify(bytes.substr(pos), ""));
+            l.text.assign(bytes, pos, std::string::npos);
+            ClassifyInPlace(l);
             break;
         }
         const bool crlf = nl > pos && bytes[nl - 1] == '\r';
         const size_t end = crlf ? nl - 1 : nl;
-        lines.push_back(Classify(bytes.substr(pos, end - pos), crlf ? "\r\n" : "\n"));
+        l.text.assign(bytes, pos, end - pos);
+        l.eol = crlf ? "\r\n" : "\n";
+        ClassifyInPlace(l);
         pos = nl + 1;
     }
     return lines;
@@ -360,6 +243,47 @@ std::string IniLineEnding(const std::string& bytes) {
 }
 
 Ini::Ini(System& sys) : sys_(sys) {}
+
+Ini::~Ini() { ActionDone(); }
+
+std::vector<IniLine> Ini::Load(const std::string& path) {
+    std::string bytes, why;
+    fs::path target;
+    ReadResult r = ResolveLinks(path, &target, &why) ? ReadAll(target.string(), &bytes, &why)
+                                                     : ReadResult::Failed;
+    WipedAtExit wiped(bytes);
+    if (r == ReadResult::Failed) {
+        sys_.trace().Line("ini unreadable %s: %s", path.c_str(), why.c_str());
+        // Said once a file: the saver reads its settings again at every close attempt.
+        if (unreadableSaid_.insert(path).second)
+            sys_.Say("cannot read the settings file " + path + " (" + why +
+                     "): every setting reads as its default, so password protection could "
+                     "not be read and is off");
+    }
+    return r == ReadResult::Ok ? ParseIni(bytes) : std::vector<IniLine>{};
+}
+
+void Ini::NotSaved(const std::string& path, const std::string& why, std::string_view section,
+                   std::string_view key) {
+    const std::string sec = "[" + Printable(section) + "]";
+    const std::string what = key.empty() ? sec : sec + " " + Printable(key);
+    for (auto& n : notSaved_) {
+        if (n.path == path && n.why == why) {
+            // Keys of one section follow each other: "[S] a, b, [T] c".
+            n.what += ", " + (sec == n.section && !key.empty() ? Printable(key) : what);
+            n.section = sec;
+            return;
+        }
+    }
+    notSaved_.push_back({path, why, what, sec});
+}
+
+void Ini::ActionDone() {
+    lockGivenUp_.clear();
+    for (const auto& n : notSaved_)
+        sys_.Say("not saved to " + n.path + ": " + n.what + " (" + n.why + ")");
+    notSaved_.clear();
+}
 
 bool Ini::PlainFileName(std::string_view name) {
     if (name.empty()) return false;
@@ -393,7 +317,8 @@ UINT Ini::GetInt(LPCSTR section, LPCSTR key, int nDefault, LPCSTR file) {
         sys_.trace().Diag("GetPrivateProfileInt: file name refused %s", Printable(file).c_str());
         return def;
     }
-    auto lines = LoadForReading(sys_, *path);
+    auto lines = Load(*path);
+    WipedAtExit wiped(lines);
     const IniLine* l = FindKey(lines, Trim(section), Trim(key));
     if (!l) return def;
     // Leading digits only; the value wraps to 16 bits as the platform's
@@ -421,7 +346,8 @@ int Ini::GetString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int nSize,
         sys_.trace().Diag("GetPrivateProfileString: file name refused %s", Printable(file).c_str());
         return CopyOut(def, out, nSize);
     }
-    auto lines = LoadForReading(sys_, *path);
+    auto lines = Load(*path);
+    WipedAtExit wiped(lines);
     if (!section) {
         std::vector<std::string> names;
         for (const auto& l : lines) {
@@ -489,56 +415,81 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
         trace.Line("ini write [%s] %s=%s", Printable(sec).c_str(), Printable(k).c_str(),
                    Printable(value).c_str());
     }
-    const std::string stored = value ? StoredForm(value) : std::string();
+    std::string stored = value ? StoredForm(value) : std::string();
+    WipedAtExit wipedStored(stored);
 
     std::string why;
     auto failed = [&](const std::string& where) {
         trace.Line("ini write failed %s: %s", where.c_str(), why.c_str());
+        NotSaved(where, why, sec, k);
         return FALSE;
     };
     fs::path target;
-    if (!WriteTarget(*path, &target, &why)) return failed(*path);
+    if (!ResolveLinks(*path, &target, &why)) return failed(*path);
     const bool erasing = !key || !value;
     struct stat tst {};
-    if (erasing && ::stat(target.c_str(), &tst) != 0 && errno == ENOENT)
+    if (erasing && ::lstat(target.c_str(), &tst) != 0 && errno == ENOENT)
         return TRUE;  // nothing to delete
-    fs::path dir = target.parent_path();
-    std::error_code ec;
-    if (!dir.empty() && !fs::is_directory(dir, ec)) {
-        fs::create_directories(dir, ec);
-        if (ec) {
-            why = "cannot create " + dir.string() + ": " + ec.message();
-            return failed(target.string());
-        }
-    }
+    const fs::path dir = FolderOf(target);
+    if (!MakeFolders(dir, &why)) return failed(target.string());
+    why = FolderRefusal(dir);
+    if (!why.empty()) return failed(target.string());
 
+    // One action of the user (the OK of a dialog, which writes several keys) waits for a
+    // held lock at most once: once it could not be had, the action's other writes of that
+    // file fail at once.
+    if (auto given = lockGivenUp_.find(target.string()); given != lockGivenUp_.end()) {
+        why = given->second;
+        return failed(target.string());
+    }
     // From the read to the rename no other writer of the file runs, so no edit is lost;
     // temporaries still lying there belong to writers that died.
     WriteLock lock;
-    if (!lock.Take(target, &why)) return failed(target.string());
+    bool timedOut = false;
+    if (!lock.Take(target, lockWait_, &why, &timedOut)) {
+        if (timedOut) lockGivenUp_[target.string()] = why;
+        return failed(target.string());
+    }
     RemoveStaleTemporaries(target);
 
     std::string bytes;
     ReadResult r = ReadAll(target.string(), &bytes, &why);
+    WipedAtExit wipedBytes(bytes);
     if (r == ReadResult::Failed) return failed(target.string());
     if (r == ReadResult::Missing && erasing) return TRUE;  // nothing to delete
+    if (r == ReadResult::Ok && ReadOnly(target)) {
+        why = "the file is read-only";
+        return failed(target.string());
+    }
 
-    std::vector<IniLine> lines = ParseIni(bytes);
+    // Room for what an edit adds (a blank line, a header, a key), so the lines never move.
+    std::vector<IniLine> lines = ParseIni(bytes, 3);
+    WipedAtExit wipedLines(lines);
     const std::string eol = IniLineEnding(bytes);
     // A file without a final newline keeps it missing, unless its last line is deleted:
     // then the lines before it keep their line endings as they are.
     bool noFinalNewline = !lines.empty() && lines.back().eol.empty();
     auto eraseLines = [&](size_t from, size_t to) {
         if (to == lines.size()) noFinalNewline = false;
+        for (size_t i = from; i < to; ++i) Wipe(lines[i].text);
         lines.erase(lines.begin() + static_cast<ptrdiff_t>(from),
                     lines.begin() + static_cast<ptrdiff_t>(to));
     };
-    auto tooLong = [&](const std::string& line) {
-        if (line.size() <= kIniMaxLine) return false;
+    auto tooLong = [&](size_t length) {
+        if (length <= kIniMaxLine) return false;
         trace.Diag("WritePrivateProfileString: the line of [%s] %s would be longer than %zu bytes",
                    Printable(sec).c_str(), Printable(k).c_str(), kIniMaxLine);
         return true;
     };
+    // A new line of text a + b + c at index at, built in its place.
+    auto insertLine = [&](size_t at, std::string_view a, std::string_view b = {},
+                          std::string_view c = {}) {
+        IniLine& l = *lines.emplace(lines.begin() + static_cast<ptrdiff_t>(at));
+        SetText(l.text, 0, a, b, c);
+        l.eol = eol;
+        ClassifyInPlace(l);
+    };
+    const size_t keyLine = k.size() + 1 + stored.size();
 
     size_t h = FindSection(lines, sec);
     if (!key) {
@@ -549,14 +500,11 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
         }
     } else if (h == std::string::npos) {
         if (value) {
-            std::string header = "[" + std::string(sec) + "]";
-            std::string line = std::string(k) + "=" + stored;
-            if (tooLong(header) || tooLong(line)) return FALSE;
-            if (!lines.empty() && lines.back().type != IniLine::Type::Blank) {
-                lines.push_back(Classify("", eol));
-            }
-            lines.push_back(Classify(std::move(header), eol));
-            lines.push_back(Classify(std::move(line), eol));
+            if (tooLong(sec.size() + 2) || tooLong(keyLine)) return FALSE;
+            if (!lines.empty() && lines.back().type != IniLine::Type::Blank)
+                insertLine(lines.size(), "");
+            insertLine(lines.size(), "[", sec, "]");
+            insertLine(lines.size(), k, "=", stored);
         }
     } else {
         size_t end = SectionEnd(lines, h);
@@ -574,9 +522,9 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
                     // Keep the key as spelled and the spacing after '='.
                     size_t v = l.valueAt;
                     while (v < l.text.size() && IsBlank(l.text[v])) ++v;
-                    std::string line = l.text.substr(0, v) + stored;
-                    if (tooLong(line)) return FALSE;
-                    l = Classify(std::move(line), l.eol);
+                    if (tooLong(v + stored.size())) return FALSE;
+                    SetText(l.text, v, stored);
+                    ClassifyInPlace(l);
                     done = true;
                 }
             }
@@ -584,10 +532,8 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
             ++i;
         }
         if (value && !done) {
-            std::string line = std::string(k) + "=" + stored;
-            if (tooLong(line)) return FALSE;
-            lines.insert(lines.begin() + static_cast<ptrdiff_t>(lastKey + 1),
-                         Classify(std::move(line), eol));
+            if (tooLong(keyLine)) return FALSE;
+            insertLine(lastKey + 1, k, "=", stored);
         }
     }
 
@@ -599,6 +545,7 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
     if (noFinalNewline && !lines.empty()) lines.back().eol.clear();
 
     std::string out = Serialize(lines);
+    WipedAtExit wipedOut(out);
     if (r == ReadResult::Ok && out == bytes) return TRUE;
     if (!WriteAtomically(target, out, &why)) return failed(target.string());
     return TRUE;

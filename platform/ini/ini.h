@@ -9,17 +9,29 @@
 // flushed to disk and renamed over the original, so a failure leaves the
 // original as it was.
 //
-// Safety of an edit:
+// Safety of an edit (settings_file.h has the file rules; docs/host.md tells the user):
 // - Writers of one file serialise on an advisory lock (flock on the file
 //   ".NAME.lock" beside it) from the read to the rename, so two processes that
-//   edit the same file at once both keep their edit.
-// - The temporary (".NAME.XXXXXX") is mode 0600 while it is written; it then
-//   takes the mode of the file it replaces, or 0600 for a file that is new.
-//   Temporaries left by a writer that died are removed by the next write,
-//   under the lock.
-// - When the file is a symbolic link, the edit goes to the link's final
-//   target (temporary beside the target, renamed over it): the link stays.
-// - The trace shows the value of no key named "Password", only its length.
+//   edit the same file at once both keep their edit. A writer waits for a held
+//   lock once an action of the user: when it could not be had, the other
+//   writes of that action (until the module next waits for input) fail at once.
+// - The temporary (".NAME.zandrel-save-XXXXXX") is mode 0600 while it is
+//   written; it then takes the mode, owner and group of the file it replaces,
+//   or 0600 for a file that is new. Temporaries left by a writer that died are
+//   removed by the next write, under the lock; no other file is.
+// - A symbolic link is followed only as the kernel's protected links would
+//   follow it: a link of this user or root, or one in a folder no one else can
+//   write; a link of another user must lead to a file of that user. The edit
+//   goes to the link's final target (temporary beside the target, renamed over
+//   it): the link stays.
+// - The folder written in must belong to this user (or root), and be sticky if
+//   others can write in it; folders the service makes are 0700.
+// - A file this user may not write (read-only) or cannot read is left as it is.
+// - Every failure of a file is said (System::Say) once the action is done, one
+//   line for each file and reason, naming the keys not saved; a settings file
+//   that cannot be read is said once.
+// - The trace shows the value of no key named "Password", only its length, and
+//   every buffer that held the file's bytes or lines is wiped before it goes.
 //
 // File rules: sections open with "[name]" (leading blanks allowed), key lines
 // are "key=value", lines whose first non-blank is ';' are comments. Section
@@ -29,8 +41,11 @@
 // value's text ends at its first NUL byte.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,10 +56,12 @@ namespace zp {
 
 class System;
 struct Holdings;
+struct IniLine;
 
 class Ini {
 public:
     explicit Ini(System& sys);
+    ~Ini();
     Ini(const Ini&) = delete;
     Ini& operator=(const Ini&) = delete;
 
@@ -89,8 +106,32 @@ public:
     // True when fileName carries no directory: no '/', '\\' or ':', no "..".
     static bool PlainFileName(std::string_view fileName);
 
+    // The module waits for input: the action of the user is over. Says what it could not
+    // save, and lets the next action wait for a held lock again.
+    void ActionDone();
+
+    // How long a write waits for a lock another writer holds (10 s; tests make it short).
+    void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
 private:
+    // The lines of a settings file for a lookup: a missing or unreadable file reads as
+    // empty (an unreadable one is said, once).
+    std::vector<IniLine> Load(const std::string& path);
+    // Notes that [section] key was not saved to path, for ActionDone to say.
+    void NotSaved(const std::string& path, const std::string& why, std::string_view section,
+                  std::string_view key);
+
+    struct NotSavedLine {
+        std::string path, why, what;
+        std::string section;  // the section of the last key in what
+    };
+
     System& sys_;
+    std::chrono::milliseconds lockWait_{10000};
+    // Files whose lock this action could not have, with why.
+    std::map<std::string, std::string> lockGivenUp_;
+    std::set<std::string> unreadableSaid_;  // files said to be unreadable
+    std::vector<NotSavedLine> notSaved_;    // what this action could not save, and why
 };
 
 // One line of a settings file as it stands in the bytes: the content and the
@@ -110,8 +151,8 @@ struct IniLine {
 inline constexpr size_t kIniMaxLine = 1024;
 
 // Splits file bytes into classified lines; joining text + eol of every line
-// gives back exactly the bytes.
-std::vector<IniLine> ParseIni(const std::string& bytes);
+// gives back exactly the bytes. The vector has room for that many more lines.
+std::vector<IniLine> ParseIni(const std::string& bytes, size_t room = 0);
 
 // The line ending a file uses (that of its first line ending; "\r\n" when it
 // has none).

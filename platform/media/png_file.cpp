@@ -172,6 +172,8 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
         EncodeRows(f, nullptr, pixels, width, height, withAlpha, row.data(), &palette, message);
     const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
     const bool closed = std::fclose(f) == 0;
+    // A picture that is not whole is not left behind.
+    if (!encoded || !flushed || !closed) std::remove(path.c_str());
     if (!encoded) return fail(message[0] ? message : "the PNG encoder failed");
     if (!flushed || !closed) return fail("the data did not reach the disk");
     return true;
@@ -200,7 +202,10 @@ bool WritePngBytes(const std::string& path, const std::vector<uint8_t>& png, std
     const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
     const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
     const bool closed = std::fclose(f) == 0;
-    if (!written || !flushed || !closed) return fail("the data did not reach the disk");
+    if (!written || !flushed || !closed) {
+        std::remove(path.c_str());  // a picture that is not whole is not left behind
+        return fail("the data did not reach the disk");
+    }
     return true;
 }
 

@@ -35,13 +35,14 @@ std::vector<uint8_t> WavHeader(uint16_t channels, uint32_t rate, uint16_t bits,
 }
 
 WavFile::~WavFile() {
-    if (f_) std::fclose(f_);
+    if (f_) Close();
 }
 
 bool WavFile::Open(const std::string& path, uint16_t channels, uint32_t rate, uint16_t bits,
                    uint32_t dataBytes) {
     f_ = std::fopen(path.c_str(), "wb");
     if (!f_) return ok_ = false;
+    path_ = path;
     dataBytes_ = dataBytes;
     std::vector<uint8_t> h = WavHeader(channels, rate, bits, dataBytes);
     ok_ = std::fwrite(h.data(), 1, h.size(), f_) == h.size();
@@ -62,6 +63,8 @@ bool WavFile::Close() {
     if (std::fflush(f_) != 0 || std::ferror(f_)) ok_ = false;
     if (std::fclose(f_) != 0) ok_ = false;
     f_ = nullptr;
+    // A file whose header promises samples it does not hold is not left behind.
+    if (!ok_) std::remove(path_.c_str());
     return ok_;
 }
 

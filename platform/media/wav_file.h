@@ -28,11 +28,13 @@ public:
               uint32_t dataBytes);
     // Appends 16-bit samples, little-endian; false once a write has failed.
     bool Write16(const int16_t* samples, size_t n);
-    // Adds the pad byte an odd data size needs and closes; false when any write failed.
+    // Adds the pad byte an odd data size needs and closes; false when any write failed, and
+    // then the file is removed (a file closed without Close, too, when a write failed).
     bool Close();
 
 private:
     std::FILE* f_ = nullptr;
+    std::string path_;
     bool ok_ = true;
     uint32_t dataBytes_ = 0;
 };

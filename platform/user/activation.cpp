@@ -19,7 +19,7 @@ namespace zp {
 namespace {
 
 void SendActivateApp(UserState& s, bool on) {
-    const std::vector<HWND> tops = s.zorder;
+    const std::vector<HWND> tops = s.wm.zorder;
     for (HWND h : tops) {
         Window* w = s.Find(h);
         if (w && !w->destroying) SendTo(w, WM_ACTIVATEAPP, on ? TRUE : FALSE, 0);
@@ -31,11 +31,11 @@ bool CanActivate(const Window* w) {
 }
 
 void ChangeFocus(UserState& s, HWND to) {
-    const HWND old = s.focus;
+    const HWND old = s.wm.focus;
     if (old == to) return;
-    s.focus = to;
+    s.wm.focus = to;
     if (Window* o = s.Find(old)) SendTo(o, WM_KILLFOCUS, to, 0);
-    if (s.focus != to) return;  // the kill-focus handler moved it elsewhere
+    if (s.wm.focus != to) return;  // the kill-focus handler moved it elsewhere
     if (Window* n = s.Find(to)) SendTo(n, WM_SETFOCUS, old, 0);
 }
 
@@ -47,37 +47,38 @@ void Activate(UserState& s, HWND hwnd, WORD how) {
         if (!hwnd) return;
         BringToTop(s, hwnd);
     }
-    const HWND old = s.active;
+    const HWND old = s.wm.active;
     if (old == hwnd) return;
-    s.active = hwnd;
+    s.wm.active = hwnd;
     if (Window* o = s.Find(old)) {
         const std::string name = o->cls->name;
         if (SendTo(o, WM_NCACTIVATE, FALSE, 0) == 0)
             s.sys.trace().Line("ncactivate refused %s", name.c_str());
         if ((o = s.Find(old)) != nullptr) SendTo(o, WM_ACTIVATE, WA_INACTIVE, MAKELONG(hwnd, 0));
     }
-    if (s.active != hwnd) return;  // a handler activated something else meanwhile
+    if (s.wm.active != hwnd) return;  // a handler activated something else meanwhile
     if (!hwnd) {
         if (old) SendActivateApp(s, false);
-        if (s.focus && !s.active) ChangeFocus(s, 0);
+        if (s.wm.focus && !s.wm.active) ChangeFocus(s, 0);
         return;
     }
     if (!old) SendActivateApp(s, true);
-    if (Window* n = s.Find(hwnd); n && s.active == hwnd) SendTo(n, WM_NCACTIVATE, TRUE, 0);
-    if (Window* n = s.Find(hwnd); n && s.active == hwnd)
+    if (Window* n = s.Find(hwnd); n && s.wm.active == hwnd) SendTo(n, WM_NCACTIVATE, TRUE, 0);
+    if (Window* n = s.Find(hwnd); n && s.wm.active == hwnd)
         SendTo(n, WM_ACTIVATE, how, MAKELONG(old, 0));
     // Keys never go to a window of a deactivated tree.
-    if (s.active == hwnd && s.focus && Sys().user().TopLevelOf(s.focus) != hwnd) ChangeFocus(s, 0);
+    if (s.wm.active == hwnd && s.wm.focus && Sys().user().TopLevelOf(s.wm.focus) != hwnd)
+        ChangeFocus(s, 0);
 }
 
 void ActivateNext(UserState& s, HWND leaving) {
-    if (s.active != leaving) return;
+    if (s.wm.active != leaving) return;
     const Window* l = s.Find(leaving);
     HWND next = 0;
     if (l && l->owner && CanActivate(s.Find(l->owner))) {
         next = l->owner;
     } else {
-        for (HWND h : s.zorder) {
+        for (HWND h : s.wm.zorder) {
             if (h == leaving) continue;
             const Window* w = s.Find(h);
             if (CanActivate(w) && w->owner != leaving) {
@@ -93,11 +94,11 @@ void ActivateNext(UserState& s, HWND leaving) {
 
 using namespace zp;
 
-HWND GetActiveWindow(void) { return US().active; }
+HWND GetActiveWindow(void) { return CurrentUserState().wm.active; }
 
 HWND SetActiveWindow(HWND hWnd) {
-    auto& s = US();
-    const HWND old = s.active;
+    auto& s = CurrentUserState();
+    const HWND old = s.wm.active;
     Window* w = s.Get(hWnd, "SetActiveWindow");
     if (!w) return 0;
     const HWND top = Sys().user().TopLevelOf(hWnd);
@@ -108,8 +109,8 @@ HWND SetActiveWindow(HWND hWnd) {
 }
 
 HWND SetFocus(HWND hWnd) {
-    auto& s = US();
-    const HWND old = s.focus;
+    auto& s = CurrentUserState();
+    const HWND old = s.wm.focus;
     if (hWnd == 0) {
         ChangeFocus(s, 0);
         return old;
@@ -117,7 +118,7 @@ HWND SetFocus(HWND hWnd) {
     Window* w = s.Get(hWnd, "SetFocus");
     if (!w || !w->Enabled() || w->destroying) return 0;
     const HWND top = Sys().user().TopLevelOf(hWnd);
-    if (s.active != top) {
+    if (s.wm.active != top) {
         const Window* t = s.Find(top);
         if (!t || !t->Enabled()) return 0;
         Activate(s, top, WA_ACTIVE);
@@ -127,16 +128,16 @@ HWND SetFocus(HWND hWnd) {
     return old;
 }
 
-HWND GetFocus(void) { return US().focus; }
+HWND GetFocus(void) { return CurrentUserState().wm.focus; }
 
 HWND SetCapture(HWND hWnd) {
-    auto& s = US();
-    const HWND old = s.capture;
+    auto& s = CurrentUserState();
+    const HWND old = s.wm.capture;
     if (!s.Get(hWnd, "SetCapture")) return 0;
-    s.capture = hWnd;
+    s.wm.capture = hWnd;
     return old;
 }
 
-void ReleaseCapture(void) { US().capture = 0; }
+void ReleaseCapture(void) { CurrentUserState().wm.capture = 0; }
 
-HWND GetCapture(void) { return US().capture; }
+HWND GetCapture(void) { return CurrentUserState().wm.capture; }

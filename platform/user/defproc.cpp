@@ -50,7 +50,7 @@ void SysCommandToTop(UserState& s, Window* w, WPARAM cmd) {
 using namespace zp;
 
 LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "DefWindowProc");
     if (!w) return 0;
     switch (msg) {
@@ -67,15 +67,16 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_NCPAINT:
-            if (s.ncPainter) s.ncPainter(hWnd, w->ncActive);
+            if (s.wm.ncPainter) s.wm.ncPainter(hWnd, w->ncActive);
             return 0;
         case WM_NCACTIVATE:
             w->ncActive = wParam != 0;
-            if (s.ncPainter && ReallyVisible(s, w)) s.ncPainter(hWnd, w->ncActive);
+            if (s.wm.ncPainter && ReallyVisible(s, w)) s.wm.ncPainter(hWnd, w->ncActive);
             return TRUE;
         case WM_ACTIVATE:
             if (wParam != WA_INACTIVE && HIWORD(lParam) == 0) {
-                const bool inside = s.focus == hWnd || Sys().user().IsDescendant(hWnd, s.focus);
+                const bool inside =
+                    s.wm.focus == hWnd || Sys().user().IsDescendant(hWnd, s.wm.focus);
                 if (!inside) SetFocus(hWnd);
             }
             return 0;
@@ -125,8 +126,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SETTEXT: {
             const char* text = static_cast<const char*>(FarPtr::Resolve(lParam));
             w->text = text ? text : "";
-            if ((w->style & WS_CAPTION) == WS_CAPTION && s.ncPainter && ReallyVisible(s, w))
-                s.ncPainter(hWnd, w->ncActive);
+            if ((w->style & WS_CAPTION) == WS_CAPTION && s.wm.ncPainter && ReallyVisible(s, w))
+                s.wm.ncPainter(hWnd, w->ncActive);
             return TRUE;
         }
         case WM_GETTEXT: {
@@ -142,7 +143,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_GETDLGCODE:
             return 0;
         case WM_CANCELMODE:
-            if (s.capture == hWnd) s.capture = 0;
+            if (s.wm.capture == hWnd) s.wm.capture = 0;
             return 0;
         default:
             return 0;

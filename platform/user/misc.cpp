@@ -42,8 +42,8 @@ bool User::SystemCommandGrayed(HWND hwnd, UINT cmd) const {
     std::unique_ptr<Menu> def;
     Menu* m = nullptr;
     if (w->sysMenu) {
-        auto it = s.menus.find(w->sysMenu);
-        if (it != s.menus.end()) m = it->second.get();
+        auto it = s.wm.menus.find(w->sysMenu);
+        if (it != s.wm.menus.end()) m = it->second.get();
     }
     if (!m) {
         def = DefaultSystemMenu(*w);
@@ -58,7 +58,7 @@ bool User::SystemCommandGrayed(HWND hwnd, UINT cmd) const {
 using namespace zp;
 
 SHORT GetSystemMetrics(SHORT nIndex) {
-    const auto& s = US();
+    const auto& s = CurrentUserState();
     switch (nIndex) {
         case SM_CXSCREEN:
             return static_cast<SHORT>(s.sys.config().screenWidth);
@@ -86,7 +86,7 @@ SHORT GetSystemMetrics(SHORT nIndex) {
         case SM_CYDOUBLECLK:
             return 4;
         case SM_PENWINDOWS:
-            return static_cast<SHORT>(s.penModule);
+            return static_cast<SHORT>(s.wm.penModule);
         default:
             return 0;
     }
@@ -95,7 +95,7 @@ SHORT GetSystemMetrics(SHORT nIndex) {
 // ---------------------------------------------------------------- rectangles
 BOOL PtInRect(const RECT FAR* lpRect, POINT pt) {
     if (!lpRect) {
-        US().sys.trace().Diag("PtInRect: null rectangle");
+        CurrentUserState().sys.trace().Diag("PtInRect: null rectangle");
         return FALSE;
     }
     return pt.x >= lpRect->left && pt.x < lpRect->right && pt.y >= lpRect->top &&
@@ -104,7 +104,7 @@ BOOL PtInRect(const RECT FAR* lpRect, POINT pt) {
 
 void CopyRect(LPRECT lpDst, const RECT FAR* lpSrc) {
     if (!lpDst || !lpSrc) {
-        US().sys.trace().Diag("CopyRect: null rectangle");
+        CurrentUserState().sys.trace().Diag("CopyRect: null rectangle");
         return;
     }
     *lpDst = *lpSrc;
@@ -112,7 +112,7 @@ void CopyRect(LPRECT lpDst, const RECT FAR* lpSrc) {
 
 void SetRect(LPRECT lpRect, SHORT left, SHORT top, SHORT right, SHORT bottom) {
     if (!lpRect) {
-        US().sys.trace().Diag("SetRect: null rectangle");
+        CurrentUserState().sys.trace().Diag("SetRect: null rectangle");
         return;
     }
     *lpRect = RECT{left, top, right, bottom};
@@ -120,7 +120,7 @@ void SetRect(LPRECT lpRect, SHORT left, SHORT top, SHORT right, SHORT bottom) {
 
 BOOL IsRectEmpty(const RECT FAR* lpRect) {
     if (!lpRect) {
-        US().sys.trace().Diag("IsRectEmpty: null rectangle");
+        CurrentUserState().sys.trace().Diag("IsRectEmpty: null rectangle");
         return TRUE;
     }
     return lpRect->right <= lpRect->left || lpRect->bottom <= lpRect->top;
@@ -128,12 +128,12 @@ BOOL IsRectEmpty(const RECT FAR* lpRect) {
 
 // ---------------------------------------------------------------- system menus
 HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "GetSystemMenu");
     if (!w) return 0;
     if (bRevert) {
         if (w->sysMenu) {
-            s.menus.erase(w->sysMenu);
+            s.wm.menus.erase(w->sysMenu);
             s.sys.handles().Remove(w->sysMenu);
             w->sysMenu = 0;
         }
@@ -147,13 +147,13 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
             s.sys.trace().Diag("GetSystemMenu: no free handle");
             return 0;
         }
-        s.menus.emplace(w->sysMenu, std::move(m));
+        s.wm.menus.emplace(w->sysMenu, std::move(m));
     }
     return w->sysMenu;
 }
 
 BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Menu* m = s.sys.handles().Get<Menu>(hMenu, Kind::Menu);
     if (!m) {
         s.sys.trace().Diag("EnableMenuItem: 0x%04X is not a menu", hMenu);
@@ -169,29 +169,24 @@ BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
 
 // ---------------------------------------------------------------- messages, beep, modules
 UINT RegisterWindowMessage(LPCSTR lpString) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpString || !*lpString) return 0;
     const std::string key = AnsiUpperText(lpString);
-    auto it = s.registeredMessages.find(key);
-    if (it != s.registeredMessages.end()) return it->second;
-    if (s.nextRegisteredMessage == 0) return 0;  // the range 0xC000..0xFFFF is used up
-    const UINT n = s.nextRegisteredMessage;
-    s.nextRegisteredMessage = n == 0xFFFF ? 0 : static_cast<UINT>(n + 1);
-    s.registeredMessages.emplace(key, n);
-    return n;
+    return s.messageNames.Register(key);  // 0 once the range 0xC000..0xFFFF is used up
 }
 
-void MessageBeep(UINT) { US().sys.trace().Line("beep"); }
+void MessageBeep(UINT) { CurrentUserState().sys.trace().Line("beep"); }
 
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!s.sys.handles().IsKind(hModule, Kind::Module) &&
         !s.sys.handles().IsKind(hModule, Kind::Instance)) {
         s.sys.trace().Diag("GetProcAddress: 0x%04X is not a module", hModule);
         return nullptr;
     }
     if (!lpProcName || IS_INTRESOURCE(lpProcName)) return nullptr;  // by ordinal: none known
-    if (s.penModule && hModule == s.penModule && AnsiEqualNoCase(lpProcName, "RegisterPenApp")) {
+    if (s.wm.penModule && hModule == s.wm.penModule &&
+        AnsiEqualNoCase(lpProcName, "RegisterPenApp")) {
         return MakeForeignEntry("RegisterPenApp", [](WORD /*flags*/, WORD reg) -> LONG {
             Sys().trace().Line("pen register %d", reg ? 1 : 0);
             return 0;

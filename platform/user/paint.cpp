@@ -30,7 +30,7 @@ void UncoverBelow(UserState& s, HWND above, const IRect& r) {
     std::vector<IRect> bare{Intersect(r, screen)};
     if (bare.front().Empty()) return;
     bool below = false;
-    for (HWND h : s.zorder) {
+    for (HWND h : s.wm.zorder) {
         if (!below) {
             below = h == above;
             continue;
@@ -40,9 +40,9 @@ void UncoverBelow(UserState& s, HWND above, const IRect& r) {
         InvalidateScreenArea(s, w, r, true, true);
         SubtractAll(bare, w->window);
     }
-    if (s.desktopPainter)
+    if (s.wm.desktopPainter)
         for (const auto& b : bare)
-            if (!b.Empty()) s.desktopPainter(ToRECT(b));
+            if (!b.Empty()) s.wm.desktopPainter(ToRECT(b));
 }
 
 void FlushNcPaint(UserState& s, Window* w) {
@@ -79,10 +79,10 @@ bool User::DcGeometry(HWND hwnd, bool clientArea, POINT* originOnScreen,
         top = p;
         c = p;
     }
-    std::vector<IRect>& rects = s_->dcRects;
+    std::vector<IRect>& rects = s_->wm.dcRects;
     rects.clear();
     if (!r.Empty()) rects.push_back(r);
-    for (HWND h : s.zorder) {
+    for (HWND h : s.wm.zorder) {
         if (h == top->hwnd) break;
         const Window* o = s.Find(h);
         if (o && o->Visible()) SubtractAll(rects, o->window);
@@ -112,11 +112,11 @@ bool User::DcGeometry(HWND hwnd, bool clientArea, POINT* originOnScreen,
 using namespace zp;
 
 void InvalidateRect(HWND hWnd, const RECT FAR* lpRect, BOOL bErase) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (hWnd == 0) {
         // The whole screen: every window repaints.
         const IRect screen{0, 0, s.sys.config().screenWidth, s.sys.config().screenHeight};
-        for (HWND h : s.zorder)
+        for (HWND h : s.wm.zorder)
             if (Window* w = s.Find(h)) InvalidateScreenArea(s, w, screen, bErase != 0, true);
         return;
     }
@@ -129,7 +129,7 @@ void InvalidateRect(HWND hWnd, const RECT FAR* lpRect, BOOL bErase) {
 }
 
 void ValidateRect(HWND hWnd, const RECT FAR* lpRect) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "ValidateRect");
     if (!w) return;
     if (!lpRect) {
@@ -147,7 +147,7 @@ void ValidateRect(HWND hWnd, const RECT FAR* lpRect) {
 }
 
 void UpdateWindow(HWND hWnd) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "UpdateWindow");
     if (!w || !ReallyVisible(s, w)) return;
     FlushNcPaint(s, w);
@@ -166,7 +166,7 @@ HDC User::WindowDC(HWND hwnd, bool clientArea, const char* call) {
                                   {RECT{0, 0, static_cast<SHORT>(gdi.Screen().Width()),
                                         static_cast<SHORT>(gdi.Screen().Height())}});
     POINT origin{0, 0};
-    std::vector<RECT>& clips = s_->dcClips;
+    std::vector<RECT>& clips = s_->wm.dcClips;
     if (!DcGeometry(hwnd, clientArea, &origin, &clips)) {
         s_->sys.trace().Diag("%s: bad window %04X", call, hwnd);
         return 0;
@@ -177,7 +177,7 @@ HDC User::WindowDC(HWND hwnd, bool clientArea, const char* call) {
 HDC GetDC(HWND hWnd) { return Sys().user().WindowDC(hWnd, /*clientArea=*/true, "GetDC"); }
 
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "BeginPaint");
     if (!w) return 0;
     if (!lpPaint) {
@@ -193,9 +193,9 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     w->erase = false;
 
     POINT origin{0, 0};
-    std::vector<RECT>& clips = s.dcClips;
+    std::vector<RECT>& clips = s.wm.dcClips;
     Sys().user().DcGeometry(hWnd, true, &origin, &clips);
-    std::vector<RECT>& clipped = s.dcClipped;
+    std::vector<RECT>& clipped = s.wm.dcClipped;
     clipped.clear();
     for (const auto& c : clips) {
         const IRect i = Intersect(FromRECT(c), upd);
@@ -215,7 +215,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
 }
 
 void EndPaint(HWND hWnd, const PAINTSTRUCT FAR* lpPaint) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpPaint) {
         s.sys.trace().Diag("EndPaint: null paint record");
         return;

@@ -1,10 +1,11 @@
 // procinst.cpp — procedure instances: MakeProcInstance / FreeProcInstance, the two-word call of
 // foreign entries, and the typed calls the other subsystems make through instances.
 //
-// Every instance is a record in a deque (stable addresses); the FARPROC handed out points at
-// the record's thunk. A pointer is only ever looked up, never dereferenced, before it is known
-// to be one of ours, so a stray FARPROC gives a diag instead of undefined behaviour. Freed
-// records stay in place, marked, so a stale instance is recognised as such.
+// Every instance is a record of the ProcTable (proc_table.h) at a stable address; the FARPROC
+// handed out points at the record's thunk. A pointer is only ever looked up, never
+// dereferenced, before it is known to be one of ours, so a stray FARPROC gives a diag instead
+// of undefined behaviour. Freed records stay in place, marked, so a stale instance is
+// recognised as such.
 #include <cinttypes>
 
 #include "user/user_state.h"
@@ -27,11 +28,42 @@ const char* ProcKindName(ProcKind k) {
     return "?";
 }
 
+// ---------------------------------------------------------------- the table
+FARPROC ProcTable::Add(ProcKind kind, ProcFunction fn) {
+    if (records_.size() >= kMaxRecords) return nullptr;
+    ProcRecord& r = records_.emplace_back();
+    r.thunk.wId = static_cast<WORD>(records_.size());
+    r.kind = kind;
+    r.fn = std::move(fn);
+    index_[&r.thunk] = records_.size() - 1;
+    return &r.thunk;
+}
+
+FARPROC ProcTable::Foreign(const std::string& name, std::function<LONG(WORD, WORD)> fn) {
+    auto it = foreign_.find(name);
+    if (it != foreign_.end()) return it->second;
+    FARPROC p = Add(ProcKind::Foreign, std::move(fn));
+    if (p) foreign_[name] = p;
+    return p;
+}
+
+FARPROC ProcTable::BySerial(LPARAM serial) {
+    if (serial <= 0 || static_cast<size_t>(serial) > records_.size()) return nullptr;
+    return &records_[static_cast<size_t>(serial - 1)].thunk;
+}
+
+int ProcTable::LiveCount() const {
+    int n = 0;
+    for (const ProcRecord& r : records_)
+        if (r.live && r.kind != ProcKind::Foreign) ++n;
+    return n;
+}
+
 namespace {
 
 template <class Fn>
 FARPROC Make(ProcKind kind, Fn fn, HINSTANCE inst) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!fn) {
         s.sys.trace().Diag("MakeProcInstance: null procedure");
         return nullptr;
@@ -40,21 +72,14 @@ FARPROC Make(ProcKind kind, Fn fn, HINSTANCE inst) {
         s.sys.trace().Diag("MakeProcInstance: 0x%04X is not an instance", inst);
         return nullptr;
     }
-    if (s.procs.size() >= 0xFFFF) {
-        s.sys.trace().Diag("MakeProcInstance: no more instances");
-        return nullptr;
-    }
-    ProcRecord& r = s.procs.emplace_back();
-    r.thunk.wId = static_cast<WORD>(s.procs.size());
-    r.kind = kind;
-    r.fn.template emplace<Fn>(fn);
-    s.procIndex[&r.thunk] = s.procs.size() - 1;
-    return &r.thunk;
+    FARPROC p = s.procs.Add(kind, ProcFunction(std::in_place_type<Fn>, fn));
+    if (!p) s.sys.trace().Diag("MakeProcInstance: no more instances");
+    return p;
 }
 
 // The live record behind proc when it is of the wanted kind; nullptr with a diag otherwise.
 const ProcRecord* Callable(const tagPROCINSTANCE* proc, ProcKind want, const char* what) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!proc) {
         s.sys.trace().Diag("%s: null procedure instance", what);
         return nullptr;
@@ -102,20 +127,6 @@ LRESULT CallWndProcInstance(FARPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LP
     return std::get<WNDPROC>(r->fn)(hwnd, msg, wParam, lParam);
 }
 
-// Makes (once per name) the FARPROC of an entry of another module, called with two words.
-FARPROC MakeForeignEntry(const std::string& name, std::function<LONG(WORD, WORD)> fn) {
-    auto& s = US();
-    auto it = s.foreignEntries.find(name);
-    if (it != s.foreignEntries.end()) return it->second;
-    ProcRecord& r = s.procs.emplace_back();
-    r.thunk.wId = static_cast<WORD>(s.procs.size());
-    r.kind = ProcKind::Foreign;
-    r.fn = std::move(fn);
-    s.procIndex[&r.thunk] = s.procs.size() - 1;
-    s.foreignEntries[name] = &r.thunk;
-    return &r.thunk;
-}
-
 }  // namespace zp
 
 using namespace zp;
@@ -140,24 +151,23 @@ FARPROC MakeProcInstance(HOOKPROC lpProc, HINSTANCE hInstance) {
 }
 
 void FreeProcInstance(FARPROC lpProc) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpProc) {
         s.sys.trace().Diag("FreeProcInstance: null instance");
         return;
     }
-    auto it = s.procIndex.find(lpProc);
-    if (it == s.procIndex.end()) {
+    const ProcRecord* r = s.procs.Find(lpProc);
+    if (!r) {
         s.sys.trace().Diag("FreeProcInstance: not a procedure instance");
         return;
     }
-    ProcRecord& r = s.procs[it->second];
-    if (r.kind == ProcKind::Foreign) {
-        s.sys.trace().Diag("FreeProcInstance: %u is an entry of another module", r.thunk.wId);
+    if (r->kind == ProcKind::Foreign) {
+        s.sys.trace().Diag("FreeProcInstance: %u is an entry of another module", r->thunk.wId);
         return;
     }
-    if (!r.live) {
-        s.sys.trace().Diag("FreeProcInstance: %u freed twice", r.thunk.wId);
+    if (!r->live) {
+        s.sys.trace().Diag("FreeProcInstance: %u freed twice", r->thunk.wId);
         return;
     }
-    r.live = false;
+    s.procs.MarkFreed(lpProc);
 }

@@ -39,7 +39,7 @@ MSG MakeMsg(const UserState& s, HWND h, UINT m, WPARAM wp, LPARAM lp) {
     msg.wParam = wp;
     msg.lParam = lp;
     msg.time = s.sys.Now();
-    msg.pt = POINT{static_cast<SHORT>(s.cursorX), static_cast<SHORT>(s.cursorY)};
+    msg.pt = POINT{static_cast<SHORT>(s.queue.cursorX), static_cast<SHORT>(s.queue.cursorY)};
     return msg;
 }
 
@@ -50,8 +50,8 @@ bool ForWindow(HWND filter, HWND h) {
 }
 
 void Record(UserState& s, const MSG& m) {
-    s.lastPos = static_cast<DWORD>(MAKELONG(m.pt.x, m.pt.y));
-    s.lastTime = static_cast<LONG>(m.time);
+    s.queue.lastPos = static_cast<DWORD>(MAKELONG(m.pt.x, m.pt.y));
+    s.queue.lastTime = static_cast<LONG>(m.time);
 }
 
 // The first visible window (top-level z-order, parents before children) that has something
@@ -91,14 +91,14 @@ Window* NextPaint(UserState& s, HWND filter) {
     // copying the z-order. Only a non-client paint on the way (which runs a window
     // procedure, and may change the windows) needs the copying walk.
     bool flush = false;
-    for (HWND h : s.zorder)
+    for (HWND h : s.wm.zorder)
         if (const Window* w = s.Find(h))
             if (const Window* p = PeekPaint(s, w, filter, &flush); p || flush) {
                 if (!flush) return const_cast<Window*>(p);
                 break;
             }
     if (!flush) return nullptr;
-    const std::vector<HWND> tops = s.zorder;
+    const std::vector<HWND> tops = s.wm.zorder;
     for (HWND h : tops)
         if (Window* w = s.Find(h))
             if (Window* p = FindPaint(s, w, filter)) return p;
@@ -106,37 +106,22 @@ Window* NextPaint(UserState& s, HWND filter) {
 }
 
 Timer* NextTimer(UserState& s, HWND filter, bool dueOnly) {
-    Timer* best = nullptr;
-    for (auto& t : s.timers) {
-        if (filter && !ForWindow(filter, t.hwnd)) continue;
-        if (dueOnly && t.due > s.sys.Now()) continue;
-        if (!best || t.due < best->due || (t.due == best->due && t.serial < best->serial))
-            best = &t;
-    }
-    return best;
-}
-
-// A periodic timer keeps its cadence: it falls due again one period after it last fell due,
-// not after it was taken, so lateness does not add up over a run. After a stall of several
-// periods the ticks missed are not made up in a burst: as the old platform kept one WM_TIMER
-// waiting at most, the next comes at the first beat still ahead.
-void Rearm(Timer& t, uint32_t now) {
-    const uint32_t late = now - t.due;  // the timer was due, so now >= due
-    t.due += (late / t.period + 1) * t.period;
+    return s.timers.Next([filter](HWND h) { return !filter || ForWindow(filter, h); }, dueOnly,
+                         s.sys.Now());
 }
 
 bool Retrieve(UserState& s, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
     for (;;) {
-        for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
+        for (auto it = s.queue.posted.begin(); it != s.queue.posted.end(); ++it) {
             if (!InRange(it->message, lo, hi) || !ForWindow(filter, it->hwnd)) continue;
             *out = *it;
-            if (remove) s.posted.erase(it);
+            if (remove) s.queue.posted.erase(it);
             Record(s, *out);
             return true;
         }
-        if (s.quit && filter == 0 && InRange(WM_QUIT, lo, hi)) {
-            *out = MakeMsg(s, 0, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0);
-            if (remove) s.quit = false;
+        if (s.queue.quit && filter == 0 && InRange(WM_QUIT, lo, hi)) {
+            *out = MakeMsg(s, 0, WM_QUIT, static_cast<WPARAM>(s.queue.quitCode), 0);
+            if (remove) s.queue.quit = false;
             Record(s, *out);
             return true;
         }
@@ -153,7 +138,7 @@ bool Retrieve(UserState& s, MSG* out, HWND filter, UINT lo, UINT hi, bool remove
         if (Timer* t = NextTimer(s, filter, true)) {
             const LPARAM lp = t->proc ? t->proc->wId : 0;
             *out = MakeMsg(s, t->hwnd, WM_TIMER, static_cast<WPARAM>(t->id), lp);
-            if (remove) Rearm(*t, s.sys.Now());
+            if (remove) t->Rearm(s.sys.Now());
             Record(s, *out);
             return true;
         }
@@ -168,13 +153,13 @@ HWND CheckFilter(UserState& s, HWND h, const char* caller) {
 
 // ---- input
 void SetKey(UserState& s, int vk, bool down) {
-    uint8_t& k = s.keys[static_cast<size_t>(vk & 0xFF)];
+    uint8_t& k = s.queue.keys[static_cast<size_t>(vk & 0xFF)];
     if (down && !(k & 0x80)) k ^= 0x01;
     k = down ? (k | 0x80) : (k & ~0x80);
 }
 
 bool KeyDown(const UserState& s, int vk) {
-    return (s.keys[static_cast<size_t>(vk & 0xFF)] & 0x80) != 0;
+    return (s.queue.keys[static_cast<size_t>(vk & 0xFF)] & 0x80) != 0;
 }
 
 Window* ChildAt(UserState& s, Window* w, int x, int y, LRESULT* hit) {
@@ -196,7 +181,7 @@ Window* ChildAt(UserState& s, Window* w, int x, int y, LRESULT* hit) {
 // The window under a screen point: the topmost visible top-level window containing it, then
 // its deepest visible, enabled child there. A disabled top-level window is returned as such.
 Window* WindowAt(UserState& s, int x, int y, LRESULT* hit) {
-    const std::vector<HWND> tops = s.zorder;
+    const std::vector<HWND> tops = s.wm.zorder;
     for (HWND h : tops) {
         Window* w = s.Find(h);
         if (!w || !w->Visible() || !w->window.Contains(x, y)) continue;
@@ -226,12 +211,12 @@ void MouseInput(UserState& s, UINT msg, int button) {
     const bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
     Window* t = nullptr;
     LRESULT hit = HTCLIENT;
-    if (s.capture) {
-        t = s.Find(s.capture);
-        if (!t) s.capture = 0;
+    if (s.wm.capture) {
+        t = s.Find(s.wm.capture);
+        if (!t) s.wm.capture = 0;
     }
     if (!t) {
-        t = WindowAt(s, s.cursorX, s.cursorY, &hit);
+        t = WindowAt(s, s.queue.cursorX, s.queue.cursorY, &hit);
         if (!t) return;  // over the desktop
         const HWND h = t->hwnd;
         if (!t->Enabled()) {
@@ -241,7 +226,7 @@ void MouseInput(UserState& s, UINT msg, int button) {
         SendTo(t, WM_SETCURSOR, h, MAKELONG(hit, msg));
         if ((t = s.Find(h)) == nullptr) return;
         const HWND top = Sys().user().TopLevelOf(h);
-        if (down && top != s.active) {
+        if (down && top != s.wm.active) {
             const LRESULT r = SendTo(t, WM_MOUSEACTIVATE, top, MAKELONG(hit, msg));
             if (r != kMaNoActivate && r != kMaNoActivateAndEat) {
                 Window* tw = s.Find(top);
@@ -254,24 +239,25 @@ void MouseInput(UserState& s, UINT msg, int button) {
     }
     if (down) {
         const uint32_t now = s.sys.Now();
-        const bool dbl = (t->cls->style & CS_DBLCLKS) && s.lastDownWnd == t->hwnd &&
-                         s.lastDownButton == button && now - s.lastDownTime <= kDoubleClickMs &&
-                         std::abs(s.cursorX - s.lastDownX) * 2 <= kDoubleClickCx &&
-                         std::abs(s.cursorY - s.lastDownY) * 2 <= kDoubleClickCy;
+        const bool dbl = (t->cls->style & CS_DBLCLKS) && s.queue.press.hwnd == t->hwnd &&
+                         s.queue.press.button == button &&
+                         now - s.queue.press.time <= kDoubleClickMs &&
+                         std::abs(s.queue.cursorX - s.queue.press.x) * 2 <= kDoubleClickCx &&
+                         std::abs(s.queue.cursorY - s.queue.press.y) * 2 <= kDoubleClickCy;
         if (dbl) {
             msg = static_cast<UINT>(msg + 2);  // xBUTTONDOWN + 2 is xBUTTONDBLCLK
-            s.lastDownWnd = 0;
-            s.lastDownButton = -1;
+            s.queue.press.hwnd = 0;
+            s.queue.press.button = -1;
         } else {
-            s.lastDownWnd = t->hwnd;
-            s.lastDownButton = button;
-            s.lastDownTime = now;
-            s.lastDownX = s.cursorX;
-            s.lastDownY = s.cursorY;
+            s.queue.press.hwnd = t->hwnd;
+            s.queue.press.button = button;
+            s.queue.press.time = now;
+            s.queue.press.x = s.queue.cursorX;
+            s.queue.press.y = s.queue.cursorY;
         }
     }
-    const int cx = s.cursorX - t->client.left, cy = s.cursorY - t->client.top;
-    s.posted.push_back(MakeMsg(s, t->hwnd, msg, MouseKeys(s), MAKELONG(cx, cy)));
+    const int cx = s.queue.cursorX - t->client.left, cy = s.queue.cursorY - t->client.top;
+    s.queue.posted.push_back(MakeMsg(s, t->hwnd, msg, MouseKeys(s), MAKELONG(cx, cy)));
 }
 
 void KeyInput(UserState& s, const InputEvent& e) {
@@ -281,11 +267,11 @@ void KeyInput(UserState& s, const InputEvent& e) {
     SetKey(s, vk, down);
     const bool alt = KeyDown(s, VK_MENU) || (vk == VK_MENU && !down);
     const bool ctrl = KeyDown(s, VK_CONTROL);
-    HWND target = s.focus;
+    HWND target = s.wm.focus;
     bool sys = (alt && !ctrl) || vk == VK_F10;
     if (!target) {
         // Without a focus the active window gets the keys, as system keys.
-        target = s.active;
+        target = s.wm.active;
         sys = true;
     }
     if (!s.Find(target)) return;
@@ -295,19 +281,19 @@ void KeyInput(UserState& s, const InputEvent& e) {
     if (wasDown) lp |= 1u << 30;
     if (!down) lp |= (1u << 30) | (1u << 31);
     MSG m = MakeMsg(s, target, msg, static_cast<WPARAM>(vk), static_cast<LPARAM>(lp));
-    s.posted.push_back(m);
+    s.queue.posted.push_back(m);
     if (down && e.ch) {
-        s.translations.push_back({m, e.ch});
-        if (s.translations.size() > kTranslationsKept) s.translations.pop_front();
+        s.queue.translations.push_back({m, e.ch});
+        if (s.queue.translations.size() > kTranslationsKept) s.queue.translations.pop_front();
     }
 }
 
 }  // namespace
 
 bool ConvertNextInput(UserState& s) {
-    if (s.input.empty()) return false;
-    const InputEvent e = s.input.front();
-    s.input.pop_front();
+    if (s.queue.input.empty()) return false;
+    const InputEvent e = s.queue.input.front();
+    s.queue.input.pop_front();
     const bool isKey = e.type == InputEvent::Type::KeyDown || e.type == InputEvent::Type::KeyUp;
     // The modifier flags carried by every event keep the key state of Shift, Ctrl and Alt.
     if (!isKey || e.vk != VK_SHIFT) SetKey(s, VK_SHIFT, e.shift);
@@ -318,8 +304,8 @@ bool ConvertNextInput(UserState& s) {
         return true;
     }
     const int w = s.sys.config().screenWidth, h = s.sys.config().screenHeight;
-    s.cursorX = std::clamp<int>(e.x, 0, std::max(0, w - 1));
-    s.cursorY = std::clamp<int>(e.y, 0, std::max(0, h - 1));
+    s.queue.cursorX = std::clamp<int>(e.x, 0, std::max(0, w - 1));
+    s.queue.cursorY = std::clamp<int>(e.y, 0, std::max(0, h - 1));
     static constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
     static constexpr int kVk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
@@ -342,37 +328,33 @@ bool ConvertNextInput(UserState& s) {
     return true;
 }
 
-void KillWindowTimers(UserState& s, HWND h) {
-    std::erase_if(s.timers, [h](const Timer& t) { return t.hwnd == h; });
-}
-
 }  // namespace zp
 
 using namespace zp;
 
 // ---------------------------------------------------------------- sending and posting
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Window* w = US().Get(hWnd, "SendMessage");
+    Window* w = CurrentUserState().Get(hWnd, "SendMessage");
     if (!w) return 0;
     return SendTo(w, msg, wParam, lParam);
 }
 
 BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (hWnd && !s.Get(hWnd, "PostMessage")) return FALSE;
-    s.posted.push_back(MakeMsg(s, hWnd, msg, wParam, lParam));
+    s.queue.posted.push_back(MakeMsg(s, hWnd, msg, wParam, lParam));
     return TRUE;
 }
 
 void PostQuitMessage(SHORT nExitCode) {
-    auto& s = US();
-    s.quit = true;
-    s.quitCode = nExitCode;
+    auto& s = CurrentUserState();
+    s.queue.quit = true;
+    s.queue.quitCode = nExitCode;
 }
 
 // ---------------------------------------------------------------- retrieval
 BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpMsg) {
         s.sys.trace().Diag("GetMessage: null message record");
         return FALSE;
@@ -384,11 +366,12 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
         uint32_t until = UINT32_MAX;
         if (InRange(WM_TIMER, wMsgFilterMin, wMsgFilterMax))
             if (const Timer* t = NextTimer(s, hWnd, false)) until = t->due;
+        s.sys.InputAwaited();
         if (s.sys.HasBackend()) {
             s.sys.backend().Present(s.sys);
             std::vector<InputEvent> events;
             s.sys.backend().Wait(s.sys, until, events);
-            for (const auto& e : events) s.input.push_back(e);
+            for (const auto& e : events) s.queue.input.push_back(e);
         } else if (until != UINT32_MAX) {
             if (until > s.sys.Now()) s.sys.SetNow(until);
         } else {
@@ -399,7 +382,7 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
 }
 
 BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpMsg) {
         s.sys.trace().Diag("PeekMessage: null message record");
         return FALSE;
@@ -411,39 +394,39 @@ BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
 }
 
 BOOL TranslateMessage(const MSG FAR* lpMsg) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpMsg) {
         s.sys.trace().Diag("TranslateMessage: null message record");
         return FALSE;
     }
     if (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN) return FALSE;
-    for (auto it = s.translations.begin(); it != s.translations.end(); ++it) {
+    for (auto it = s.queue.translations.begin(); it != s.queue.translations.end(); ++it) {
         const MSG& m = it->msg;
         if (m.hwnd != lpMsg->hwnd || m.message != lpMsg->message || m.wParam != lpMsg->wParam ||
             m.lParam != lpMsg->lParam || m.time != lpMsg->time)
             continue;
         const uint8_t ch = it->ch;
-        s.translations.erase(it);
+        s.queue.translations.erase(it);
         const UINT charMsg = lpMsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-        s.posted.push_back(MakeMsg(s, lpMsg->hwnd, charMsg, ch, lpMsg->lParam));
+        s.queue.posted.push_back(MakeMsg(s, lpMsg->hwnd, charMsg, ch, lpMsg->lParam));
         return TRUE;
     }
     return FALSE;
 }
 
 LONG DispatchMessage(const MSG FAR* lpMsg) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpMsg) {
         s.sys.trace().Diag("DispatchMessage: null message record");
         return 0;
     }
     if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
         const LPARAM serial = lpMsg->lParam;
-        if (serial <= 0 || static_cast<size_t>(serial) > s.procs.size()) {
+        FARPROC p = s.procs.BySerial(serial);
+        if (!p) {
             s.sys.trace().Diag("DispatchMessage: WM_TIMER names no procedure instance");
             return 0;
         }
-        FARPROC p = &s.procs[static_cast<size_t>(serial - 1)].thunk;
         return CallTimerProc(p, lpMsg->hwnd, WM_TIMER, lpMsg->wParam, s.sys.Now());
     }
     if (!lpMsg->hwnd) return 0;
@@ -462,13 +445,13 @@ LONG DispatchMessage(const MSG FAR* lpMsg) {
     return r;
 }
 
-DWORD GetMessagePos(void) { return US().lastPos; }
-LONG GetMessageTime(void) { return US().lastTime; }
-DWORD GetTickCount(void) { return US().sys.Now(); }
+DWORD GetMessagePos(void) { return CurrentUserState().queue.lastPos; }
+LONG GetMessageTime(void) { return CurrentUserState().queue.lastTime; }
+DWORD GetTickCount(void) { return CurrentUserState().sys.Now(); }
 
 // ---------------------------------------------------------------- timers
 UINT SetTimer(HWND hWnd, UINT nIDEvent, UINT uElapse, FARPROC lpTimerFunc) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (hWnd && !s.Get(hWnd, "SetTimer")) return 0;
     if (uElapse == 0) {
         s.sys.trace().Diag("SetTimer: period 0");
@@ -481,46 +464,23 @@ UINT SetTimer(HWND hWnd, UINT nIDEvent, UINT uElapse, FARPROC lpTimerFunc) {
             return 0;
         }
     }
-    UINT id = nIDEvent;
-    if (!hWnd) {
-        // Timers without a window get an id of the system's choosing.
-        auto used = [&](UINT v) {
-            return std::any_of(s.timers.begin(), s.timers.end(),
-                               [&](const Timer& t) { return t.hwnd == 0 && t.id == v; });
-        };
-        do {
-            id = s.nextTimerId;
-            s.nextTimerId = s.nextTimerId == 0x7FFF ? 1 : s.nextTimerId + 1;
-        } while (used(id));
-    }
-    const uint32_t due = s.sys.Now() + uElapse;
-    auto it = std::find_if(s.timers.begin(), s.timers.end(),
-                           [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; });
-    if (it != s.timers.end()) {
-        it->period = uElapse;
-        it->proc = lpTimerFunc;
-        it->due = due;
-    } else {
-        s.timers.push_back(Timer{hWnd, id, uElapse, lpTimerFunc, due, ++s.timerSerial});
-    }
+    // Timers without a window get an id of the system's choosing.
+    const UINT id = s.timers.Set(hWnd, nIDEvent, uElapse, lpTimerFunc, s.sys.Now());
     s.sys.trace().Line("timer set %u %u", id, uElapse);
     return id ? id : 1;
 }
 
 BOOL KillTimer(HWND hWnd, UINT nIDEvent) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (hWnd && !s.Get(hWnd, "KillTimer")) return FALSE;
-    auto it = std::find_if(s.timers.begin(), s.timers.end(),
-                           [&](const Timer& t) { return t.hwnd == hWnd && t.id == nIDEvent; });
-    if (it == s.timers.end()) return FALSE;
-    s.timers.erase(it);
+    if (!s.timers.Kill(hWnd, nIDEvent)) return FALSE;
     s.sys.trace().Line("timer kill %u", nIDEvent);
     return TRUE;
 }
 
 // ---------------------------------------------------------------- hooks
 FARPROC SetWindowsHook(SHORT nFilterType, FARPROC lpfnHook) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (nFilterType != WH_MSGFILTER) {
         s.sys.trace().Diag("SetWindowsHook: hook type %d is not supported", nFilterType);
         return nullptr;
@@ -530,28 +490,24 @@ FARPROC SetWindowsHook(SHORT nFilterType, FARPROC lpfnHook) {
         s.sys.trace().Diag("SetWindowsHook: not a live hook procedure instance");
         return nullptr;
     }
-    FARPROC prev = s.msgFilterHooks.empty() ? nullptr : s.msgFilterHooks.back();
-    s.msgFilterHooks.push_back(lpfnHook);
+    FARPROC prev = s.hooks.Install(lpfnHook);
     s.sys.trace().Line("hook set");
     return prev;
 }
 
 BOOL UnhookWindowsHook(SHORT nHook, FARPROC lpfnHook) {
-    auto& s = US();
-    auto& chain = s.msgFilterHooks;
-    auto it = std::find(chain.begin(), chain.end(), lpfnHook);
-    if (nHook != WH_MSGFILTER || it == chain.end()) {
+    auto& s = CurrentUserState();
+    if (nHook != WH_MSGFILTER || !s.hooks.Remove(lpfnHook)) {
         s.sys.trace().Diag("UnhookWindowsHook: that hook is not installed");
         return FALSE;
     }
-    chain.erase(it);
     s.sys.trace().Line("hook remove");
     return TRUE;
 }
 
 LONG DefHookProc(SHORT code, WORD wParam, LPMSG lParam, FARPROC FAR* lplpfnNextHook) {
     if (!lplpfnNextHook) {
-        US().sys.trace().Diag("DefHookProc: null chain address");
+        CurrentUserState().sys.trace().Diag("DefHookProc: null chain address");
         return 0;
     }
     if (!*lplpfnNextHook) return 0;
@@ -559,41 +515,41 @@ LONG DefHookProc(SHORT code, WORD wParam, LPMSG lParam, FARPROC FAR* lplpfnNextH
 }
 
 BOOL CallMsgFilter(LPMSG lpMsg, SHORT nCode) {
-    auto& s = US();
-    if (s.msgFilterHooks.empty()) return FALSE;
-    return CallHookProc(s.msgFilterHooks.back(), nCode, 0, lpMsg) != 0 ? TRUE : FALSE;
+    auto& s = CurrentUserState();
+    if (!s.hooks.Head()) return FALSE;
+    return CallHookProc(s.hooks.Head(), nCode, 0, lpMsg) != 0 ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------- cursor and keys
 HCURSOR SetCursor(HCURSOR hCursor) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (hCursor && !s.sys.handles().IsKind(hCursor, Kind::Cursor)) {
         s.sys.trace().Diag("SetCursor: 0x%04X is not a cursor", hCursor);
         return 0;
     }
-    const HCURSOR old = s.cursor;
-    s.cursor = hCursor;
+    const HCURSOR old = s.wm.cursor;
+    s.wm.cursor = hCursor;
     return old;
 }
 
 void GetCursorPos(LPPOINT lpPoint) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpPoint) {
         s.sys.trace().Diag("GetCursorPos: null point");
         return;
     }
-    lpPoint->x = static_cast<SHORT>(s.cursorX);
-    lpPoint->y = static_cast<SHORT>(s.cursorY);
+    lpPoint->x = static_cast<SHORT>(s.queue.cursorX);
+    lpPoint->y = static_cast<SHORT>(s.queue.cursorY);
 }
 
 void SetCursorPos(SHORT x, SHORT y) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const int w = s.sys.config().screenWidth, h = s.sys.config().screenHeight;
-    s.cursorX = std::clamp<int>(x, 0, std::max(0, w - 1));
-    s.cursorY = std::clamp<int>(y, 0, std::max(0, h - 1));
+    s.queue.cursorX = std::clamp<int>(x, 0, std::max(0, w - 1));
+    s.queue.cursorY = std::clamp<int>(y, 0, std::max(0, h - 1));
 }
 
 SHORT GetKeyState(SHORT nVirtKey) {
-    const uint8_t k = US().keys[static_cast<size_t>(nVirtKey & 0xFF)];
+    const uint8_t k = CurrentUserState().queue.keys[static_cast<size_t>(nVirtKey & 0xFF)];
     return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
 }

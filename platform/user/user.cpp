@@ -48,52 +48,46 @@ void UserState::NotAWindow(HWND h, const char* caller) const {
 std::shared_ptr<WindowClass> UserState::FindClass(const std::string& name, HINSTANCE inst) const {
     // The module's own classes come before the system's of the same name.
     std::shared_ptr<WindowClass> sysClass;
-    for (const auto& c : classes) {
+    for (const auto& c : wm.classes) {
         if (!AnsiEqualNoCase(c->name, name)) continue;
         if (!c->system && (inst == 0 || c->hInstance == inst)) return c;
         if (c->system) sysClass = c;
     }
     if (sysClass) return sysClass;
     // A class of another instance of the same module still serves (there is one module).
-    for (const auto& c : classes)
+    for (const auto& c : wm.classes)
         if (AnsiEqualNoCase(c->name, name)) return c;
     return nullptr;
 }
 
-const ProcRecord* UserState::FindProc(const tagPROCINSTANCE* p) const {
-    auto it = procIndex.find(p);
-    return it == procIndex.end() ? nullptr : &procs[it->second];
-}
-
 // ---------------------------------------------------------------- the object
 User::User(System& sys) : s_(std::make_unique<UserState>(sys)) {
-    s_->cursorX = sys.config().screenWidth / 2;
-    s_->cursorY = sys.config().screenHeight / 2;
+    s_->queue.cursorX = sys.config().screenWidth / 2;
+    s_->queue.cursorY = sys.config().screenHeight / 2;
     if (sys.config().penExtensions)
-        s_->penModule = sys.handles().Add(Kind::Module, &s_->penModuleObject);
+        s_->wm.penModule = sys.handles().Add(Kind::Module, &s_->wm.penModuleObject);
 }
 
 User::~User() {
     // No messages at teardown: the module may be gone. Drop every handle we gave out.
     auto& s = *s_;
-    for (auto& [h, w] : s.windows) {
+    for (auto& [h, w] : s.wm.windows) {
         if (w->savedBits) s.sys.gdi().DiscardBits(w->savedBits);
         s.sys.handles().Remove(h);
     }
-    s.windows.clear();
-    for (auto& [h, m] : s.menus) s.sys.handles().Remove(h);
-    s.menus.clear();
-    if (s.penModule) s.sys.handles().Remove(s.penModule);
+    s.wm.windows.clear();
+    for (auto& [h, m] : s.wm.menus) s.sys.handles().Remove(h);
+    s.wm.menus.clear();
+    if (s.wm.penModule) s.sys.handles().Remove(s.wm.penModule);
 }
 
 void User::Hold(Holdings& h) const {
     const auto& s = *s_;
-    h.windows += static_cast<int>(s.windows.size());
-    h.timers += static_cast<int>(s.timers.size());
-    h.hooks += static_cast<int>(s.msgFilterHooks.size());
-    for (const auto& p : s.procs)
-        if (p.live && p.kind != ProcKind::Foreign) ++h.procInstances;
-    for (const auto& c : s.classes)
+    h.windows += static_cast<int>(s.wm.windows.size());
+    h.timers += static_cast<int>(s.timers.Count());
+    h.hooks += static_cast<int>(s.hooks.Count());
+    h.procInstances += s.procs.LiveCount();
+    for (const auto& c : s.wm.classes)
         if (!c->system) ++h.classes;
 }
 
@@ -103,7 +97,7 @@ bool User::RegisterSystemClass(const WNDCLASS& wc) {
         s.sys.trace().Diag("RegisterSystemClass: bad class record");
         return false;
     }
-    for (const auto& c : s.classes)
+    for (const auto& c : s.wm.classes)
         if (c->system && AnsiEqualNoCase(c->name, wc.lpszClassName)) return false;
     auto c = std::make_shared<WindowClass>();
     c->name = wc.lpszClassName;
@@ -115,20 +109,20 @@ bool User::RegisterSystemClass(const WNDCLASS& wc) {
     c->cursor = wc.hCursor;
     c->background = wc.hbrBackground;
     c->system = true;
-    s.classes.push_back(std::move(c));
+    s.wm.classes.push_back(std::move(c));
     return true;
 }
 
 void User::SetNonClientPainter(std::function<void(HWND, bool)> painter) {
-    s_->ncPainter = std::move(painter);
+    s_->wm.ncPainter = std::move(painter);
 }
 
 void User::SetDesktopPainter(std::function<void(const RECT&)> painter) {
-    s_->desktopPainter = std::move(painter);
+    s_->wm.desktopPainter = std::move(painter);
 }
 
 void User::SetHideWatcher(std::function<void(HWND)> watcher) {
-    s_->hideWatcher = std::move(watcher);
+    s_->wm.hideWatcher = std::move(watcher);
 }
 
 bool User::SetExtra(HWND hwnd, std::unique_ptr<WindowExtra> extra) {
@@ -190,7 +184,7 @@ std::string User::ClassName(HWND hwnd) const {
     return w ? w->cls->name : std::string();
 }
 
-HWND User::ActiveWindow() const { return s_->active; }
+HWND User::ActiveWindow() const { return s_->wm.active; }
 
 static bool FindControl(const UserState& s, const Window* w, SHORT id, POINT* pt) {
     for (HWND c : w->children) {
@@ -207,20 +201,20 @@ static bool FindControl(const UserState& s, const Window* w, SHORT id, POINT* pt
 }
 
 bool User::ControlCenter(SHORT id, POINT* screenPt) const {
-    const Window* w = s_->Find(s_->active);
+    const Window* w = s_->Find(s_->wm.active);
     if (!w || !screenPt) return false;
     return FindControl(*s_, w, id, screenPt);
 }
 
 POINT User::CursorPos() const {
-    return POINT{static_cast<SHORT>(s_->cursorX), static_cast<SHORT>(s_->cursorY)};
+    return POINT{static_cast<SHORT>(s_->queue.cursorX), static_cast<SHORT>(s_->queue.cursorY)};
 }
 
-HCURSOR User::CurrentCursor() const { return s_->cursor; }
+HCURSOR User::CurrentCursor() const { return s_->wm.cursor; }
 
-bool User::QuitPosted() const { return s_->quit; }
+bool User::QuitPosted() const { return s_->queue.quit; }
 
-void User::InjectInput(const InputEvent& ev) { s_->input.push_back(ev); }
+void User::InjectInput(const InputEvent& ev) { s_->queue.input.push_back(ev); }
 
 int User::RunUntilIdle() {
     int n = 0;
@@ -228,8 +222,8 @@ int User::RunUntilIdle() {
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
             // Keep the quit for the module's own loop.
-            s_->quit = true;
-            s_->quitCode = static_cast<SHORT>(m.wParam);
+            s_->queue.quit = true;
+            s_->queue.quitCode = static_cast<SHORT>(m.wParam);
             break;
         }
         TranslateMessage(&m);
@@ -242,25 +236,20 @@ int User::RunUntilIdle() {
 // ---------------------------------------------------------------- far pointers
 FarPtr::FarPtr(const void* p) {
     if (!p) return;
-    auto& s = US();
-    token_ = s.nextFarPtr;
-    s.nextFarPtr = s.nextFarPtr >= 0x7FFF0000 ? 0x00010000 : s.nextFarPtr + 1;
-    s.farPtrs[token_] = p;
+    auto& s = CurrentUserState();
+    token_ = s.farPointers.Lend(p);
 }
 
 FarPtr::~FarPtr() {
-    if (token_ && HasSys()) US().farPtrs.erase(token_);
+    if (token_ && HasSys()) CurrentUserState().farPointers.GiveBack(token_);
 }
 
 void* FarPtr::Resolve(LPARAM token) {
     if (token == 0) return nullptr;
-    auto& s = US();
-    auto it = s.farPtrs.find(token);
-    if (it == s.farPtrs.end()) {
-        s.sys.trace().Diag("far pointer 0x%08X is not live", static_cast<unsigned>(token));
-        return nullptr;
-    }
-    return const_cast<void*>(it->second);
+    auto& s = CurrentUserState();
+    const void* p = s.farPointers.Find(token);
+    if (!p) s.sys.trace().Diag("far pointer 0x%08X is not live", static_cast<unsigned>(token));
+    return const_cast<void*>(p);
 }
 
 }  // namespace zp

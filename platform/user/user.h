@@ -1,8 +1,8 @@
 // user.h — the window manager of the emulated system: classes, windows, the message queue,
 // input, timers, hooks, procedure instances, painting, activation, focus and system menus.
 //
-// The USER functions of win16.h (section 7, and the procedure instances of section 3) act on
-// the User object of the current System. This header is what the other subsystems use:
+// The calls of win16/user.h (through win16.h) act on the User object of the current System.
+// This header is what the other subsystems use:
 //   - the dialog manager: system classes, a per-window data slot, the non-client painter,
 //     typed calls through procedure instances, pointer-carrying LPARAMs (FarPtr);
 //   - the dialog manager's frame painter: a DC on a whole window (WindowDC);

@@ -1,7 +1,8 @@
 // user_state.h — the window manager's state and the helpers its source files share.
 //
-// Private to platform/user. Sections: geometry helpers, classes and windows, menus, the queue
-// and input, timers and hooks, procedure instances, the state object, shared operations.
+// Private to platform/user. Sections: geometry helpers, classes and windows, menus, the state
+// object (the window manager's own fields and its parts: the queue and input, timers, hooks,
+// procedure instances, registered messages and far pointers), shared operations.
 #pragma once
 
 #include <algorithm>
@@ -16,8 +17,12 @@
 #include <variant>
 #include <vector>
 
-#include "core/backend.h"
 #include "core/system.h"
+#include "user/hooks.h"
+#include "user/proc_table.h"
+#include "user/queue_state.h"
+#include "user/registries.h"
+#include "user/timers.h"
 #include "user/user.h"
 #include "win16.h"
 
@@ -106,72 +111,16 @@ struct Menu {
     std::vector<MenuItem> items;
 };
 
-// ---------------------------------------------------------------- timers and hooks
-struct Timer {
-    HWND hwnd = 0;
-    UINT id = 0;
-    UINT period = 0;
-    FARPROC proc = nullptr;
-    uint32_t due = 0;
-    uint64_t serial = 0;  // creation order, breaks ties between equally due timers
-};
-
-// ---------------------------------------------------------------- procedure instances
-enum class ProcKind : uint8_t { Wnd, Dlg, Timer, Hook, Foreign };
-const char* ProcKindName(ProcKind k);
-
-struct ProcRecord {
-    tagPROCINSTANCE thunk{};  // what the caller holds a pointer to
-    ProcKind kind = ProcKind::Wnd;
-    std::variant<WNDPROC, DLGPROC, TIMERPROC, HOOKPROC, std::function<LONG(WORD, WORD)>> fn;
-    bool live = true;
-};
-
 // ---------------------------------------------------------------- the state object
-struct KeyTranslation {
-    MSG msg;
-    uint8_t ch;
-};
-
-struct UserState {
-    explicit UserState(System& s) : sys(s) {}
-    System& sys;
-
+// The window manager's own fields: the classes, the window tree and its order, who has the
+// activation, the focus and the capture, the cursor, the menus, and the painters and
+// watchers other layers install.
+struct WindowManagerState {
     std::vector<std::shared_ptr<WindowClass>> classes;
     std::unordered_map<HWND, std::unique_ptr<Window>> windows;
     std::vector<HWND> zorder;  // top-level windows, topmost first
     HWND active = 0, focus = 0, capture = 0;
     HCURSOR cursor = 0;
-    int cursorX = 0, cursorY = 0;
-
-    std::deque<MSG> posted;
-    bool quit = false;
-    int quitCode = 0;
-    std::deque<InputEvent> input;
-    std::array<uint8_t, 256> keys{};  // bit 0x80 down, bit 0x01 toggled
-    std::deque<KeyTranslation> translations;
-    DWORD lastPos = 0;
-    LONG lastTime = 0;
-    // Double-click tracking: the last press.
-    HWND lastDownWnd = 0;
-    int lastDownButton = -1;
-    uint32_t lastDownTime = 0;
-    int lastDownX = 0, lastDownY = 0;
-
-    std::vector<Timer> timers;
-    uint64_t timerSerial = 0;
-    UINT nextTimerId = 1;
-    std::vector<FARPROC> msgFilterHooks;  // installation order; the last is the chain head
-
-    std::deque<ProcRecord> procs;
-    std::unordered_map<const tagPROCINSTANCE*, size_t> procIndex;
-    std::map<std::string, FARPROC> foreignEntries;
-
-    std::map<std::string, UINT> registeredMessages;  // AnsiUpperText of the name
-    UINT nextRegisteredMessage = 0xC000;
-
-    std::unordered_map<LPARAM, const void*> farPtrs;
-    LPARAM nextFarPtr = 0x00010000;
 
     std::unordered_map<HMENU, std::unique_ptr<Menu>> menus;
 
@@ -186,9 +135,23 @@ struct UserState {
     // tick allocates nothing once they have grown. Nothing in between calls out.
     std::vector<IRect> dcRects;
     std::vector<RECT> dcClips, dcClipped;
+};
+
+struct UserState {
+    explicit UserState(System& s) : sys(s) {}
+    System& sys;
+
+    // The parts, each with its own fields; the comment names the code that changes it.
+    WindowManagerState wm;        // the window calls: windows, activation, painting, menus, cursor
+    QueueState queue;             // queue.cpp
+    TimerTable timers;            // queue.cpp
+    HookChain hooks;              // queue.cpp
+    ProcTable procs;              // procinst.cpp
+    MessageNames messageNames;    // misc.cpp
+    FarPointerTable farPointers;  // user.cpp (FarPtr)
 
     // ---- lookups
-    // The handle table holds every live window under its handle (windows owns them).
+    // The handle table holds every live window under its handle (wm.windows owns them).
     Window* Find(HWND h) const { return sys.handles().Get<Window>(h, Kind::Window); }
     // Find with a diag naming the caller when h is not a live window.
     Window* Get(HWND h, const char* caller) const {
@@ -198,11 +161,11 @@ struct UserState {
     }
     void NotAWindow(HWND h, const char* caller) const;
     std::shared_ptr<WindowClass> FindClass(const std::string& name, HINSTANCE inst) const;
-    const ProcRecord* FindProc(const tagPROCINSTANCE* p) const;
+    const ProcRecord* FindProc(const tagPROCINSTANCE* p) const { return procs.Find(p); }
 };
 
 // The current system's window manager state.
-inline UserState& US() { return Sys().user().state(); }
+inline UserState& CurrentUserState() { return Sys().user().state(); }
 
 // ---------------------------------------------------------------- shared operations
 // Calls the window procedure at once (SendMessage without validation messages).
@@ -223,12 +186,12 @@ void UncoverBelow(UserState& s, HWND above, const IRect& r);
 bool SetVisible(UserState& s, Window* w, bool show);
 // Sends WM_NCPAINT now when the non-client area is dirty and the window really visible.
 void FlushNcPaint(UserState& s, Window* w);
-// Kills the timers of a window (at its destruction).
-void KillWindowTimers(UserState& s, HWND h);
 // Converts the next raw input event into messages; false when none is waiting.
 bool ConvertNextInput(UserState& s);
 // The FARPROC of an entry of another module, made once per name, called with two words.
-FARPROC MakeForeignEntry(const std::string& name, std::function<LONG(WORD, WORD)> fn);
+inline FARPROC MakeForeignEntry(const std::string& name, std::function<LONG(WORD, WORD)> fn) {
+    return CurrentUserState().procs.Foreign(name, std::move(fn));
+}
 // Frees saved screen bits without restoring them.
 void DiscardSavedBits(UserState& s, Window* w);
 

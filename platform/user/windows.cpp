@@ -57,7 +57,7 @@ bool InTopmostBand(const UserState& s, const Window* w) {
 void BringToTop(UserState& s, HWND h) {
     Window* w = s.Find(h);
     if (!w || w->IsChild()) return;
-    auto& z = s.zorder;
+    auto& z = s.wm.zorder;
     z.erase(std::remove(z.begin(), z.end(), h), z.end());
     size_t at = 0;
     if (!InTopmostBand(s, w)) {
@@ -102,7 +102,7 @@ std::string ClassKey(LPCSTR name) {
 }  // namespace
 
 BOOL RegisterClass(const WNDCLASS FAR* wc) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!wc || !wc->lpfnWndProc || !wc->lpszClassName ||
         (!IS_INTRESOURCE(wc->lpszClassName) && !*wc->lpszClassName)) {
         s.sys.trace().Diag("RegisterClass: bad class record");
@@ -113,7 +113,7 @@ BOOL RegisterClass(const WNDCLASS FAR* wc) {
         return FALSE;
     }
     const std::string name = ClassKey(wc->lpszClassName);
-    for (const auto& c : s.classes)
+    for (const auto& c : s.wm.classes)
         if (!c->system && AnsiEqualNoCase(c->name, name) && c->hInstance == wc->hInstance)
             return FALSE;
     auto c = std::make_shared<WindowClass>();
@@ -125,22 +125,22 @@ BOOL RegisterClass(const WNDCLASS FAR* wc) {
     c->icon = wc->hIcon;
     c->cursor = wc->hCursor;
     c->background = wc->hbrBackground;
-    s.classes.push_back(std::move(c));
+    s.wm.classes.push_back(std::move(c));
     return TRUE;
 }
 
 BOOL UnregisterClass(LPCSTR lpClassName, HINSTANCE hInstance) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpClassName) {
         s.sys.trace().Diag("UnregisterClass: null name");
         return FALSE;
     }
     const std::string name = ClassKey(lpClassName);
-    for (auto it = s.classes.begin(); it != s.classes.end(); ++it) {
+    for (auto it = s.wm.classes.begin(); it != s.wm.classes.end(); ++it) {
         const auto& c = *it;
         if (c->system || !AnsiEqualNoCase(c->name, name) || c->hInstance != hInstance) continue;
         if (c->windows > 0) return FALSE;  // windows of the class still exist
-        s.classes.erase(it);
+        s.wm.classes.erase(it);
         return TRUE;
     }
     return FALSE;
@@ -150,7 +150,7 @@ BOOL UnregisterClass(LPCSTR lpClassName, HINSTANCE hInstance) {
 HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
                     SHORT x, SHORT y, SHORT nWidth, SHORT nHeight, HWND hWndParent, HMENU hMenu,
                     HINSTANCE hInstance, LPVOID lpParam) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     if (!lpClassName) {
         s.sys.trace().Diag("CreateWindowEx: null class name");
         return 0;
@@ -198,12 +198,12 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
         return 0;
     }
     w->hwnd = h;
-    s.windows.emplace(h, std::move(win));
+    s.wm.windows.emplace(h, std::move(win));
     ++cls->windows;
     if (w->IsChild()) {
         pw->children.push_back(h);
     } else {
-        s.zorder.push_back(h);
+        s.wm.zorder.push_back(h);
         BringToTop(s, h);
         s.sys.trace().Line("window %s %d,%d,%d,%d style=0x%08X exstyle=0x%08X", cls->name.c_str(),
                            w->window.left, w->window.top, w->window.Width(), w->window.Height(),
@@ -286,35 +286,35 @@ void SendNcDestroy(UserState& s, HWND h) {
 }
 
 void FreeTree(UserState& s, HWND h) {
-    auto it = s.windows.find(h);
-    if (it == s.windows.end()) return;
+    auto it = s.wm.windows.find(h);
+    if (it == s.wm.windows.end()) return;
     Window* w = it->second.get();
     const std::vector<HWND> kids = w->children;
     for (HWND c : kids) FreeTree(s, c);
-    KillWindowTimers(s, h);
+    s.timers.KillWindow(h);
     DiscardSavedBits(s, w);
     if (w->sysMenu) {
-        s.menus.erase(w->sysMenu);
+        s.wm.menus.erase(w->sysMenu);
         s.sys.handles().Remove(w->sysMenu);
     }
-    if (s.focus == h) s.focus = 0;
-    if (s.capture == h) s.capture = 0;
-    if (s.active == h) s.active = 0;
-    if (s.lastDownWnd == h) s.lastDownWnd = 0;
+    if (s.wm.focus == h) s.wm.focus = 0;
+    if (s.wm.capture == h) s.wm.capture = 0;
+    if (s.wm.active == h) s.wm.active = 0;
+    s.queue.ForgetWindow(h);
     if (Window* p = s.Find(w->parent)) {
         auto& ch = p->children;
         ch.erase(std::remove(ch.begin(), ch.end(), h), ch.end());
     }
-    s.zorder.erase(std::remove(s.zorder.begin(), s.zorder.end(), h), s.zorder.end());
+    s.wm.zorder.erase(std::remove(s.wm.zorder.begin(), s.wm.zorder.end(), h), s.wm.zorder.end());
     --w->cls->windows;
     s.sys.handles().Remove(h);
-    s.windows.erase(it);
+    s.wm.windows.erase(it);
 }
 
 }  // namespace
 
 BOOL DestroyWindow(HWND hWnd) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "DestroyWindow");
     if (!w) return FALSE;
     if (w->destroying) return TRUE;  // already on its way
@@ -322,7 +322,7 @@ BOOL DestroyWindow(HWND hWnd) {
 
     // Owned windows go first, completely.
     std::vector<HWND> owned;
-    for (HWND z : s.zorder)
+    for (HWND z : s.wm.zorder)
         if (const Window* o = s.Find(z); o && o->owner == hWnd) owned.push_back(z);
     for (HWND o : owned) DestroyWindow(o);
 
@@ -330,9 +330,9 @@ BOOL DestroyWindow(HWND hWnd) {
     // activation passes on before the window hears of its destruction.
     if ((w = s.Find(hWnd)) == nullptr) return TRUE;
     if (w->Visible()) SetVisible(s, w, false);
-    if (s.active == hWnd) ActivateNext(s, hWnd);
-    if (Within(hWnd, s.focus)) s.focus = 0;
-    if (Within(hWnd, s.capture)) s.capture = 0;
+    if (s.wm.active == hWnd) ActivateNext(s, hWnd);
+    if (Within(hWnd, s.wm.focus)) s.wm.focus = 0;
+    if (Within(hWnd, s.wm.capture)) s.wm.capture = 0;
 
     SendDestroy(s, hWnd);
     SendNcDestroy(s, hWnd);
@@ -340,7 +340,7 @@ BOOL DestroyWindow(HWND hWnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hWnd) { return US().Find(hWnd) != nullptr; }
+BOOL IsWindow(HWND hWnd) { return CurrentUserState().Find(hWnd) != nullptr; }
 
 // ---------------------------------------------------------------- showing and moving
 namespace zp {
@@ -357,7 +357,7 @@ bool SetVisible(UserState& s, Window* w, bool show) {
         }
         InvalidateScreenArea(s, w, w->window, true, true);
     } else {
-        if (!w->IsChild() && s.hideWatcher) s.hideWatcher(w->hwnd);
+        if (!w->IsChild() && s.wm.hideWatcher) s.wm.hideWatcher(w->hwnd);
         const IRect r = w->window;
         w->style &= ~static_cast<DWORD>(WS_VISIBLE);
         if (w->IsChild()) {
@@ -383,7 +383,7 @@ void DiscardSavedBits(UserState& s, Window* w) {
 }  // namespace zp
 
 BOOL ShowWindow(HWND hWnd, SHORT nCmdShow) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "ShowWindow");
     if (!w) return FALSE;
     const bool was = w->Visible();
@@ -397,14 +397,14 @@ BOOL ShowWindow(HWND hWnd, SHORT nCmdShow) {
     if (!w->IsChild()) {
         if (show && activate && w->Enabled())
             Activate(s, hWnd, WA_ACTIVE);
-        else if (!show && s.active == hWnd)
+        else if (!show && s.wm.active == hWnd)
             ActivateNext(s, hWnd);
     }
     return was ? TRUE : FALSE;
 }
 
 void MoveWindow(HWND hWnd, SHORT x, SHORT y, SHORT nWidth, SHORT nHeight, BOOL bRepaint) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "MoveWindow");
     if (!w) return;
     const Window* p = w->IsChild() ? s.Find(w->parent) : nullptr;
@@ -453,7 +453,7 @@ void MoveWindow(HWND hWnd, SHORT x, SHORT y, SHORT nWidth, SHORT nHeight, BOOL b
 
 // ---------------------------------------------------------------- enabling
 BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "EnableWindow");
     if (!w) return FALSE;
     const bool wasDisabled = !w->Enabled();
@@ -463,36 +463,36 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
     } else if (!bEnable && !wasDisabled) {
         w->style |= WS_DISABLED;
         // A disabled window keeps neither the focus nor the capture.
-        if (Within(hWnd, s.focus)) SetFocus(0);
-        if (Within(hWnd, s.capture)) s.capture = 0;
+        if (Within(hWnd, s.wm.focus)) SetFocus(0);
+        if (Within(hWnd, s.wm.capture)) s.wm.capture = 0;
         if ((w = s.Find(hWnd)) != nullptr) SendTo(w, WM_ENABLE, FALSE, 0);
     }
     return wasDisabled ? TRUE : FALSE;
 }
 
 BOOL IsWindowEnabled(HWND hWnd) {
-    const Window* w = US().Get(hWnd, "IsWindowEnabled");
+    const Window* w = CurrentUserState().Get(hWnd, "IsWindowEnabled");
     return w && w->Enabled();
 }
 
 BOOL IsWindowVisible(HWND hWnd) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "IsWindowVisible");
     return w && ReallyVisible(s, w);
 }
 
 // ---------------------------------------------------------------- queries and window words
 HWND GetParent(HWND hWnd) {
-    const Window* w = US().Get(hWnd, "GetParent");
+    const Window* w = CurrentUserState().Get(hWnd, "GetParent");
     if (!w) return 0;
     return w->IsChild() ? w->parent : w->owner;
 }
 
 HWND GetWindow(HWND hWnd, UINT uCmd) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "GetWindow");
     if (!w) return 0;
-    const std::vector<HWND>* list = &s.zorder;
+    const std::vector<HWND>* list = &s.wm.zorder;
     if (w->IsChild()) {
         const Window* p = s.Find(w->parent);
         if (!p) return 0;
@@ -528,7 +528,7 @@ static bool ExtraRead(const Window* w, SHORT index, size_t size, DWORD* out) {
 }
 
 WORD GetWindowWord(HWND hWnd, SHORT nIndex) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "GetWindowWord");
     if (!w) return 0;
     switch (nIndex) {
@@ -548,7 +548,7 @@ WORD GetWindowWord(HWND hWnd, SHORT nIndex) {
 }
 
 LONG GetWindowLong(HWND hWnd, SHORT nIndex) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "GetWindowLong");
     if (!w) return 0;
     switch (nIndex) {
@@ -568,14 +568,14 @@ LONG GetWindowLong(HWND hWnd, SHORT nIndex) {
 
 // ---------------------------------------------------------------- texts and coordinates
 void SetWindowText(HWND hWnd, LPCSTR lpString) {
-    Window* w = US().Get(hWnd, "SetWindowText");
+    Window* w = CurrentUserState().Get(hWnd, "SetWindowText");
     if (!w) return;
     FarPtr p(lpString ? lpString : "");
     SendTo(w, WM_SETTEXT, 0, p.lParam());
 }
 
 SHORT GetWindowText(HWND hWnd, LPSTR lpString, SHORT nMaxCount) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     Window* w = s.Get(hWnd, "GetWindowText");
     if (!w) {
         if (lpString && nMaxCount > 0) *lpString = 0;
@@ -587,7 +587,7 @@ SHORT GetWindowText(HWND hWnd, LPSTR lpString, SHORT nMaxCount) {
 }
 
 void GetWindowRect(HWND hWnd, LPRECT lpRect) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "GetWindowRect");
     if (!lpRect) {
         s.sys.trace().Diag("GetWindowRect: null rectangle");
@@ -597,7 +597,7 @@ void GetWindowRect(HWND hWnd, LPRECT lpRect) {
 }
 
 void GetClientRect(HWND hWnd, LPRECT lpRect) {
-    auto& s = US();
+    auto& s = CurrentUserState();
     const Window* w = s.Get(hWnd, "GetClientRect");
     if (!lpRect) {
         s.sys.trace().Diag("GetClientRect: null rectangle");
@@ -607,14 +607,14 @@ void GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 void ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
-    const Window* w = US().Get(hWnd, "ScreenToClient");
+    const Window* w = CurrentUserState().Get(hWnd, "ScreenToClient");
     if (!w || !lpPoint) return;
     lpPoint->x = static_cast<SHORT>(lpPoint->x - w->client.left);
     lpPoint->y = static_cast<SHORT>(lpPoint->y - w->client.top);
 }
 
 void ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-    const Window* w = US().Get(hWnd, "ClientToScreen");
+    const Window* w = CurrentUserState().Get(hWnd, "ClientToScreen");
     if (!w || !lpPoint) return;
     lpPoint->x = static_cast<SHORT>(lpPoint->x + w->client.left);
     lpPoint->y = static_cast<SHORT>(lpPoint->y + w->client.top);
@@ -622,7 +622,7 @@ void ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
 
 LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!lpPrevWndFunc) {
-        US().sys.trace().Diag("CallWindowProc: null procedure");
+        CurrentUserState().sys.trace().Diag("CallWindowProc: null procedure");
         return 0;
     }
     return lpPrevWndFunc(hWnd, msg, wParam, lParam);

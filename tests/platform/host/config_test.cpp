@@ -38,12 +38,15 @@ TEST(HostConfig, SettingsDirectoryChoice) {
         {"empty counts as unset",
          {{"ZANDREL_SETTINGS_DIR", ""}, {"HOME", "/h"}},
          "/h/.config/zandrel"},
-        {"nothing: current directory", {}, ""},
+        {"relative HOME ignored", {{"HOME", "rel"}}, ""},
+        {"nothing: no folder", {}, ""},
     };
     for (const auto& c : cases) {
         auto r = ParseEnvironment(c.env);
         ASSERT_TRUE(r.ok) << c.what;
         EXPECT_EQ(r.setup.config.settingsDir, c.dir) << c.what;
+        // A run without a folder is refused (it would use the current one).
+        EXPECT_EQ(zp::NoSettingsFolder(c.env).has_value(), c.dir[0] == '\0') << c.what;
     }
 }
 

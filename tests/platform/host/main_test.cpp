@@ -1,6 +1,9 @@
 // main_test.cpp — the program itself: settings and scripts refused before the
 // run, and the command line made from the arguments.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +46,10 @@ Outcome RunProgram(const std::string& env, const std::string& args) {
     return o;
 }
 
+const char kNoSettingsFolder[] =
+    "zandrel: no folder for the settings: HOME is not set (or not an absolute path); set HOME, "
+    "an absolute XDG_CONFIG_HOME or ZANDREL_SETTINGS_DIR\n";
+
 TEST(HostMain, RefusesBadSettingsWithExitCode2) {
     struct Case {
         const char* env;
@@ -67,12 +74,22 @@ TEST(HostMain, RefusesBadSettingsWithExitCode2) {
          "exist\n"},
         {"ZANDREL_SCRIPT=/no/such/script.txt",
          "zandrel: script /no/such/script.txt: cannot read it\n"},
+        // Without a folder for the settings they would land in the current folder.
+        {"HOME=", kNoSettingsFolder},
+        {"HOME=relative/home", kNoSettingsFolder},
+        {"HOME= XDG_CONFIG_HOME=relative/config", kNoSettingsFolder},
     };
     for (const auto& c : cases) {
         Outcome o = RunProgram(c.env, "/s");
         EXPECT_EQ(o.code, 2) << c.env;
         EXPECT_EQ(o.err, c.message) << c.env;
         EXPECT_EQ(o.out, "") << c.env;
+    }
+    // Any one of the three is enough.
+    for (const char* env : {"HOME= XDG_CONFIG_HOME=/nonexistent/config",
+                            "HOME= ZANDREL_SETTINGS_DIR=relative/settings"}) {
+        Outcome o = RunProgram(std::string("ZANDREL_SECONDS=0 ") + env, "/s");
+        EXPECT_EQ(o.code, 0) << env << ": " << o.err;
     }
 }
 
@@ -153,6 +170,56 @@ TEST(HostMain, UnwritableRecordingSoundOrTraceEndsTheRunWithExitCode2) {
                             "/s");
     EXPECT_EQ(ok.code, 0) << ok.err;
     EXPECT_EQ(ok.err, "");
+    std::filesystem::remove_all(dir);
+}
+
+// On a full disk (here: a limit on the size of every file the program writes) a recording
+// that could not be written whole is removed, and the run still ends with exit code 2.
+TEST(HostMain, RecordingThatFailsIsRemoved) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("zandrel-main-partial-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const struct {
+        const char* variable;
+        const char* file;
+        rlim_t limit;  // smaller than the file would be
+    } cases[] = {
+        {"ZANDREL_RECORD", "end.png", 4096},
+        {"ZANDREL_RECORD", "run.gif", 4096},
+        {"ZANDREL_AUDIO", "heard.wav", 4096},
+        {"ZANDREL_TRACE", "trace.txt", 64},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir / c.file).string(), err = (dir / "err").string();
+        const std::string vars[] = {"HOME=" + dir.string(), "ZANDREL_SECONDS=2",
+                                    "ZANDREL_SETTINGS_DIR=" + dir.string(),
+                                    std::string(c.variable) + "=" + path};
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int nullFd = ::open("/dev/null", O_WRONLY);
+            ::dup2(nullFd, 1);
+            ::dup2(errFd, 2);
+            // Writes past the limit fail (EFBIG) instead of killing the program (SIGXFSZ).
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small {};
+            small.rlim_cur = small.rlim_max = c.limit;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            char* env[] = {const_cast<char*>(vars[0].c_str()), const_cast<char*>(vars[1].c_str()),
+                           const_cast<char*>(vars[2].c_str()), const_cast<char*>(vars[3].c_str()),
+                           nullptr};
+            char arg[] = "/s";
+            char* argv[] = {const_cast<char*>(ZANDREL_BINARY), arg, nullptr};
+            ::execve(ZANDREL_BINARY, argv, env);
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.file << ": " << status;
+        EXPECT_NE(Slurp(err).find("zandrel: "), std::string::npos) << c.file;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.file << " left behind";
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "host/drawn_area.h"
+#include "host/gif_coder.h"
 #include "host/gif_recorder.h"
 #include "support/fixture.h"
 #include "win16.h"
@@ -436,7 +438,7 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
     // a moment, or one follows within the same hundredth of a second.
     const int w = 96, h = 40, pw = 12, ph = 8, ticks = 600;
     zp::Framebuffer& fb = sys().gdi().Screen();
-    const int watch = fb.WatchDirty();
+    zp::DrawnAreaWatcher& watch = zp::WatchHowDrawn(fb);
     HDC screen = GetDC(0);
     HDC mem = CreateCompatibleDC(screen);
     HBITMAP right = CreateCompatibleBitmap(screen, pw, ph),
@@ -462,7 +464,7 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
     uint32_t ms = 0;
     auto offer = [&] {
         zp::DrawnArea how;
-        const RECT d = fb.TakeDirtyRect(watch, how);
+        const RECT d = watch.Take(how);
         words.clear();
         how.DescribeInto(d, words);
         const zp::PixelRect r{d.left, d.top, d.right, d.bottom};

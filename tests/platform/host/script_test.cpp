@@ -103,6 +103,13 @@ TEST(HostScript, RefusedLinesGiveTheirNumber) {
         {"type", 1, "type needs the text to type"},
         {"type ", 1, "type needs the text to type"},
         {"type caf\xE9", 1, "type: character 4 of the text has no key (printable ASCII only)"},
+        // A mistyped type line may hold a password: it is not repeated, nor lower-cased.
+        {"typeSECRETPW", 1,
+         "unknown event: the line begins with \"type\" but has no blank after it (its text "
+         "is not shown)"},
+        {"  TYPE:Hunter2", 1,
+         "unknown event: the line begins with \"type\" but has no blank after it (its text "
+         "is not shown)"},
         {"click-item", 1, "click-item needs a control id, -32768 to 65535"},
         {"click-item 65536", 1, "click-item needs a control id, -32768 to 65535"},
     };

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# 40-desktop.sh — the live face on a real X server: `cmake --install` into a scratch prefix,
+# 45-desktop.sh — the live face on a real X server: `cmake --install` into a scratch prefix,
 # then tests/desktop/desktop_test.py under Xvfb with real pointer and keys (xdotool), grabs
 # checked by a second client (python3-xlib), and the installed program run by the real
 # XScreenSaver daemon as a test user (the daemon starts no hacks as root).

@@ -1,0 +1,84 @@
+// save_bits.cpp — the screen pixels kept under a window of a class with CS_SAVEBITS, and
+// put back when it goes.
+#include <algorithm>
+#include <cstring>
+
+#include "gdi/gdi.h"
+#include "gdi/gdi_internal.h"
+
+namespace zp {
+
+int Gdi::SaveBits(const RECT& r) {
+    int l = std::max<int>(r.left, 0), t = std::max<int>(r.top, 0);
+    int rr = std::min<int>(r.right, screen_->Width()),
+        b = std::min<int>(r.bottom, screen_->Height());
+    if (rr < l) rr = l;
+    if (b < t) b = t;
+    const RECT rect{static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(rr),
+                    static_cast<SHORT>(b)};
+    const int id = state_->nextSaveId++;
+    // The same rectangle of a screen that has not changed since it was saved last (a window
+    // shown over the desktop just kept) shares those pixels.
+    if (auto last = state_->lastSaved.lock();
+        last && last->version == screen_->Version() && last->rect.left == rect.left &&
+        last->rect.top == rect.top && last->rect.right == rect.right &&
+        last->rect.bottom == rect.bottom) {
+        state_->saved.emplace(id, std::move(last));
+        return id;
+    }
+    auto s = std::make_shared<SavedPixels>();
+    s->rect = rect;
+    s->version = screen_->Version();
+    const size_t w = static_cast<size_t>(rr - l), bytes = w * sizeof(uint32_t);
+    const uint32_t* from = screen_->Pixels();
+    auto row = [&](int y) { return from + static_cast<size_t>(y) * screen_->Width() + l; };
+    // One pass finds the distinct rows, a second copies them into storage taken at its size.
+    s->rowAt.resize(static_cast<size_t>(b - t));
+    uint32_t distinct = 0;
+    for (int y = t; y < b; ++y) {
+        if (y == t || std::memcmp(row(y), row(y - 1), bytes) != 0) ++distinct;
+        s->rowAt[static_cast<size_t>(y - t)] = distinct - 1;
+    }
+    s->rows = PixelBlock(distinct * w, PixelBlock::Start::Overwrite);
+    // A window without width saves no pixels (and rows has no data to copy into).
+    if (bytes)
+        for (int y = t; y < b; ++y) {
+            const size_t k = static_cast<size_t>(y - t);
+            if (k == 0 || s->rowAt[k] != s->rowAt[k - 1])
+                std::memcpy(s->rows.data() + s->rowAt[k] * w, row(y), bytes);
+        }
+    state_->lastSaved = s;
+    state_->saved.emplace(id, std::move(s));
+    return id;
+}
+
+bool Gdi::PutBackBits(int id, const RECT& r) {
+    auto it = state_->saved.find(id);
+    if (it == state_->saved.end()) return false;
+    const SavedPixels& s = *it->second;
+    const int l = std::max<int>(r.left, s.rect.left), t = std::max<int>(r.top, s.rect.top);
+    const int rr = std::min<int>(r.right, s.rect.right), b = std::min<int>(r.bottom, s.rect.bottom);
+    if (rr <= l || b <= t) return true;
+    // The saved pixels came from this screen, so they are stored values already.
+    const size_t w = static_cast<size_t>(s.rect.right - s.rect.left);
+    uint32_t* to = screen_->surface().MutablePixels();
+    for (int y = t; y < b; ++y)
+        std::memcpy(
+            to + static_cast<size_t>(y) * screen_->Width() + l,
+            s.rows.data() + s.rowAt[static_cast<size_t>(y - s.rect.top)] * w + (l - s.rect.left),
+            static_cast<size_t>(rr - l) * sizeof(uint32_t));
+    screen_->MarkDirty(l, t, rr, b);
+    return true;
+}
+
+bool Gdi::RestoreBits(int id) {
+    auto it = state_->saved.find(id);
+    if (it == state_->saved.end()) return false;
+    PutBackBits(id, it->second->rect);
+    state_->saved.erase(it);
+    return true;
+}
+
+void Gdi::DiscardBits(int id) { state_->saved.erase(id); }
+
+}  // namespace zp

@@ -1,0 +1,79 @@
+// gif_coder.h — the recording's palette, a frame of the recording, and the coder that turns a
+// frame's pixels into the bytes of a GIF image (giflib).
+#pragma once
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/pixel_block.h"
+
+namespace zp {
+
+// The fixed palette of recordings: the 16 standard colours, a 6×6×6 colour
+// cube and 24 greys. NearestColour maps any colour to its closest entry.
+const std::vector<uint32_t>& RecordingPalette();
+uint8_t NearestColour(uint32_t rgb);
+
+// A frame's pixels and, once coded, its bytes. Made by the frame cache, coded by the
+// coder of whoever writes it (the file writer's thread, or the recorder itself).
+struct GifFrame {
+    int width = 0, height = 0;
+    PixelBlock pixels;          // width x height, never changed once made
+    std::vector<uint8_t> data;  // its code size, LZW sub-blocks and terminator; empty: not coded
+};
+
+// The size of an image descriptor, which each writing of a frame puts with its own place.
+inline constexpr size_t kGifImageDescBytes = 10;
+
+// A giflib encoder whose bytes go to out (user is its UserData), the screen already described
+// to it: the recording's size and palette. ok says whether that went through; null when giflib
+// could not start one.
+GifFileType* OpenGifEncoder(void* user, OutputFunc out, int width, int height, bool* ok);
+
+// The encoder of frames: the screen's palette and size, as the file's own encoder has them, so
+// that an image's bytes are the same as that encoder would make.
+class GifFrameCoder {
+public:
+    // The screen descriptor's bytes go nowhere (no sink yet): they are the file encoder's.
+    GifFrameCoder(int width, int height)
+        : gif_(OpenGifEncoder(this, &GifFrameCoder::Out, width, height, &ok_)),
+          row_(static_cast<size_t>(std::max(width, 0))),
+          colours_(kColourSlots) {}
+    ~GifFrameCoder() {
+        if (gif_) EGifCloseFile(gif_, nullptr);
+    }
+    GifFrameCoder(const GifFrameCoder&) = delete;
+    GifFrameCoder& operator=(const GifFrameCoder&) = delete;
+
+    // Codes f's pixels into f.data; false when the encoder failed.
+    bool Code(GifFrame& f);
+
+private:
+    static int Out(GifFileType* gif, const GifByteType* bytes, int n);
+    uint8_t Map(uint32_t rgb);  // the palette entry of a colour
+
+    // Before gif_: opening the encoder sets ok_ and writes through Out, which reads sink_.
+    bool ok_ = false;
+    std::vector<uint8_t>* sink_ = nullptr;
+    GifFileType* gif_ = nullptr;
+    std::vector<uint8_t> row_;  // one row in palette entries
+    // Colours seen and their palette entries, in a table addressed by the colour itself
+    // (the screen shows a few hundred colours at most, each finds its own slot).
+    static constexpr int kColourBits = 16;
+    static constexpr size_t kColourSlots = size_t{1} << kColourBits;
+    struct ColourSlot {
+        uint32_t rgb = 0;
+        uint8_t index = 0;
+        bool used = false;
+    };
+    std::vector<ColourSlot> colours_;
+    uint32_t lastRgb_ = 0;
+    uint8_t lastIndex_ = 0;
+    bool haveLast_ = false;
+};
+
+}  // namespace zp

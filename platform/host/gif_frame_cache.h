@@ -1,0 +1,82 @@
+// gif_frame_cache.h — the frames a recording has met before, so that a frame of the same pixels
+// is written again from the bytes coded the first time.
+//
+// Within a pass of the saver the changed rectangle (the picture and the white strip it left)
+// holds the same pixels tick after tick at another place, and each pass repeats the last one's
+// way in and out: such a frame is written from the bytes coded the first time, under a
+// descriptor of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "host/gif_coder.h"
+#include "host/pixel_rect.h"
+
+namespace zp {
+
+class GifFrameCache {
+public:
+    // A frame met before, known by its place in the cache (an int, -1 for none).
+    struct Entry {
+        int width = 0, height = 0;
+        std::shared_ptr<GifFrame> frame;  // its pixels, width x height (none: a free place)
+        bool written = false;             // written before: later writings reuse its bytes
+        uint64_t pixelsHash = 0;
+        std::vector<uint64_t> words;  // the words it was offered under, if any
+        uint64_t wordsHash = 0;
+        int nextByWords = -1;   // the area offered with words after it, the last time
+        int next = -1;          // the frame that followed it the last time it was written
+        uint64_t lastUsed = 0;  // when it was last written (for eviction)
+        bool unkept = false;    // too big to keep: written once, then forgotten
+    };
+
+    // screenWidth: the pixels a row of the screens given below. budgetBytes bounds the pixels
+    // kept (0: none kept, every frame is an entry of its own and coded afresh).
+    GifFrameCache(int screenWidth, size_t budgetBytes);
+
+    bool KeepsFrames() const { return budget_ > 0; }
+    Entry& at(int e) { return entries_[static_cast<size_t>(e)]; }
+    const Entry& at(int e) const { return entries_[static_cast<size_t>(e)]; }
+
+    // The entry holding the pixels of r on screen, made if there is none: the frame written
+    // after the last one written is tried first, then that one again (the middle of a pass),
+    // then any frame of the same pixels.
+    int FindOrAdd(const uint32_t* screen, const PixelRect& r);
+    // A new entry holding the pixels of r on screen.
+    int Add(const uint32_t* screen, const PixelRect& r);
+    // The entry made for the words (of an area the size of r), hint first; -1 when none.
+    int FindMadeFor(std::span<const uint64_t> words, const PixelRect& r, int hint) const;
+    // A new entry holding the pixels of r on screen, found from now on by the words.
+    int AddMadeFor(std::span<const uint64_t> words, const uint32_t* screen, const PixelRect& r);
+    // Lets go of an entry (the writer may hold its frame a little longer).
+    void Forget(int e);
+    // Notes that entry e was written now; true when it had been written before (its bytes
+    // are reused). Then keeps within the budget, sparing e and inUse.
+    bool NoteWritten(int e, int inUse);
+
+private:
+    static bool MadeFor(const Entry& c, std::span<const uint64_t> words, const PixelRect& r);
+    bool HoldsPixels(int e, const uint32_t* screen, const PixelRect& r) const;
+    uint64_t PixelsHash(const uint32_t* screen, const PixelRect& r) const;
+    bool TooBigToKeep(const PixelRect& r) const;
+    int AddUnkept(const uint32_t* screen, const PixelRect& r);
+    std::shared_ptr<GifFrame> NewFrame(const uint32_t* screen, const PixelRect& r) const;
+    int NewPlace();
+    void KeepWithinBudget(int keep, int inUse);
+
+    int screenWidth_;
+    std::vector<Entry> entries_;
+    std::vector<int> freePlaces_;
+    std::unordered_multimap<uint64_t, int> byPixels_;  // by the hash of their pixels
+    std::unordered_multimap<uint64_t, int> byWords_;   // by the hash of their words
+    size_t budget_ = 0, keptBytes_ = 0;
+    int lastWritten_ = -1;
+    uint64_t writes_ = 0;  // frames written so far: the clock of lastUsed
+};
+
+}  // namespace zp
