@@ -2,7 +2,8 @@
 """live_bench.py — what a live saver costs on a 1920x1080 X display (Xvfb), beside two peers
 measured in the same run: a plain Xlib program doing the saver's visible work (every 50 ms it
 puts the 150x68 picture and fills the strip it leaves, after a first frame of the desktop it
-starts over, as the saver's), and that program's floor (its window open, a 50 ms sleep loop,
+starts over, as the saver's; and it opens the locale's input method, as the saver must to read
+a password typed on the user's layout), and that program's floor (its window open, a 50 ms sleep loop,
 nothing drawn). Each figure is measured from outside the process
 and printed beside the peer's, with its ratio and target:
 

@@ -7,9 +7,11 @@
 // over as its first frame: the picture file given (read with libpng, as the saver reads it),
 // or else what the screen shows under the window (read from the root window, that part
 // only). Then every 50 ms it puts a 150x68 picture one step on and fills the strip it leaves
-// white, as the saver's tick does at its default speed. With --floor it opens the same window
-// and sleeps 50 ms a turn, drawing nothing: the cost of a process that merely waits on a
-// display. SIGTERM ends it with exit code 0.
+// white, as the saver's tick does at its default speed. Like the saver, which reads a typed
+// password on the user's keyboard layout, it opens the locale's input method for its window.
+// With --floor it opens the same window and sleeps 50 ms a turn, drawing nothing and reading
+// no keys: the cost of a process that merely waits on a display. SIGTERM ends it with exit
+// code 0.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +134,17 @@ int main(int argc, char** argv) {
         dpy, RootWindow(dpy, screen), wx, wy, static_cast<unsigned>(ww), static_cast<unsigned>(wh),
         0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attrs);
     XStoreName(dpy, win, "zandrel_xlib_peer");
+    // Typed text as the user's layout and input method make it (the saver's password).
+    XIM im = nullptr;
+    XIC ic = nullptr;
+    if (!floor) {
+        std::setlocale(LC_ALL, "");
+        XSetLocaleModifiers("");
+        im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+        if (im)
+            ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                           win, XNFocusWindow, win, nullptr);
+    }
     XMapWindow(dpy, win);
     const GC gc = XCreateGC(dpy, win, 0, nullptr);
 
@@ -178,6 +192,8 @@ int main(int argc, char** argv) {
         if (desktop) wholeImage->data = nullptr;
         XDestroyImage(wholeImage);
     }
+    if (ic) XDestroyIC(ic);
+    if (im) XCloseIM(im);
     XFreeGC(dpy, gc);
     XDestroyWindow(dpy, win);
     XCloseDisplay(dpy);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 namespace zp {
@@ -41,9 +40,8 @@ auto Quietly(F f) {
 }  // namespace
 
 LiveAudio::~LiveAudio() {
-    if (opening_.valid()) {
-        const Opened o = opening_.get();
-        audioUp_ = audioUp_ || o.up;
+    if (openThread_) {
+        const Opened o = TakeOpening();
         if (o.device) SDL_CloseAudioDevice(o.device);
     }
     Close();
@@ -80,13 +78,37 @@ LiveAudio::Opened LiveAudio::OpenDevice(LiveMixer* mixer, bool firstTime) {
     return o;
 }
 
+int LiveAudio::OpenOnThread(void* opening) {
+    auto* o = static_cast<Opening*>(opening);
+    o->result = OpenDevice(o->mixer, o->firstTime);
+    o->done.store(true);
+    return 0;
+}
+
+LiveAudio::Opened LiveAudio::TakeOpening() {
+    SDL_WaitThread(openThread_, nullptr);
+    openThread_ = nullptr;
+    Opened o = opening_->result;
+    opening_.reset();
+    audioUp_ = audioUp_ || o.up;
+    return o;
+}
+
 void LiveAudio::Play(const SoundPlayer::Segment& s, uint32_t nowMs) {
     wanted_ = s;
     if (missing_) return;
     if (device_) {
         StartMixer(nowMs);
-    } else if (!opening_.valid()) {
-        opening_ = std::async(std::launch::async, OpenDevice, &mixer_, !audioUp_);
+    } else if (!openThread_) {
+        opening_ = std::make_unique<Opening>();
+        opening_->mixer = &mixer_;
+        opening_->firstTime = !audioUp_;
+        openThread_ = SDL_CreateThread(OpenOnThread, "zandrel-sound", opening_.get());
+        if (!openThread_) {
+            opening_.reset();
+            missing_ = true;
+            err_ << "zandrel: no sound device (" << SDL_GetError() << "); playing silently\n";
+        }
     }
 }
 
@@ -96,10 +118,8 @@ void LiveAudio::Stop() {
 }
 
 void LiveAudio::Poll(uint32_t nowMs) {
-    if (opening_.valid() &&
-        opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        const Opened o = opening_.get();
-        audioUp_ = audioUp_ || o.up;
+    if (openThread_ && opening_->done.load()) {
+        const Opened o = TakeOpening();
         if (!o.device) {
             missing_ = true;
             err_ << "zandrel: no sound device (" << o.trouble << "); playing silently\n";

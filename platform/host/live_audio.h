@@ -12,13 +12,16 @@
 // device's own thread under the device's lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <future>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "host/live_mixer.h"
 #include "sound/sound.h"
+
+struct SDL_Thread;
 
 namespace zp {
 
@@ -43,7 +46,7 @@ public:
     void Poll(uint32_t nowMs);
 
     // True while the device is open (or being opened).
-    bool DeviceOpen() const { return device_ != 0 || opening_.valid(); }
+    bool DeviceOpen() const { return device_ != 0 || openThread_ != nullptr; }
     // True once the device is known to be missing: nothing is opened again.
     bool Missing() const { return missing_; }
 
@@ -53,7 +56,18 @@ private:
         bool up = false;      // SDL's audio subsystem was started by this opening
         std::string trouble;  // why there is no device
     };
+    // An opening under way, on an SDL thread (SDL gives back what it keeps for its own
+    // threads when they end, its error text among it).
+    struct Opening {
+        LiveMixer* mixer = nullptr;
+        bool firstTime = false;
+        Opened result;
+        std::atomic<bool> done{false};
+    };
     static Opened OpenDevice(LiveMixer* mixer, bool firstTime);
+    static int OpenOnThread(void* opening);
+    // Waits for the opening under way and takes what it found.
+    Opened TakeOpening();
     void Close();
     void StartMixer(uint32_t nowMs);
 
@@ -62,7 +76,8 @@ private:
     uint32_t device_ = 0;
     bool audioUp_ = false;  // SDL's audio subsystem was started (once, by the first opening)
     bool missing_ = false;
-    std::future<Opened> opening_;
+    std::unique_ptr<Opening> opening_;
+    SDL_Thread* openThread_ = nullptr;
     SoundPlayer::Segment wanted_;  // what should play; no samples: nothing
 };
 
