@@ -67,6 +67,11 @@ def stop(proc):
         return proc.wait()
 
 
+def ended_well(code):
+    """After SIGTERM: exit code 0, or ended by the signal itself (after a clean end)."""
+    return code in (0, -signal.SIGTERM)
+
+
 def launch(argv, env):
     return subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
@@ -243,8 +248,9 @@ def main():
                         f"after {flat_at:g} s", TARGET_FLAT)
             for name, r in (("floor", floor), ("peer", pf), ("zandrel (device)", zd),
                             ("zandrel (none)", zn)):
-                if r["code"] != 0:
-                    print(f"  {name} exited {r['code']} after SIGTERM (expected 0)")
+                if not ended_well(r["code"]):
+                    print(f"  {name} exited {r['code']} after SIGTERM (expected 0, or the "
+                          f"signal itself after a clean end)")
                     table.failed += 1
 
             table.section(f"a {WIN_W}x{WIN_H} window over the real desktop: peak RSS")
@@ -269,8 +275,9 @@ def main():
                                    **SOUND_DEVICE), seconds)
             table.figure("zandrel, CPU", hack["cpu"], "%")
             table.figure("zandrel, peak RSS", hack["peak"], "MB")
-            if hack["code"] != 0:
-                print(f"  the hack exited {hack['code']} after SIGTERM (expected 0)")
+            if not ended_well(hack["code"]):
+                print(f"  the hack exited {hack['code']} after SIGTERM (expected 0, or the "
+                      f"signal itself after a clean end)")
                 table.failed += 1
         finally:
             x.close()

@@ -23,7 +23,7 @@ add_library(zlive_objects OBJECT
 set_target_properties(zlive_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # The layers the face calls, by their headers only: their code is the program's, found when
 # the module is loaded.
-set(ZLIVE_USES zwin16 zcore zmedia zsound zgdi zuser zres zhost)
+set(ZLIVE_USES zwin16 zcore zkernel zmedia zsound zgdi zuser zres zhost)
 foreach(layer ${ZLIVE_USES})
   target_include_directories(zlive_objects PUBLIC
     $<TARGET_PROPERTY:${layer},INTERFACE_INCLUDE_DIRECTORIES>)

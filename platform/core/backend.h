@@ -45,6 +45,10 @@ public:
     // written, and give the run's exit code (2 when something could not be
     // written, else exitCode).
     virtual int Finish(System& sys, int exitCode) = 0;
+
+    // The signal that ended the run and that the program is to die of once everything is
+    // written (SIGTERM, as a screen-saver daemon's hacks do); 0 when none did.
+    virtual int EndSignal() const { return 0; }
 };
 
 }  // namespace zp

@@ -77,8 +77,11 @@ extern "C" time_t time(time_t* out) noexcept(noexcept(::time(nullptr))) {
 // The C runtime's pseudo-random generator. The old C runtime's was a linear congruential
 // step giving 0 to 32767; the module's is that one on every host (glibc and the browser's C
 // library each have their own), so a fixed time seeds the same heights natively and in a
-// browser.
-extern "C" void srand(unsigned seed) noexcept(noexcept(::srand(0))) { zp::g_randomState = seed; }
+// browser. Its seed was the period's unsigned int, 16 bits: a time of 70000 seconds seeds as
+// 4464, as it did in a build of the period.
+extern "C" void srand(unsigned seed) noexcept(noexcept(::srand(0))) {
+    zp::g_randomState = seed & 0xFFFFu;
+}
 extern "C" int rand() noexcept(noexcept(::rand())) {
     zp::g_randomState = zp::g_randomState * 214013u + 2531011u;
     return static_cast<int>(zp::g_randomState >> 16 & 0x7FFF);

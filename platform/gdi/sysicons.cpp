@@ -1,6 +1,6 @@
 // sysicons.cpp — the system's own icons and cursors, drawn by code at 32×32 in the look of
-// the era: the application window, the stop sign, the question, the exclamation, the
-// information sign; the arrow, the I-beam and the hourglass.
+// the era: the application window, the octagonal stop sign, the question, the exclamation,
+// the information sign; the arrow, the I-beam and the hourglass.
 #include <cstring>
 
 #include "gdi/gdi_internal.h"
@@ -47,6 +47,24 @@ void Art(IconObject& ic, int x0, int y0, const char* const rows[], int n, uint32
         }
 }
 
+// A stop sign: a regular octagon over the whole icon, its corners cut kCut pixels deep along
+// each edge, with a black rim, a white ring inside it and a red face.
+constexpr int kCut = 9;
+
+// Whether a pixel lies inside the octagon moved in by k pixels from every edge (on the
+// slanted edges by about k times the square root of two, in steps of whole pixels).
+bool InOctagon(int x, int y, int k) {
+    const int far = kSide - 1, cut = kCut + (3 * k + 1) / 2;
+    return x >= k && y >= k && x <= far - k && y <= far - k && x + y >= cut &&
+           (far - x) + y >= cut && x + (far - y) >= cut && (far - x) + (far - y) >= cut;
+}
+
+const char* const kStop[] = {
+    " XXX  XXXXX  XXX  XXXX ", "X   X   X   X   X X   X", "X       X   X   X X   X",
+    " XXX    X   X   X XXXX ", "    X   X   X   X X    ", "X   X   X   X   X X    ",
+    " XXX    X    XXX  X    ",
+};
+
 std::unique_ptr<IconObject> Blank(Kind k) { return std::make_unique<IconObject>(k, kSide, kSide); }
 
 const char* const kQuestion[] = {
@@ -78,13 +96,18 @@ std::unique_ptr<IconObject> MakeSystemIcon(WORD id) {
                 for (int x = 2; x < 7; ++x) Opaque(*ic, x, y, x == 6 ? kBlack : kGrey);
             break;
         }
-        case 32513: {  // IDI_HAND: the stop sign, a red disc with a white cross
-            Disc(*ic, 15, kRed);
-            for (int t = 9; t <= 22; ++t)
-                for (int w = -1; w <= 1; ++w) {
-                    Opaque(*ic, t + w, t, kWhite);
-                    Opaque(*ic, t + w, 31 - t, kWhite);
+        case 32513: {  // IDI_HAND: the red octagonal stop sign, "STOP" across it in white
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) {
+                    if (!InOctagon(x, y, 0)) continue;
+                    uint32_t colour = kRed;
+                    if (!InOctagon(x, y, 1))
+                        colour = kBlack;
+                    else if (!InOctagon(x, y, 2))
+                        colour = kWhite;
+                    Opaque(*ic, x, y, colour);
                 }
+            Art(*ic, 5, 12, kStop, 7, kWhite, kRed);
             break;
         }
         case 32514:  // IDI_QUESTION

@@ -210,7 +210,8 @@ const HostSetting kHostSettings[] = {
      "(virtual in a headless run). Unset: the real time, so two runs seed "
      "differently. The generator it seeds (`rand()`) is the old C runtime's in "
      "every build, so a time gives the same heights natively and in the web "
-     "page.",
+     "page; as in that runtime, `srand` takes a 16-bit unsigned int, so only "
+     "the time's low 16 bits count (70000 seeds as 4464).",
      "the wall clock at the start, in seconds since 1970, so that the saver's "
      "random heights repeat.",
      &ReadTime},

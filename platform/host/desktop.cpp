@@ -22,7 +22,8 @@ constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0xC0C0C0, kDark
 // A clipped drawing surface over a pixel vector, with monochrome text.
 class Canvas {
 public:
-    explicit Canvas(PixelView<uint32_t> grid) : grid_(grid) {
+    // texts: when given, gets every text drawn, in order.
+    Canvas(PixelView<uint32_t> grid, std::vector<std::string>* texts) : grid_(grid), texts_(texts) {
         for (int k = 0; k < 2; ++k) {
             const BakedFace* f =
                 fonts_.faces[static_cast<int>(k ? FaceFile::SansBold : FaceFile::SansRegular)];
@@ -84,6 +85,7 @@ public:
     // Draws a text whose cell's top-left is x, y (cell 16 pixels high), in the 12-pixel sans
     // serif face.
     void Text(int x, int y, const std::string& s, uint32_t c, bool bold) {
+        if (texts_) texts_->push_back(s);
         const BakedSize* f = sizes_[bold ? 1 : 0];
         if (!f) return;
         int baseline = y + 12;
@@ -103,6 +105,7 @@ public:
 
 private:
     PixelView<uint32_t> grid_;
+    std::vector<std::string>* texts_;
     const BakedFontSet& fonts_ = BakedFonts();
     const BakedSize* sizes_[2] = {nullptr, nullptr};  // regular, bold
 };
@@ -186,15 +189,16 @@ void DrawGroupIcon(Canvas& c, int x, int y) {
 
 }  // namespace
 
-void DrawDefaultDesktop(uint32_t* px, int width, int height) {
-    Canvas c(PixelView<uint32_t>{width, height, px});
+void DrawDefaultDesktop(uint32_t* px, int width, int height, std::vector<std::string>* texts) {
+    Canvas c(PixelView<uint32_t>{width, height, px}, texts);
     // Each area is filled once: a window paints the whole of its rectangle, so what lies
     // under it is left out of the fill below.
-    // Program Manager with its Main group open and three groups minimised.
+    // The program shell with its main group open and four groups minimised. The names are
+    // neutral ones of our own: the drawn desktop shows no real product's name.
     int pl = 24, pt = 20, pr = std::max(pl + 300, width * 68 / 100),
         pb = std::max(pt + 250, height * 62 / 100);
     c.FillAround(0, 0, width, height, pl, pt, pr, pb, kDesktopColour);
-    int client = DrawWindow(c, pl, pt, pr, pb, "Program Manager", true, true);
+    int client = DrawWindow(c, pl, pt, pr, pb, "Programs", true, true);
     c.Fill(pl + 4, client, pr - 4, client + 18, kWhite);  // menu bar
     c.Fill(pl + 4, client + 18, pr - 4, client + 19, kBlack);
     int mx = pl + 10;
@@ -211,10 +215,10 @@ void DrawDefaultDesktop(uint32_t* px, int width, int height) {
         void (*draw)(Canvas&, int, int);
         const char* label;
     };
-    const Item items[] = {{DrawFileCabinet, "File Manager"},
-                          {DrawMonitor, "Control Panel"},
-                          {DrawPrinter, "Print Manager"},
-                          {DrawDosPrompt, "MS-DOS Prompt"}};
+    const Item items[] = {{DrawFileCabinet, "Files"},
+                          {DrawMonitor, "Settings"},
+                          {DrawPrinter, "Printing"},
+                          {DrawDosPrompt, "Command Line"}};
     int ix = gl + 20;
     for (const auto& it : items) {
         if (ix + 70 > gr) break;
@@ -222,7 +226,7 @@ void DrawDefaultDesktop(uint32_t* px, int width, int height) {
         DrawIconLabel(c, ix + 35, gclient + 46, it.label, kBlack);
         ix += 92;
     }
-    const char* groups[] = {"Accessories", "Games", "StartUp", "Applications"};
+    const char* groups[] = {"Accessories", "Games", "Start-up", "Applications"};
     int gx = wl + 16;
     for (const char* g : groups) {
         if (gx + 70 > wr) break;
@@ -250,7 +254,7 @@ void DrawDefaultDesktop(uint32_t* px, int width, int height) {
     }
 
     // Minimised programs along the bottom of the desktop.
-    const Item bottom[] = {{DrawFileCabinet, "File Manager"}, {DrawPrinter, "Print Manager"}};
+    const Item bottom[] = {{DrawFileCabinet, "Files"}, {DrawPrinter, "Printing"}};
     int bx = 8;
     for (const auto& it : bottom) {
         if (height - 60 < pb) break;

@@ -1,9 +1,10 @@
 // desktop.h — the screen the module starts over: a picture from a PNG file, or
-// a desktop of the era drawn by the host (teal, a program manager, a clock).
+// a desktop of the era drawn by the host (teal, a program shell, a clock).
 #pragma once
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace zp {
@@ -14,8 +15,10 @@ class System;
 inline constexpr uint32_t kDesktopColour = 0x008080;
 
 // Draws the default desktop over px, width × height pixels (0x00RRGGBB, row-major). Its
-// captions use the baked 12-pixel sans serif font (blank in a build without one).
-void DrawDefaultDesktop(uint32_t* px, int width, int height);
+// captions use the baked 12-pixel sans serif font (blank in a build without one); texts,
+// when given, gets each text drawn (captions, menu, labels), in order.
+void DrawDefaultDesktop(uint32_t* px, int width, int height,
+                        std::vector<std::string>* texts = nullptr);
 
 // A picture (pw×ph, 0x00RRGGBB) as a width×height desktop: drawn at 0,0 unscaled,
 // cropped, the rest in the desktop colour.

@@ -93,6 +93,7 @@ public:
     void Present(System& sys) override;
     // The face closes, then the recorder writes; 2 when it could not write everything.
     int Finish(System& sys, int exitCode) override;
+    int EndSignal() const override { return face_.backend->EndSignal(); }
 
 private:
     OpenedFace face_;

@@ -157,6 +157,15 @@ void GifRecorder::OfferByWords(const uint32_t* pixels, const PixelRect& look,
     // Most often the area that followed the last one met the time before.
     const int hint = lastByWords_ >= 0 ? cache_->at(lastByWords_).nextByWords : -1;
     int e = cache_->FindMadeFor(drawnAs, look, hint);
+    if (e >= 0 && held_ && e == heldEntry_ && look.left == heldRect_.left &&
+        look.top == heldRect_.top && look.right == heldRect_.right &&
+        look.bottom == heldRect_.bottom) {
+        // Drawn again as the frame shown, in its place (a picture that does not move): nothing
+        // changed, and that frame only lasts longer.
+        if (lastByWords_ >= 0) cache_->at(lastByWords_).nextByWords = e;
+        lastByWords_ = e;
+        return;
+    }
     if (e >= 0) {
         ++framesFromWords_;
     } else {

@@ -42,12 +42,15 @@ bool ShownDriver(const char* driver) {
 }
 
 // ------------------------------------------------------------------ the end by signal
-// A signal handler reaches only these two: the flag the wait looks at and the pipe that
-// wakes it. (The one place in the platform that needs process-wide state.)
+// A signal handler reaches only these three: the flag the wait looks at, the pipe that
+// wakes it and which signal it was. (The one place in the platform that needs process-wide
+// state.)
 std::atomic<bool> gStopSignal{false};
 std::atomic<int> gSignalWrite{-1};
+std::atomic<int> gSignalNumber{0};  // the signal that came, 0 before one
 
-extern "C" void OnStopSignal(int) {
+extern "C" void OnStopSignal(int signalNumber) {
+    gSignalNumber.store(signalNumber);
     gStopSignal.store(true);
     const int fd = gSignalWrite.load();
     const char wake = 1;
@@ -83,6 +86,7 @@ public:
             });
         }
         gStopSignal.store(false);
+        gSignalNumber.store(0);
         gSignalWrite.store(pipe_[1]);
         struct sigaction sa {};
         sa.sa_handler = OnStopSignal;
@@ -422,6 +426,8 @@ int LiveBackend::Finish(System&, int exitCode) {
     audio_->Stop();
     return exitCode;
 }
+
+int LiveBackend::EndSignal() const { return gSignalNumber.load() == SIGTERM ? SIGTERM : 0; }
 
 std::optional<OpenedFace> OpenLiveFace(FaceArgs& args, std::string* why) {
     const HostOptions& o = args.options;

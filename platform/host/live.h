@@ -74,6 +74,8 @@ public:
     void Present(System& sys) override;
     // Lets go of keyboard and pointer and closes the sound device.
     int Finish(System& sys, int exitCode) override;
+    // SIGTERM when it ended the run (SIGINT, Ctrl+C in a terminal, ends it with exit code 0).
+    int EndSignal() const override;
 
 private:
     explicit LiveBackend(std::ostream& err);

@@ -4,8 +4,10 @@
 #include <SDL_mouse.h>
 
 #include <algorithm>
+#include <string>
 
 #include "host/script.h"
+#include "kernel/text.h"
 #include "win16.h"
 
 namespace zp {
@@ -95,13 +97,6 @@ const KeypadMap* KeypadOf(SDL_Keycode key) {
 
 bool IsModifier(uint16_t vk) { return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU; }
 
-// The characters of Windows-1252 at 0x80..0x9F, as Unicode code points (0: none).
-constexpr uint16_t kAnsi80[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
 }  // namespace
 
 uint16_t VirtualKeyOf(SDL_Keycode key, bool numLock) {
@@ -139,30 +134,9 @@ std::optional<InputEvent> KeyInput(SDL_Keycode key, uint16_t mod, bool down,
 }
 
 uint8_t AnsiOfUtf8(const char* text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    if (!s || !s[0]) return 0;
-    uint32_t cp = 0;
-    int more = 0;
-    if (s[0] < 0x80) {
-        cp = s[0];
-    } else if ((s[0] & 0xE0) == 0xC0) {
-        cp = s[0] & 0x1F, more = 1;
-    } else if ((s[0] & 0xF0) == 0xE0) {
-        cp = s[0] & 0x0F, more = 2;
-    } else if ((s[0] & 0xF8) == 0xF0) {
-        cp = s[0] & 0x07, more = 3;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i <= more; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (s[i] & 0x3F);
-    }
-    if (s[more + 1] != 0) return 0;  // more than one character
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<uint8_t>(cp);
-    for (int i = 0; i < 32; ++i)
-        if (kAnsi80[i] && kAnsi80[i] == cp) return static_cast<uint8_t>(0x80 + i);
-    return 0;
+    std::string ansi;
+    if (!text || !AnsiOfUtf8Text(text, &ansi) || ansi.size() != 1) return 0;
+    return static_cast<uint8_t>(ansi[0]);
 }
 
 std::optional<uint8_t> ButtonOf(uint8_t sdlButton) {

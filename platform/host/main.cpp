@@ -2,6 +2,8 @@
 // the emulated system over the module's resources, the desktop, the run.
 #include <malloc.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -99,16 +101,29 @@ int main(int argc, char** argv) {
         zp::OpenFace(opts, config, std::move(events), std::cout, std::cerr);
     if (!face) return 2;
 
-    zp::System sys(config, &ZandrelResources());
-    sys.SayTo(&std::cerr);
-    opts.keepHistory = false;  // memory flat over days
-    if (!face->GivesDesktop()) zp::PrepareDesktop(sys, std::cerr);
-    face->Attach(sys);
-    sys.SetBackend(std::move(face));
-    const int code = zp::RunModule(sys, &WINMAIN, cmdLine, opts);
+    int code = 0, endSignal = 0;
+    {
+        zp::System sys(config, &ZandrelResources());
+        sys.SayTo(&std::cerr);
+        opts.keepHistory = false;  // memory flat over days
+        if (!face->GivesDesktop()) zp::PrepareDesktop(sys, std::cerr);
+        face->Attach(sys);
+        sys.SetBackend(std::move(face));
+        code = zp::RunModule(sys, &WINMAIN, cmdLine, opts);
+        endSignal = sys.backend().EndSignal();
+    }  // the trace is closed and the live face gone, its signal handlers given back
     if (opts.backend == zp::BackendKind::Headless && opts.recordPath.empty())
         std::cout << "zandrel: ran headless, so nothing was shown; to see it, set "
                      "ZANDREL_RECORD=FILE.gif (a recording of the screen) or run it on a "
                      "desktop (DISPLAY)\n";
+    if (endSignal) {
+        // Ended by SIGTERM with everything written: the program dies of that signal, as a
+        // daemon's hacks do, so the daemon (or a shell) sees what ended it.
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::signal(endSignal, SIG_DFL);
+        std::raise(endSignal);
+    }
     return code;
 }

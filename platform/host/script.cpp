@@ -175,6 +175,19 @@ uint8_t KeyCharacter(uint16_t vk, bool shift, bool ctrl, bool alt) {
 std::vector<InputEvent> TypeCharacter(char c) {
     uint16_t vk = 0;
     bool shift = false;
+    if (static_cast<uint8_t>(c) >= 0x80) {
+        // The US layout has no key for the upper half of ANSI: such a character comes on a
+        // key of its own, as the layout that has it would give it.
+        InputEvent e;
+        e.type = InputEvent::Type::KeyDown;
+        e.vk = kVkOtherLayout;
+        e.ch = static_cast<uint8_t>(c);
+        std::vector<InputEvent> out{e};
+        e.type = InputEvent::Type::KeyUp;
+        e.ch = 0;
+        out.push_back(e);
+        return out;
+    }
     if (c >= 'a' && c <= 'z') {
         vk = static_cast<uint16_t>(c - 'a' + 'A');
     } else if (c >= 'A' && c <= 'Z') {
@@ -279,11 +292,16 @@ ScriptResult ParseScript(const std::string& text, int screenWidth, int screenHei
             if (cmdEnd == std::string::npos || cmdEnd + 1 >= raw.size())
                 return fail("type needs the text to type");
             e.kind = ScriptEvent::Kind::Type;
-            e.text = raw.substr(cmdEnd + 1);
+            // UTF-8 in the file, the ANSI (Windows-1252) characters typed.
+            size_t bad = 0;
+            if (!AnsiOfUtf8Text(raw.substr(cmdEnd + 1), &e.text, &bad))
+                return fail("type: character " + std::to_string(bad) +
+                            " of the text is not an ANSI (Windows-1252) character, or not "
+                            "UTF-8");
             for (size_t i = 0; i < e.text.size(); ++i) {
                 if (TypeCharacter(e.text[i]).empty())
                     return fail("type: character " + std::to_string(i + 1) +
-                                " of the text has no key (printable ASCII only)");
+                                " of the text has no key (a control character)");
             }
             r.events.push_back(std::move(e));
             continue;

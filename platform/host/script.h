@@ -45,9 +45,14 @@ ScriptResult ParseScript(const std::string& text, int screenWidth, int screenHei
 // how many characters it types.
 std::string Describe(const ScriptEvent& e);
 
-// The key presses that type one character, in order (modifier down, key down
-// with the character, key up, modifier up); empty for a character that no key
-// makes. Only printable ASCII and the blank can be typed.
+// The virtual key that brings a character the US layout has no key for (the upper half of
+// ANSI): 0xDF, a key of the keyboards that have such characters (VK_OEM_8).
+inline constexpr uint16_t kVkOtherLayout = 0xDF;
+
+// The key presses that type one ANSI character, in order (modifier down, key down
+// with the character, key up, modifier up): printable ASCII and the blank on their US
+// keys, with Shift for capitals and symbols; 0x80 to 0xFF on kVkOtherLayout. Empty for a
+// character that no key makes (the control characters).
 std::vector<InputEvent> TypeCharacter(char c);
 
 // The key presses of a Key event (its modifiers held around the key).

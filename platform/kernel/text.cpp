@@ -9,6 +9,73 @@
 
 namespace zp {
 
+namespace {
+
+// The characters of Windows-1252 at 0x80..0x9F, as Unicode code points (0: none).
+constexpr uint16_t kAnsi80[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The ANSI character of a code point; 0 when it has none (the zero itself included).
+uint8_t AnsiOfCodePoint(uint32_t cp) {
+    if ((cp > 0 && cp < 0x80) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<uint8_t>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (kAnsi80[i] && kAnsi80[i] == cp) return static_cast<uint8_t>(0x80 + i);
+    return 0;
+}
+
+// The code point of the UTF-8 character at s[at], and how many bytes it takes; 0 bytes when
+// the bytes there are not one well-formed character (a stray continuation byte, a cut
+// sequence, an overlong form, a surrogate, beyond U+10FFFF).
+size_t DecodeUtf8(std::string_view s, size_t at, uint32_t* cp) {
+    const auto b = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+    const uint8_t lead = b(at);
+    size_t more = 0;
+    uint32_t v = 0, least = 0;
+    if (lead < 0x80) {
+        *cp = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        v = lead & 0x1F, more = 1, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        v = lead & 0x0F, more = 2, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        v = lead & 0x07, more = 3, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + more >= s.size()) return 0;  // cut short
+    for (size_t i = 1; i <= more; ++i) {
+        if ((b(at + i) & 0xC0) != 0x80) return 0;
+        v = v << 6 | (b(at + i) & 0x3F);
+    }
+    if (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    *cp = v;
+    return more + 1;
+}
+
+}  // namespace
+
+bool AnsiOfUtf8Text(std::string_view utf8, std::string* ansi, size_t* badChar) {
+    ansi->clear();
+    size_t at = 0, n = 0;
+    while (at < utf8.size()) {
+        ++n;
+        uint32_t cp = 0;
+        const size_t used = DecodeUtf8(utf8, at, &cp);
+        const uint8_t ch = used ? AnsiOfCodePoint(cp) : 0;
+        if (!ch) {
+            if (badChar) *badChar = n;
+            return false;
+        }
+        ansi->push_back(static_cast<char>(ch));
+        at += used;
+    }
+    return true;
+}
+
 int AnsiCompareNoCase(const char* a, const char* b) {
     if (!a) a = "";
     if (!b) b = "";

@@ -32,6 +32,12 @@ bool AnsiEqualNoCase(std::string_view a, std::string_view b);
 std::string AnsiUpperText(std::string_view s);
 std::string AnsiLowerText(std::string_view s);
 
+// UTF-8 text (a script's, a desktop's keyboard input) as the ANSI (Windows-1252)
+// characters the module types. Gives false, with *badChar the position (from 1) of the
+// first character that is not valid UTF-8 or has no ANSI character, when one has none;
+// ansi then holds the characters before it.
+bool AnsiOfUtf8Text(std::string_view utf8, std::string* ansi, size_t* badChar = nullptr);
+
 // The wsprintf limit: output never exceeds this many bytes, the zero included.
 inline constexpr size_t kWsprintfMax = 1024;
 

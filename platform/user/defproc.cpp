@@ -119,10 +119,6 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 }
             }
             return 0;
-        case WM_KEYDOWN:
-            if (wParam == VK_ESCAPE && GetKeyState(VK_CONTROL) < 0)
-                SysCommandToTop(s, w, SC_TASKLIST);
-            return 0;
         case WM_SETTEXT: {
             const char* text = static_cast<const char*>(FarPtr::Resolve(lParam));
             w->text = text ? text : "";

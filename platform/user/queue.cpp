@@ -267,6 +267,13 @@ void KeyInput(UserState& s, const InputEvent& e) {
     SetKey(s, vk, down);
     const bool alt = KeyDown(s, VK_MENU) || (vk == VK_MENU && !down);
     const bool ctrl = KeyDown(s, VK_CONTROL);
+    if (vk == VK_ESCAPE && down && ctrl && !alt) {
+        // Ctrl+Esc is the system's task-list key: the active window gets the task-list
+        // command in its place, never the Escape (so a dialog does not take it for Cancel).
+        if (s.wm.active && s.Find(s.wm.active))
+            s.queue.posted.push_back(MakeMsg(s, s.wm.active, WM_SYSCOMMAND, SC_TASKLIST, 0));
+        return;
+    }
     HWND target = s.wm.focus;
     bool sys = (alt && !ctrl) || vk == VK_F10;
     if (!target) {

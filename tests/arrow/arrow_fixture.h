@@ -21,6 +21,7 @@
 #include "core/system.h"
 #include "frame/skeleton.h"
 #include "gdi/gdi.h"
+#include "support/temp_dir.h"
 #include "testdata/arrow/arrow_test_resources.h"
 #include "user/user.h"
 
@@ -116,12 +117,8 @@ constexpr int kLeft = 0, kRight = 1;
 class ArrowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("zandrel-arrow-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
         zp::Config c;
-        c.settingsDir = dir_.string();
+        c.settingsDir = dir_.path().string();
         sys_ = std::make_unique<zp::System>(c, &ArrowTestResources());
         auto backend = std::make_unique<StepBackend>();
         steps_ = backend.get();
@@ -129,11 +126,7 @@ protected:
         hMainInstance = sys_->moduleInstance();
         g_scrolls.clear();
     }
-    void TearDown() override {
-        sys_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { sys_.reset(); }
 
     zp::System& sys() { return *sys_; }
     StepBackend& steps() { return *steps_; }
@@ -149,7 +142,7 @@ protected:
 
     std::unique_ptr<zp::System> sys_;
     StepBackend* steps_ = nullptr;
-    std::filesystem::path dir_;
+    ztest::TempDir dir_;
 };
 
 // ---------------------------------------------------------------- pixel maps

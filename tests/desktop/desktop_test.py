@@ -179,7 +179,8 @@ def test_sigterm_in_a_handed_window_ends_at_once_with_recordings(x, tmp):
     proc.send_signal(signal.SIGTERM)
     code = ended(proc, 1)
     out = proc.stdout.read().decode()
-    check(code == 0, f"exit code {code} after SIGTERM")
+    # Everything written, the program dies of the signal, as XScreenSaver's hacks do.
+    check(code == -signal.SIGTERM, f"exit code {code} after SIGTERM, not the signal")
     check(os.path.getsize(gif) > 0 and "recording written" in out, "no recording after SIGTERM")
     win.destroy()
     x.dpy.sync()

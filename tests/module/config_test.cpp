@@ -8,6 +8,7 @@
 
 #include "module/run_support.h"
 #include "password/password.h"
+#include "support/same_bytes.h"
 
 namespace ztest {
 namespace {
@@ -51,28 +52,134 @@ TEST_F(Configure, CancelWritesNothing) {
     EXPECT_FALSE(IniExists());
 }
 
-TEST_F(Configure, NegativeSpeedShowsAndSavesAgain) {
-    WriteIni("[ScreenSaver.Zandrel]\nxVelocity=65535\nSound=0\nPWProtected=1\n");
+// The speed as the field holds it when OK is pressed, and as it is saved: the signed 16-bit
+// number the field reads as, in its unsigned form; a text that is no such number saves 0.
+struct SpeedCase {
+    const char* what;
+    const char* ini;     // the settings file before
+    const char* typing;  // what replaces the field's text ("" keeps it)
+    const char* saved;
+};
+
+class ConfigureSpeed : public Configure, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(ConfigureSpeed, IsSavedAsTheFieldReadsIt) {
+    const SpeedCase& c = GetParam();
+    if (*c.ini) WriteIni(c.ini);
+    std::string script = "wait 200\n";
+    if (*c.typing)
+        script += std::string("key end\nkey backspace\nkey backspace\nkey backspace\n") +
+                  "key backspace\nkey backspace\nkey backspace\ntype " + c.typing + "\n";
+    zp::RunResult r = Run("/c", script + "key enter\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Value("ScreenSaver.Zandrel", "xVelocity"), c.saved) << TraceText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ConfigureSpeed,
+                         ::testing::Values(SpeedCase{"NegativeShowsAndSavesAgain",
+                                                     "[ScreenSaver.Zandrel]\nxVelocity=65535\n", "",
+                                                     "65535"},
+                                           SpeedCase{"Typed", "", "-12", "65524"},
+                                           SpeedCase{"Largest", "", "32767", "32767"},
+                                           SpeedCase{"Smallest", "", "-32768", "32768"},
+                                           SpeedCase{"OutOfRange", "", "32768", "0"},
+                                           SpeedCase{"FarOutOfRange", "", "99999", "0"},
+                                           SpeedCase{"Unreadable", "", "1x", "0"},
+                                           SpeedCase{"Empty", "", " ", "0"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The sound box toggles, and only the sound setting follows it.
+TEST_F(Configure, SoundBoxUnticks) {
+    Run("/c", "wait 200\nkey alt+a\nwait 100\nkey enter\n");
+    EXPECT_EQ(Value("ScreenSaver.Zandrel", "Sound"), "0");
+    EXPECT_EQ(Value("ScreenSaver.Zandrel", "PWProtected"), "0");
+    EXPECT_EQ(Value("ScreenSaver.Zandrel", "xVelocity"), "3");
+}
+
+// A setting file's other keys are shown as they were and saved again with OK.
+TEST_F(Configure, SoundAndProtectionShowAndSaveAgain) {
+    WriteIni("[ScreenSaver.Zandrel]\nxVelocity=5\nSound=0\nPWProtected=1\n");
     Run("/c", "wait 200\nkey enter\n");
-    EXPECT_EQ(Value("ScreenSaver.Zandrel", "xVelocity"), "65535");
+    EXPECT_EQ(Value("ScreenSaver.Zandrel", "xVelocity"), "5");
     EXPECT_EQ(Value("ScreenSaver.Zandrel", "Sound"), "0");
     EXPECT_EQ(Value("ScreenSaver.Zandrel", "PWProtected"), "1");
 }
 
-TEST_F(Configure, UnreadableSpeedIsSavedAsZero) {
-    Run("/c", "wait 200\nkey end\nkey backspace\ntype 1x\nkey enter\n");
-    EXPECT_EQ(Value("ScreenSaver.Zandrel", "xVelocity"), "0");
+// The protection box toggles with each click, and "Set Password..." follows it at once:
+// it opens the change-password dialog only while the box is ticked (also at opening).
+struct ProtectCase {
+    const char* what;
+    bool protectedBefore;
+    int clicks;
+    const char* press = "click-item 108";  // one click on the box
+};
+
+class ConfigureProtection : public Configure, public ::testing::WithParamInterface<ProtectCase> {};
+
+TEST_P(ConfigureProtection, BoxTogglesAndSetPasswordFollowsIt) {
+    const ProtectCase& c = GetParam();
+    if (c.protectedBefore) WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n");
+    const bool ticked = c.protectedBefore != (c.clicks % 2 == 1);
+    std::string script = "wait 200\n";
+    for (int i = 0; i < c.clicks; ++i) script += std::string(c.press) + "\nwait 50\n";
+    // Both ways of pressing the button; while it is disabled neither does anything.
+    script += "click-item 109\nwait 200\n";
+    if (ticked) script += "key escape\nwait 100\n";
+    script += "key alt+s\nwait 200\n";
+    if (ticked) script += "key escape\nwait 100\n";
+    zp::RunResult r = Run("/c", script + "key enter\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Count("dialog open 2000"), ticked ? 2 : 0) << TraceText();
+    EXPECT_EQ(Count("dialog end 2003 1"), 1) << TraceText();
+    EXPECT_EQ(Value("ScreenSaver.Zandrel", "PWProtected"), ticked ? "1" : "0");
+    EXPECT_EQ(Value("ScreenSaver.Zandrel", "Sound"), "1") << "the other box is left alone";
 }
 
-TEST_F(Configure, TypedSpeedIsSaved) {
-    Run("/c", "wait 200\nkey end\nkey backspace\ntype -12\nkey enter\n");
-    EXPECT_EQ(Value("ScreenSaver.Zandrel", "xVelocity"), "65524");
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, ConfigureProtection,
+    ::testing::Values(ProtectCase{"OffUntouched", false, 0}, ProtectCase{"OffTickedOnce", false, 1},
+                      ProtectCase{"OffTickedAndUnticked", false, 2},
+                      ProtectCase{"OffThreeClicks", false, 3},
+                      ProtectCase{"OffTickedByItsMnemonic", false, 1, "key alt+p"},
+                      ProtectCase{"OffTwiceByItsMnemonic", false, 2, "key alt+p"},
+                      ProtectCase{"OnUntouched", true, 0}, ProtectCase{"OnUnticked", true, 1},
+                      ProtectCase{"OnUntickedAndTicked", true, 2}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// However the change-password dialog ends, the focus is then on OK: Space presses the
+// focused button, and it is OK that ends the configuration dialog, not "Set Password..."
+// (which the click gave the focus) opening the change-password dialog again.
+struct EndCase {
+    const char* what;
+    const char* ending;  // the input that ends the change-password dialog
+    int result;
+};
+
+class ConfigureAfterPassword : public Configure, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ConfigureAfterPassword, FocusIsOnOk) {
+    WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n");
+    zp::RunResult r = Run("/c", std::string("wait 200\nclick-item 109\nwait 200\n") +
+                                    GetParam().ending + "wait 200\nkey space\n");
+    EXPECT_EQ(Count("dialog open 2000"), 1) << TraceText();
+    EXPECT_EQ(Count("dialog end 2000 " + std::to_string(GetParam().result)), 1) << TraceText();
+    EXPECT_EQ(Count("dialog end 2003 1"), 1) << TraceText();
+    EXPECT_EQ(r.exitCode, 1);
 }
 
-TEST_F(Configure, PasswordProtectedFollowsItsBox) {
-    Run("/c", "wait 200\nkey alt+p\nwait 100\nkey enter\n");
-    EXPECT_EQ(Value("ScreenSaver.Zandrel", "PWProtected"), "1");
-    EXPECT_EQ(Value("ScreenSaver.Zandrel", "Sound"), "1");
+INSTANTIATE_TEST_SUITE_P(Endings, ConfigureAfterPassword,
+                         ::testing::Values(EndCase{"Escape", "key escape\n", 0},
+                                           EndCase{"CancelClicked", "click-item 2\n", 0},
+                                           EndCase{"PasswordSet",
+                                                   "type abc\nkey tab\ntype abc\nkey enter\n", 1}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// Ctrl+Esc asks for the task list; the configuration dialog lets it be, and stays up.
+TEST_F(Configure, TaskListKeyIsNotAnEscape) {
+    zp::RunResult r = Run("/c", "wait 200\nkey ctrl+escape\nwait 100\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Count("syscommand 0xF130"), 1) << TraceText();
+    EXPECT_EQ(Count("dialog end 2003 1"), 1) << TraceText();
 }
 
 TEST_F(Configure, SettingsThatCannotBeSavedAreReported) {
@@ -179,13 +286,91 @@ TEST_F(Configure, HelpOpensAtItsTopicAndIsToldToQuitAtTheEnd) {
     EXPECT_LT(Index("help control.hlp 2 0"), Index("dialog end 2000 0"));
 }
 
-// In set mode Enter presses Cancel until the new password has text.
-TEST_F(Configure, EnterWithNoNewPasswordCancelsInSetMode) {
-    Run("/c",
-        "wait 200\nkey alt+p\nwait 100\nkey alt+s\nwait 200\nkey enter\nwait 100\nkey escape\n");
+// In set mode Enter presses Cancel until the new password has text, and again once it is
+// emptied: the change-password dialog ends at that Enter, before the host's own Escape.
+struct SetModeEnterCase {
+    const char* what;
+    const char* typing;  // in the New field before Enter
+};
+
+class SetModeEnter : public Configure, public ::testing::WithParamInterface<SetModeEnterCase> {};
+
+TEST_P(SetModeEnter, PressesCancelWhileNewIsEmpty) {
+    Run("/c", std::string("wait 200\nkey alt+p\nwait 100\nkey alt+s\nwait 200\n") +
+                  GetParam().typing + "key enter\n");
     EXPECT_EQ(Count("dialog end 2000 0"), 1) << TraceText();
+    EXPECT_LT(Index("dialog end 2000 0"), Index("escape (auto)")) << TraceText();
     EXPECT_EQ(Count("messagebox"), 0);
-    EXPECT_FALSE(IniExists());
+    EXPECT_EQ(Count("ini write"), 0) << "nothing is stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Typing, SetModeEnter,
+                         ::testing::Values(SetModeEnterCase{"NothingTyped", ""},
+                                           SetModeEnterCase{"TypedAndEmptied",
+                                                            "type a\nkey backspace\n"},
+                                           SetModeEnterCase{"RetypeOnly", "key tab\ntype abc\n"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// Which fields are enabled shows in where Tab goes: a disabled field is passed by. Space then
+// presses the button Tab reached (or types into the field it reached).
+struct FieldsCase {
+    const char* what;
+    bool changeMode;     // a password stored before
+    const char* keys;    // in the change-password dialog
+    const char* expect;  // a trace line the keys must bring, before the host's own Escape
+    int times = 1;       // how many times
+};
+
+class ChangePasswordFields : public Configure, public ::testing::WithParamInterface<FieldsCase> {};
+
+TEST_P(ChangePasswordFields, DisabledFieldsAreSkipped) {
+    const FieldsCase& c = GetParam();
+    std::string ini = "[ScreenSaver.Zandrel]\nPWProtected=1\n";
+    if (c.changeMode) ini += "[ScreenSaver]\nPassword=" + Stored("abc") + "\n";
+    WriteIni(ini);
+    Run("/c", std::string("wait 200\nkey alt+s\nwait 200\n") + c.keys + "wait 200\n");
+    const int autoEscape = Index("escape (auto)");
+    int before = 0;
+    for (int i = 0; Index(c.expect, i) >= 0; ++i) before += Index(c.expect, i) < autoEscape;
+    EXPECT_EQ(before, c.times) << TraceText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ChangePasswordFields,
+    ::testing::Values(
+        // Change mode opens with New and Retype disabled: Tab from Old reaches OK, and OK
+        // with no old password is the wrong old password.
+        FieldsCase{"ChangeModeOpensWithNewDisabled", true, "key tab\nkey space\n",
+                   "messagebox \"Change Password\" \"The value for Old Password"},
+        // Typing into Old enables them; emptying it disables them again.
+        FieldsCase{"EmptiedOldDisablesNewAgain", true,
+                   "type a\nkey backspace\nkey tab\nkey space\n",
+                   "messagebox \"Change Password\" \"The value for Old Password"},
+        // After the wrong-old-password box all is empty, New disabled again.
+        FieldsCase{"AfterAWrongOldNewIsDisabledAgain", true,
+                   "type x\nkey enter\nwait 100\nkey enter\nwait 100\nkey tab\nkey space\n",
+                   "messagebox \"Change Password\" \"The value for Old Password", 2},
+        // Set mode opens with Old disabled: Shift+Tab from New wraps round to Cancel.
+        FieldsCase{"SetModeOpensWithOldDisabled", false, "key shift+tab\nkey space\n",
+                   "dialog end 2000 0"},
+        // A mismatch in change mode leaves Old as it was: the next try is taken.
+        FieldsCase{"AMismatchKeepsTheOldPassword", true,
+                   "type abc\nkey tab\ntype new1\nkey tab\ntype new2\nkey enter\nwait 100\n"
+                   "key enter\nwait 100\ntype new3\nkey tab\ntype new3\nkey enter\n",
+                   "dialog end 2000 1"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// After New and Retype differ, the box, then both are empty and the focus is on New: what is
+// typed next goes there, and the password is set.
+TEST_F(Configure, AfterAMismatchTheFocusIsOnNew) {
+    Run("/c",
+        "wait 200\nkey alt+p\nwait 100\nkey alt+s\nwait 200\ntype abc\nkey tab\ntype abd\n"
+        "key enter\nwait 200\nkey enter\nwait 100\ntype xyz\nkey tab\ntype xyz\nkey enter\n"
+        "wait 200\nkey enter\n");
+    EXPECT_EQ(Count("messagebox \"Change Password\" \"The values for New Password"), 1)
+        << TraceText();
+    EXPECT_EQ(Count("dialog end 2000 1"), 1) << TraceText();
+    EXPECT_TRUE(SameBytes(Value("ScreenSaver", "Password"), Stored("xyz"), false));
 }
 
 }  // namespace

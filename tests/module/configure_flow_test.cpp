@@ -10,6 +10,7 @@
 #include <string>
 
 #include "module/run_support.h"
+#include "support/same_bytes.h"
 
 namespace ztest {
 namespace {
@@ -124,7 +125,7 @@ TEST_F(ConfigureFlow, PasswordWhoseStoredFormIsQuotedStillUnlocks) {
             if (Stored(typed) == "\"\"") pairOfQuotes = typed;
         }
     ASSERT_FALSE(pairOfQuotes.empty()) << "no two-letter password is stored as a pair of quotes";
-    ASSERT_TRUE(Stored("znpmps") == "'WorT'") << "the scrambling changed";
+    ASSERT_TRUE(SameBytes(Stored("znpmps"), "'WorT'", false)) << "the scrambling changed";
     // "!" and "#" are typed with Shift like any other symbol; a blank would be typed too.
     for (const std::string& password : {std::string("znpmps"), pairOfQuotes}) {
         const std::string stored = Stored(password.c_str());
@@ -147,6 +148,35 @@ TEST_F(ConfigureFlow, PasswordWhoseStoredFormIsQuotedStillUnlocks) {
         EXPECT_EQ(Count("dialog end 2000 1"), 1);
         EXPECT_EQ(TraceText().find(stored), std::string::npos) << "the stored form in the trace";
     }
+}
+
+// A password of accented letters, typed as UTF-8 in the scripts: set in the configuration
+// dialog, it is stored scrambled from its ANSI upper case (å and Å, œ and Œ, ÿ and Ÿ are one
+// letter each), and the running saver takes it in either case and refuses the letters
+// without their accents.
+TEST_F(ConfigureFlow, AccentedPasswordSetAndTypedInEitherCase) {
+    const std::string set = "\xC3\x85ngstr\xC3\xB6m-\xC5\x93\xC3\xBF";    // Ångström-œÿ
+    const std::string typed = "\xC3\xA5NGSTR\xC3\x96M-\xC5\x92\xC5\xB8";  // åNGSTRÖM-ŒŸ
+    const std::string ansiUpper = "\xC5NGSTR\xD6M-\x8C\x9F";  // as stored, before scrambling
+    WriteIni(kSharedIni);
+    Run("/c", "wait 200\nclick-item 108\nwait 100\nclick-item 109\nwait 200\ntype " + set +
+                  "\nkey tab\ntype " + set + "\nkey enter\nwait 200\nkey enter\n");
+    ASSERT_EQ(Count("dialog end 2000 1"), 1) << TraceText();
+    const std::string ini = ReadIni();
+    const std::string stored = Stored(ansiUpper.c_str());
+    EXPECT_TRUE(ini.find("\r\nPassword=" + stored + "\r\n") != std::string::npos ||
+                ini.find("\r\nPassword=\"" + stored + "\"\r\n") != std::string::npos)
+        << "not the stored form of the ANSI text";
+    EXPECT_EQ(ini.find("NGSTR"), std::string::npos) << "stored in clear";
+
+    Run("/s",
+        "wait 200\nkey space\nwait 100\ntype Angstrom-oey\nkey enter\nwait 100\nkey enter\n"
+        "wait 200\nkey space\nwait 100\ntype " +
+            typed + "\nkey enter\n");
+    EXPECT_EQ(result.exitCode, 0) << TraceText();
+    EXPECT_EQ(Count("dialog open 2002"), 1) << "the letters without accents were taken";
+    EXPECT_EQ(Count("dialog end 2001 1"), 1);
+    EXPECT_EQ(TraceText().find("NGSTR"), std::string::npos) << "typed text in the trace";
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/system.h"
 #include "frame/skeleton.h"
 #include "module/run_support.h"
 #include "password/password.h"
+#include "resources/zandrel_ids.h"
+#include "user/user.h"
 
 namespace ztest {
 namespace {
@@ -63,6 +66,47 @@ TEST_F(PromptGuard, InputStormWhileThePromptIsUpShowsOnePrompt) {
     EXPECT_EQ(Count("dialog open 2001"), 1) << TraceText();
     EXPECT_EQ(Count("dialog end 2001 1"), 1);
     EXPECT_TRUE(result.held.Empty()) << result.held.Describe();
+}
+
+// ---------------------------------------------------------------- the icons shown
+
+// A timer of the test looks at the dialog up at each tick: the prompt (it has the password
+// field) shows the exclamation icon, with Close greyed in its system menu; the
+// incorrect-password box shows the stop sign, and its Close is left as it is.
+int g_promptLooks, g_boxLooks, g_wrongIcons, g_wrongClose;
+
+WORD CALLBACK IconProbe(HWND, UINT, UINT, DWORD) {
+    HWND hActive = GetActiveWindow();
+    if (!hMainWindow || !hActive || hActive == hMainWindow) return 0;
+    const bool prompt = GetDlgItem(hActive, IDC_PWEDIT) != 0;
+    const HICON shown = (HICON)SendDlgItemMessage(hActive, IDC_PWICON, STM_GETICON, 0, 0L);
+    if (shown != LoadIcon(0, prompt ? IDI_EXCLAMATION : IDI_HAND)) ++g_wrongIcons;
+    if (zp::Sys().user().SystemCommandGrayed(hActive, SC_CLOSE) != prompt) ++g_wrongClose;
+    ++(prompt ? g_promptLooks : g_boxLooks);
+    return 0;
+}
+
+SHORT PASCAL IconEntry(HINSTANCE hInst, HINSTANCE hPrev, LPSTR lpszCmdLine, SHORT nCmdShow) {
+    FARPROC probe = MakeProcInstance(IconProbe, hInst);
+    UINT id = SetTimer(0, 0, 40, probe);
+    SHORT code = WINMAIN(hInst, hPrev, lpszCmdLine, nCmdShow);
+    KillTimer(0, id);
+    FreeProcInstance(probe);
+    return code;
+}
+
+TEST_F(PromptGuard, ThePromptAndItsBoxLookTheirPart) {
+    WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" + Stored("secret") +
+             "\n");
+    result = zp::RunHeadless(IconEntry, ZandrelResources(), config, "/s",
+                             "wait 200\nkey space\nwait 300\ntype wrong\nkey enter\nwait 300\n"
+                             "key enter\nwait 200\nkey space\nwait 100\ntype secret\nkey enter\n",
+                             options);
+    EXPECT_EQ(result.exitCode, 0) << TraceText();
+    EXPECT_GT(g_promptLooks, 0);
+    EXPECT_GT(g_boxLooks, 0);
+    EXPECT_EQ(g_wrongIcons, 0) << "a dialog showed another icon";
+    EXPECT_EQ(g_wrongClose, 0) << "Close greyed where it should not be, or not where it should";
 }
 
 // ---------------------------------------------------------------- damaged stored values

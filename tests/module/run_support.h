@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "host/run.h"
 #include "password/password.h"
 #include "resources/zandrel_resources.h"
+#include "support/temp_dir.h"
 #include "win16.h"
 
 namespace ztest {
@@ -32,18 +32,8 @@ inline std::string Stored(const char* typed) {
 class ModuleRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("zandrel-run-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         config.settingsDir = dir_.string();
         options.seconds = 2;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // Runs the module's entry with this command line and script.
@@ -100,7 +90,8 @@ protected:
     zp::Config config;
     zp::HostOptions options;
     zp::RunResult result;
-    std::filesystem::path dir_;
+    TempDir temp_;
+    const std::filesystem::path dir_ = temp_.path();
 };
 
 }  // namespace ztest

@@ -11,6 +11,7 @@
 #include "host/faces.h"
 #include "host/script.h"
 #include "module/run_support.h"
+#include "support/temp_dir.h"
 
 namespace ztest {
 namespace {
@@ -176,9 +177,8 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_P(FrameOwner, ConfigureKeywordOwnsTheDialogByTheActiveWindow) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("zandrel-owner-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ztest::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
     zp::Config config;
     config.settingsDir = dir.string();
     int code = -1;
@@ -203,7 +203,6 @@ TEST_P(FrameOwner, ConfigureKeywordOwnsTheDialogByTheActiveWindow) {
         code = zp::RunModule(sys, WINMAIN, GetParam().line, opts);
         DestroyWindow(owner);
     }
-    std::filesystem::remove_all(dir);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(g_ownerDisabled > 0, GetParam().owned);
 }
@@ -212,6 +211,36 @@ INSTANTIATE_TEST_SUITE_P(Owner, FrameOwner,
                          ::testing::Values(OwnerCase{"/c", true}, OwnerCase{"-C", true},
                                            OwnerCase{"", false}, OwnerCase{"/x", false}),
                          [](const auto& info) { return LineName(info.param.line, info.index); });
+
+// The recording has a frame for each tick that changed the screen: the moving picture one a
+// tick, the picture that stands still (speed 0, drawn again in its place each tick) none after
+// its first, so its recording is the desktop and the picture, lasting the whole run.
+struct RecordCase {
+    const char* what;
+    int speed;
+    int fewest, most;  // frames in 5 s (100 ticks)
+};
+
+class SaverRecording : public ModuleRun, public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(SaverRecording, HasAFrameForEachTickThatChangedTheScreen) {
+    WriteIni("[ScreenSaver.Zandrel]\nxVelocity=" + std::to_string(GetParam().speed) + "\n");
+    options.recordPath = temp_.File("run.gif");
+    options.seconds = 5;
+    zp::RunResult r = Run("/s");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    int frames = -1;
+    const size_t at = r.output.find(" frames)");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    frames = std::stoi(r.output.substr(r.output.rfind('(', at) + 1));
+    EXPECT_GE(frames, GetParam().fewest) << r.output;
+    EXPECT_LE(frames, GetParam().most) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SaverRecording,
+                         ::testing::Values(RecordCase{"Moving", 3, 99, 101},
+                                           RecordCase{"StandingStill", 0, 2, 2}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace ztest

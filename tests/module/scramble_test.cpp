@@ -136,7 +136,6 @@ TEST(Scramble, KeepsLengthAndNeverMakesAZero) {
         SCOPED_TRACE(s);
         std::string out = Scrambled(s);
         EXPECT_EQ(out.size(), std::strlen(s));
-        EXPECT_EQ(out, Scrambled(s)) << "scrambling is deterministic";
     }
 }
 

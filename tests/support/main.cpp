@@ -99,8 +99,10 @@ bool WantsInProcess(const std::vector<std::string>& args) {
 }
 
 int RunEachInAChild(const std::string& self, const std::vector<std::string>& args) {
-    char pattern[] = "/tmp/zandrel_tests.XXXXXX";
-    if (!mkdtemp(pattern)) {
+    // The children's logs, in the temporary folder (TMPDIR), removed when all have ended.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zandrel_tests.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
         std::perror("zandrel_tests: temporary folder");
         return 2;
     }

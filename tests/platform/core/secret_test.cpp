@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <string>
 
+#include "support/same_bytes.h"
+
 namespace {
 
 // The bytes of the buffer beyond the text that are not zero.
@@ -21,15 +23,15 @@ TEST(SecretText, EveryByteLetGoIsWiped) {
     zp::SecretText t;
     const std::string typed = "Correct-Horse-Battery-Staple-0123456789";  // grows the buffer
     for (size_t i = 0; i < typed.size(); ++i) t.Insert(i, typed[i]);
-    EXPECT_TRUE(t.view() == typed);
+    EXPECT_TRUE(ztest::SameBytes(t.view(), typed, false));
     EXPECT_EQ(Leftovers(t), 0u);
     t.Erase(8, 6);  // "Horse-" goes from the middle
-    EXPECT_TRUE(t.view() == "Correct-Battery-Staple-0123456789");
+    EXPECT_TRUE(ztest::SameBytes(t.view(), "Correct-Battery-Staple-0123456789", false));
     EXPECT_EQ(Leftovers(t), 0u) << "the freed tail still holds characters";
     t.Insert(0, '>');
     EXPECT_EQ(t[0], '>');
     t.Assign("x");
-    EXPECT_TRUE(t.view() == "x");
+    EXPECT_TRUE(ztest::SameBytes(t.view(), "x", false));
     EXPECT_EQ(Leftovers(t), 0u) << "the replaced text is still in the buffer";
     t.Erase(0, 1);
     EXPECT_TRUE(t.empty());

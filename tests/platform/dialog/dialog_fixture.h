@@ -26,6 +26,7 @@
 #include "rc_parser.h"
 #include "res/res_format.h"
 #include "res/resources.h"
+#include "support/temp_dir.h"
 #include "user/user.h"
 #include "win16.h"
 
@@ -229,12 +230,8 @@ protected:
     }
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("zandrel-dialog-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
         zp::Config c;
-        c.settingsDir = dir_.string();
+        c.settingsDir = dir_.path().string();
         Configure(c);
         sys_ = std::make_unique<zp::System>(c, Image());
         auto backend = std::make_unique<ScriptBackend>();
@@ -247,8 +244,6 @@ protected:
     void TearDown() override {
         g_handler = nullptr;
         sys_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     zp::System& sys() { return *sys_; }
@@ -326,7 +321,7 @@ protected:
     HINSTANCE inst = 0;
     std::unique_ptr<zp::System> sys_;
     ScriptBackend* script_ = nullptr;
-    std::filesystem::path dir_;
+    ztest::TempDir dir_;
     std::vector<uint8_t> image_;
     zp::ResourceImage imageRef_{};
 };

@@ -189,15 +189,54 @@ TEST_F(GdiTest, SystemIconsAreSharedAndLookTheirPart) {
     for (WORD id : {32512, 32514, 32515, 32516}) EXPECT_NE(gdi().SystemIcon(id), 0) << id;
     EXPECT_EQ(gdi().SystemIcon(1), 0);
     HDC screen = GetDC(0);
-    DrawIcon(screen, 0, 0, hand);
-    EXPECT_EQ(Px(0, 0), kBlack);       // corners stay as they were
-    EXPECT_EQ(Px(8, 16), 0xFF0000u);   // the red disc
-    EXPECT_EQ(Px(15, 15), 0xFFFFFFu);  // the white cross
     HICON bang = gdi().SystemIcon(32515);
     DrawIcon(screen, 32, 0, bang);
     EXPECT_EQ(Px(32 + 8, 16), 0xFFFF00u);   // yellow
     EXPECT_EQ(Px(32 + 15, 10), 0x000000u);  // the mark
     ReleaseDC(0, screen);
+}
+
+// The stop icon (IDI_HAND, MB_ICONSTOP) is the period's stop sign: a red octagon with a
+// black rim and a white ring, "STOP" across it in white.
+TEST_F(GdiTest, StopIconIsARedOctagonalStopSign) {
+    constexpr uint32_t kGreen = 0x00FF00, kRed = 0xFF0000, kWhite = 0xFFFFFF;
+    zp::Surface s(32, 32, kGreen);
+    ASSERT_TRUE(gdi().DrawIconOnSurface(s, 0, 0, gdi().SystemIcon(32513)));
+    auto shown = [&](int x, int y) { return s.Get(x, y) != kGreen; };
+    // Eight straight edges: the outline looks the same turned by a quarter and mirrored
+    // across a diagonal, and each side runs straight along the icon's edge for 14 pixels
+    // (a disc would touch the edge in a few).
+    int top = 0, left = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            ASSERT_EQ(shown(x, y), shown(31 - x, y)) << x << "," << y;
+            ASSERT_EQ(shown(x, y), shown(y, x)) << x << "," << y;
+        }
+    for (int i = 0; i < 32; ++i) {
+        top += shown(i, 0);
+        left += shown(0, i);
+    }
+    EXPECT_EQ(top, 14);
+    EXPECT_EQ(left, 14);
+    EXPECT_FALSE(shown(4, 4)) << "the corners are cut";
+    EXPECT_TRUE(shown(5, 5)) << "along a slanted edge";
+    // The rim, the ring and the face, along the middle of the top edge and of the sign.
+    EXPECT_EQ(s.Get(15, 0), kBlack);
+    EXPECT_EQ(s.Get(15, 1), kWhite);
+    EXPECT_EQ(s.Get(15, 5), kRed);
+    EXPECT_EQ(s.Get(2, 2 + 6), kBlack) << "the rim follows the slanted edge";
+    size_t red = 0, white = 0, other = 0, lettering = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const uint32_t c = s.Get(x, y);
+            red += c == kRed;
+            white += c == kWhite;
+            other += c != kRed && c != kWhite && c != kBlack && c != kGreen;
+            lettering += c == kWhite && y >= 10 && y <= 21 && x >= 4 && x <= 27;
+        }
+    EXPECT_EQ(other, 0u) << "red, white and black only";
+    EXPECT_GT(red, 2 * white) << "mostly red";
+    EXPECT_GE(lettering, 40u) << "white letters across the middle";
 }
 
 TEST_F(GdiTest, ArrowCursorHasItsHotSpotAtTheTip) {

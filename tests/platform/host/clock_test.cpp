@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "core/system.h"
 #include "support/fixture.h"
@@ -49,6 +50,22 @@ TEST_F(RealClock, RandIsTheOldRuntimesGeneratorFromSeedOneAtEachStart) {
         high = std::max(high, v);
     }
     EXPECT_GE(high, 32000);
+}
+
+// The seed is the period's unsigned int, 16 bits: what lies above them changes nothing.
+// From 4464: 4464 * 214013 + 2531011 = 957885043, whose bits 16 to 30 are 14616 (worked by
+// hand; all 32 bits of 70000 would give 32021).
+TEST_F(RealClock, SrandTakesSixteenBits) {
+    const unsigned pairs[][2] = {{70000, 4464}, {65536, 0}, {0xFFFFFFFFu, 0xFFFF}};
+    for (const auto& p : pairs) {
+        std::srand(p[0]);
+        std::vector<int> wide;
+        for (int i = 0; i < 8; ++i) wide.push_back(std::rand());
+        std::srand(p[1]);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(std::rand(), wide[i]) << p[0] << " as " << p[1];
+    }
+    std::srand(70000);
+    EXPECT_EQ(std::rand(), 14616);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "support/same_bytes.h"
 
 namespace {
 
@@ -20,11 +24,34 @@ TEST(HostDesktop, DrawnDesktopPaintsEveryPixelWhateverWasThere) {
         std::vector<uint32_t> black(static_cast<size_t>(w) * h, 0), white(black.size(), 0xFFFFFF);
         zp::DrawDefaultDesktop(black.data(), w, h);
         zp::DrawDefaultDesktop(white.data(), w, h);
-        EXPECT_TRUE(black == white) << w << "x" << h;
+        EXPECT_TRUE(ztest::SameBytes(black, white)) << w << "x" << h;
         EXPECT_EQ(black[0], zp::kDesktopColour) << w << "x" << h;
         if (w >= 640) {
             EXPECT_NE(std::count(black.begin(), black.end(), 0x000080u), 0) << "a navy caption";
             EXPECT_EQ(black[static_cast<size_t>(h - 1) * w + w - 1], zp::kDesktopColour);
+        }
+    }
+}
+
+// The drawn desktop is one of our own: none of the texts it shows is the name of a real
+// product or of one of its programs.
+TEST(HostDesktop, DrawnDesktopCarriesNoRealProductNames) {
+    const char* const kProducts[] = {
+        "Program Manager", "File Manager",     "Print Manager", "Control Panel", "MS-DOS",
+        "DOS Prompt",      "Windows",          "Microsoft",     "Notepad",       "Paintbrush",
+        "Cardfile",        "Clipboard Viewer", "Solitaire",     "Minesweeper",   "PIF Editor"};
+    std::vector<uint32_t> px(640 * 480);
+    std::vector<std::string> texts;
+    zp::DrawDefaultDesktop(px.data(), 640, 480, &texts);
+    ASSERT_GE(texts.size(), 10u) << "captions, menu and labels";
+    for (const std::string& t : texts) {
+        EXPECT_FALSE(t.empty());
+        std::string upper = t;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (const char* name : kProducts) {
+            std::string n = name;
+            for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(upper.find(n), std::string::npos) << "\"" << t << "\" names " << name;
         }
     }
 }

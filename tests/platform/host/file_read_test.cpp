@@ -10,18 +10,16 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class FileRead : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("zandrel-read-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    ztest::TempDir temp_;
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(FileRead, RefusesWhatIsNotARegularFileWithoutBlocking) {

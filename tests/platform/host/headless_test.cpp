@@ -13,6 +13,7 @@
 #include "host/gif_recorder.h"
 #include "host/run.h"
 #include "resources/zandrel_resources.h"
+#include "support/temp_dir.h"
 #include "win16.h"
 
 namespace {
@@ -98,7 +99,7 @@ SHORT PASCAL TestWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, SHORT) {
 
 zp::RunResult RunTest(const std::string& script, zp::HostOptions opts = {}) {
     zp::Config config;
-    config.settingsDir = std::filesystem::temp_directory_path().string();
+    config.settingsDir = ztest::ProcessTempDir().path().string();
     return zp::RunHeadless(&TestWinMain, ZandrelResources(), config, "/s", script, std::move(opts));
 }
 
@@ -113,11 +114,7 @@ bool TraceHas(const zp::RunResult& r, const std::string& line) {
     return std::find(r.trace.begin(), r.trace.end(), line) != r.trace.end();
 }
 
-std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() /
-            ("zandrel-headless-" + std::to_string(::getpid()) + "-" + name))
-        .string();
-}
+std::string TempPath(const std::string& name) { return ztest::ProcessTempDir().File(name); }
 
 // ---- the clock and the script
 
@@ -273,7 +270,7 @@ TEST(HostHeadless, PngShowsTheScreenJustBeforeTheSaverWindowWentAway) {
 TEST(HostHeadless, DesktopPictureIsDrawnAtTheTopLeftAndTheRestIsTeal) {
     Reset();
     zp::Config config;
-    config.settingsDir = std::filesystem::temp_directory_path().string();
+    config.settingsDir = ztest::ProcessTempDir().path().string();
     config.desktopPng = ZANDREL_TESTDATA "/host/desk_4x3.png";
     zp::HostOptions opts;
     opts.seconds = 0;
@@ -292,7 +289,7 @@ TEST(HostHeadless, DesktopPictureIsDrawnAtTheTopLeftAndTheRestIsTeal) {
 TEST(HostHeadless, DamagedDesktopPictureFallsBackToTheDrawnDesktop) {
     Reset();
     zp::Config config;
-    config.settingsDir = std::filesystem::temp_directory_path().string();
+    config.settingsDir = ztest::ProcessTempDir().path().string();
     config.desktopPng = ZANDREL_TESTDATA "/host/truncated.png";
     zp::HostOptions opts;
     opts.seconds = 0;

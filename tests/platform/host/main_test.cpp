@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include "media/png_file.h"
+#include "support/same_bytes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -32,9 +37,7 @@ std::string Slurp(const std::string& path) {
 
 // Runs the program with only the given environment and arguments (shell words).
 Outcome RunProgram(const std::string& env, const std::string& args) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("zandrel-main-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path& dir = ztest::ProcessTempDir().path();
     std::string out = (dir / "out").string(), err = (dir / "err").string();
     std::string cmd = "env -i HOME=" + dir.string() + " " + env + " '" ZANDREL_BINARY "' " + args +
                       " >'" + out + "' 2>'" + err + "' </dev/null";
@@ -102,9 +105,8 @@ TEST(HostMain, RefusesABadScriptWithItsLineNumber) {
 }
 
 TEST(HostMain, CommandLineIsTheArgumentsJoinedBySingleBlanks) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("zandrel-main-cmd-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ztest::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
     const std::string trace = (dir / "trace.txt").string();
     Outcome o = RunProgram("ZANDREL_SECONDS=0 ZANDREL_TRACE='" + trace +
                                "' ZANDREL_SETTINGS_DIR='" + dir.string() + "'",
@@ -116,7 +118,6 @@ TEST(HostMain, CommandLineIsTheArgumentsJoinedBySingleBlanks) {
     while (std::getline(lines, l)) last = l;
     EXPECT_EQ(last.find(" exit "), last.find(' ')) << last;
     EXPECT_EQ(last.substr(last.rfind(' ') + 1), std::to_string(o.code));
-    std::filesystem::remove_all(dir);
 }
 
 // A headless saver run with nothing recorded says how to see it, and, writing no setting,
@@ -126,18 +127,14 @@ TEST(HostMain, HeadlessSaverRunSaysHowToSeeItAndMakesNoSettingsFolder) {
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_NE(o.out.find("ran headless"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("ZANDREL_RECORD="), std::string::npos) << o.out;
-    const auto home =
-        std::filesystem::temp_directory_path() / ("zandrel-main-" + std::to_string(::getpid()));
-    EXPECT_FALSE(std::filesystem::exists(home / ".config" / "zandrel"));
-    std::filesystem::remove_all(home);
+    EXPECT_FALSE(std::filesystem::exists(ztest::ProcessTempDir().path() / ".config" / "zandrel"));
 }
 
 // A run whose recording, sound or trace cannot be written (here a full disk, /dev/full under
 // the name the setting asks for) runs to its end, says so, and exits with 2 instead of 0.
 TEST(HostMain, UnwritableRecordingSoundOrTraceEndsTheRunWithExitCode2) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("zandrel-main-full-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ztest::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
     struct Case {
         const char* variable;
         const char* file;
@@ -170,15 +167,13 @@ TEST(HostMain, UnwritableRecordingSoundOrTraceEndsTheRunWithExitCode2) {
                             "/s");
     EXPECT_EQ(ok.code, 0) << ok.err;
     EXPECT_EQ(ok.err, "");
-    std::filesystem::remove_all(dir);
 }
 
 // On a full disk (here: a limit on the size of every file the program writes) a recording
 // that could not be written whole is removed, and the run still ends with exit code 2.
 TEST(HostMain, RecordingThatFailsIsRemoved) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("zandrel-main-partial-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ztest::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
     const struct {
         const char* variable;
         const char* file;
@@ -220,15 +215,13 @@ TEST(HostMain, RecordingThatFailsIsRemoved) {
         EXPECT_NE(Slurp(err).find("zandrel: "), std::string::npos) << c.file;
         EXPECT_FALSE(std::filesystem::exists(path)) << c.file << " left behind";
     }
-    std::filesystem::remove_all(dir);
 }
 
 // A script that is not a regular file, or too large, is refused before the run: a FIFO no
 // longer blocks, /dev/zero is not read without end, a folder is not taken for no script.
 TEST(HostMain, ScriptThatIsNotARegularFileIsRefused) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("zandrel-main-fifo-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ztest::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
     const std::string fifo = (dir / "fifo").string(), big = (dir / "big.txt").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::ofstream(big) << "wait 1\n";
@@ -248,14 +241,12 @@ TEST(HostMain, ScriptThatIsNotARegularFileIsRefused) {
         EXPECT_EQ(o.code, 2) << c.path;
         EXPECT_EQ(o.err, "zandrel: script " + c.path + ": cannot read it: " + c.why + "\n");
     }
-    std::filesystem::remove_all(dir);
 }
 
 // A desktop picture that is not a regular file gives its message and the drawn desktop.
 TEST(HostMain, DesktopThatIsNotARegularFileGivesTheDrawnDesktop) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("zandrel-main-desk-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ztest::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
     const std::string fifo = (dir / "fifo.png").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path : {fifo, std::string("/dev/zero"), dir.string()}) {
@@ -274,15 +265,13 @@ TEST(HostMain, DesktopThatIsNotARegularFileGivesTheDrawnDesktop) {
         ASSERT_TRUE(zp::ReadPng(shot, px, w, h, nullptr)) << path;
         EXPECT_EQ(px[0], 0x008080u) << "the drawn desktop's teal at the corner";
     }
-    std::filesystem::remove_all(dir);
 }
 
 // The module seeds its random heights with the time: with ZANDREL_TIME two runs are the
 // same to the byte, trace and recording, however far apart they run.
 TEST(HostMain, SameZandrelTimeGivesTheSameRun) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("zandrel-main-time-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ztest::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
     auto run = [&](const std::string& time, int n) {
         const std::string base = (dir / std::to_string(n)).string();
         Outcome o = RunProgram("ZANDREL_SECONDS=40 ZANDREL_SCREEN=320x240 ZANDREL_SETTINGS_DIR='" +
@@ -296,12 +285,107 @@ TEST(HostMain, SameZandrelTimeGivesTheSameRun) {
     ::sleep(1);  // a second later the real clock would seed differently
     auto second = run("1700000000", 2);
     ASSERT_FALSE(first.first.empty());
-    EXPECT_TRUE(first.first == second.first) << "the traces differ";
-    EXPECT_TRUE(first.second == second.second) << "the recordings differ";
+    EXPECT_TRUE(ztest::SameBytes(first.first, second.first)) << "the traces differ";
+    EXPECT_TRUE(ztest::SameBytes(first.second, second.second)) << "the recordings differ";
     // Another time gives other heights (the seeds 1700000000 and 1700000001 differ).
     auto other = run("1700000001", 3);
-    EXPECT_FALSE(first.second == other.second) << "the time does not reach the seed";
-    std::filesystem::remove_all(dir);
+    EXPECT_NE(first.second, other.second) << "the time does not reach the seed";
 }
+
+// The time seeds the saver's heights through its low 16 bits, as in a build of the period:
+// 70000 and 4464 give the same run, 70001 another.
+TEST(HostMain, TheTimeSeedsTheHeightsThroughItsLowSixteenBits) {
+    const ztest::TempDir temp;
+    auto recording = [&](const char* time) {
+        const std::string gif = temp.File(std::string(time) + ".gif");
+        Outcome o = RunProgram("ZANDREL_SECONDS=30 ZANDREL_SCREEN=320x240 ZANDREL_SETTINGS_DIR='" +
+                                   temp.path().string() + "' ZANDREL_TIME=" + time +
+                                   " ZANDREL_RECORD='" + gif + "'",
+                               "/s");
+        EXPECT_EQ(o.code, 0) << o.err;
+        return Slurp(gif);
+    };
+    const std::string wide = recording("70000"), narrow = recording("4464");
+    ASSERT_FALSE(wide.empty());
+    EXPECT_TRUE(ztest::SameBytes(wide, narrow)) << "70000 does not seed as 4464";
+    EXPECT_NE(wide, recording("70001")) << "the time does not reach the seed";
+}
+
+#ifdef ZANDREL_HAVE_SDL2
+// A live face that cannot open (SDL has no such video driver) ends the run with exit code 2
+// when ZANDREL_BACKEND names it; chosen automatically, the run goes on headless.
+TEST(HostMain, NamedFaceThatCannotOpenEndsWithExitCode2) {
+    const struct {
+        const char* env;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"ZANDREL_BACKEND=live", 2,
+         "zandrel: ZANDREL_BACKEND=live: no display could be opened (nosuchdriver not "
+         "available)\n"},
+        {"", 0, "running headless"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = RunProgram(std::string("WAYLAND_DISPLAY=none SDL_VIDEODRIVER=nosuchdriver "
+                                           "ZANDREL_SECONDS=0 ") +
+                                   c.env,
+                               "/s");
+        EXPECT_EQ(o.code, c.code) << c.env << ": " << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.env << ": " << o.err;
+    }
+}
+
+// The live face on SDL's dummy driver (a window nobody sees): a signal ends the run with its
+// recording and trace written. SIGTERM, as a daemon ends its hack, then ends the program by
+// that same signal; SIGINT (Ctrl+C) with exit code 0.
+TEST(HostMain, LiveRunEndedByASignalWritesItsRecordings) {
+    const struct {
+        int signal;
+        bool diesOfIt;
+    } cases[] = {{SIGTERM, true}, {SIGINT, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        const ztest::TempDir temp;
+        const std::string trace = temp.File("trace.txt"), gif = temp.File("run.gif"),
+                          out = temp.File("out.txt");
+        const std::vector<std::string> env = {
+            "HOME=" + temp.path().string(), "WAYLAND_DISPLAY=none", "SDL_VIDEODRIVER=dummy",
+            "SDL_AUDIODRIVER=dummy",        "ZANDREL_BACKEND=live", "ZANDREL_TRACE=" + trace,
+            "ZANDREL_RECORD=" + gif};
+        std::vector<char*> envp;
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        char program[] = ZANDREL_BINARY, word[] = "/s";
+        char* argv[] = {program, word, nullptr};
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, program, &fa, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        // The saver has started once its timer is in the trace; a run that never gets
+        // there is killed after 30 s, and the case fails.
+        bool started = false;
+        for (int i = 0; i < 3000 && !started; ++i) {
+            started = Slurp(trace).find(" timer set ") != std::string::npos;
+            if (!started) ::usleep(10 * 1000);
+        }
+        EXPECT_TRUE(started) << "the live run did not start its saver";
+        ::kill(pid, started ? c.signal : SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (c.diesOfIt) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+        EXPECT_NE(Slurp(trace).find(" stopped: ended by a signal\n"), std::string::npos)
+            << Slurp(trace).substr(0, 2000);
+        EXPECT_NE(Slurp(out).find("recording written to " + gif), std::string::npos) << Slurp(out);
+        EXPECT_EQ(Slurp(gif).rfind("GIF89a", 0), 0u) << "no recording";
+    }
+}
+#endif
 
 }  // namespace

@@ -17,15 +17,12 @@
 #include "host/gif_coder.h"
 #include "host/gif_recorder.h"
 #include "support/fixture.h"
+#include "support/same_bytes.h"
 #include "win16.h"
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() /
-            ("zandrel-host-" + std::to_string(::getpid()) + "-" + name))
-        .string();
-}
+std::string TempPath(const std::string& name) { return ztest::ProcessTempDir().File(name); }
 
 // A decoded GIF: each frame's rectangle and delay, and the screen after all frames.
 struct DecodedGif {
@@ -430,6 +427,70 @@ protected:
 };
 
 }  // namespace
+
+// A picture drawn again in its place every tick (the saver at speed 0: partly off the screen,
+// with an empty strip to paint white) changes nothing on the screen: the recording gets no
+// frame for it, whether the drawing is told by its words or looked at pixel by pixel; the
+// frame before just lasts longer. A move then is a frame.
+TEST_F(DrawnGifTest, APictureDrawnAgainInPlaceMakesNoFrame) {
+    const int w = 96, h = 40, pw = 12, ph = 8, ticks = 40;  // the fixture's screen
+    zp::Framebuffer& fb = sys().gdi().Screen();
+    zp::DrawnAreaWatcher& watch = zp::WatchHowDrawn(fb);
+    HDC screen = GetDC(0);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, pw, ph);
+    HBITMAP old = (HBITMAP)SelectObject(mem, picture);
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+            const uint32_t c =
+                zp::RecordingPalette()[static_cast<size_t>(16 + (x * 5 + y * 11) % 40)];
+            SetPixel(mem, x, y, RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF));
+        }
+    RECT all{0, 0, w, h};
+    FillRect(screen, &all, (HBRUSH)GetStockObject(GRAY_BRUSH));
+    const std::string drawnPath = TempPath("still_drawn.gif"),
+                      lookedPath = TempPath("still_looked.gif");
+    zp::GifRecorder drawn(w, h, drawnPath), looked(w, h, lookedPath);
+    std::vector<uint64_t> words;
+    auto offer = [&](uint32_t ms) {
+        zp::DrawnArea how;
+        const RECT d = watch.Take(how);
+        words.clear();
+        how.DescribeInto(d, words);
+        const zp::PixelRect r{d.left, d.top, d.right, d.bottom};
+        drawn.Offer(fb.Pixels(), ms, r, words);
+        looked.Offer(fb.Pixels(), ms, r);
+    };
+    offer(0);
+    for (int t = 1; t <= ticks; ++t) {
+        BitBlt(screen, -5, 5, pw, ph, mem, 0, 0, SRCCOPY);
+        RECT none{-5, 5, -5, 5 + ph};
+        FillRect(screen, &none, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        offer(50u * static_cast<uint32_t>(t));
+    }
+    BitBlt(screen, 30, 5, pw, ph, mem, 0, 0, SRCCOPY);
+    offer(50u * (ticks + 1));
+    SelectObject(mem, old);
+    DeleteObject(picture);
+    DeleteDC(mem);
+    ReleaseDC(0, screen);
+    std::string why;
+    const uint32_t end = 50u * (ticks + 2);
+    ASSERT_TRUE(drawn.Write(drawnPath, end, &why)) << why;
+    ASSERT_TRUE(looked.Write(lookedPath, end, &why)) << why;
+    // The grey screen, the picture (lasting all the ticks it is drawn again), the move.
+    EXPECT_EQ(looked.frames(), 3);
+    EXPECT_EQ(drawn.frames(), 3);
+    const DecodedGif a = Decode(drawnPath), b = Decode(lookedPath);
+    ASSERT_EQ(a.hundredths.size(), b.hundredths.size());
+    const std::vector<uint32_t> truth(fb.Pixels(), fb.Pixels() + w * h);
+    EXPECT_TRUE(ztest::SameBytes(a.final, truth)) << "drawn";
+    EXPECT_TRUE(ztest::SameBytes(b.final, truth)) << "looked";
+    for (size_t i = 0; i < a.hundredths.size(); ++i)
+        ASSERT_TRUE(ztest::SameBytes(a.hundredths[i], b.hundredths[i])) << "at " << i * 10 << " ms";
+    std::filesystem::remove(drawnPath);
+    std::filesystem::remove(lookedPath);
+}
 
 TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows) {
     // The saver's way of moving, drawn through the platform: a picture copied in and the strip

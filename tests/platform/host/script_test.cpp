@@ -75,6 +75,11 @@ TEST(HostScript, TypeKeepsTheRestOfTheLine) {
     EXPECT_EQ(r.events[0].text, " two blanks ");
 }
 
+const char kNotAnsi2[] =
+    "type: character 2 of the text is not an ANSI (Windows-1252) character, or not UTF-8";
+const char kNotAnsi4[] =
+    "type: character 4 of the text is not an ANSI (Windows-1252) character, or not UTF-8";
+
 TEST(HostScript, RefusedLinesGiveTheirNumber) {
     struct Case {
         const char* script;
@@ -102,7 +107,17 @@ TEST(HostScript, RefusedLinesGiveTheirNumber) {
         {"key shift+shift", 1, "key: a modifier held with itself"},
         {"type", 1, "type needs the text to type"},
         {"type ", 1, "type needs the text to type"},
-        {"type caf\xE9", 1, "type: character 4 of the text has no key (printable ASCII only)"},
+        // A Latin-1 byte is not UTF-8; a character outside ANSI has no ANSI character.
+        {"type caf\xE9", 1, kNotAnsi4},
+        {"wait 1\ntype a\xE4\xB8\xAD"
+         "b",
+         2, kNotAnsi2},                            // U+4E2D
+        {"type a\xF0\x9F\x98\x80", 1, kNotAnsi2},  // U+1F600, four bytes
+        {"type a\xE2\x82", 1, kNotAnsi2},          // cut short
+        {"type a\xC1\xA9", 1, kNotAnsi2},          // an overlong ')'
+        {"type a\xED\xA0\x80", 1, kNotAnsi2},      // a surrogate
+        {"type a\xC2\x81", 1, kNotAnsi2},          // U+0081, which 1252 leaves out
+        {"type a\tb", 1, "type: character 2 of the text has no key (a control character)"},
         // A mistyped type line may hold a password: it is not repeated, nor lower-cased.
         {"typeSECRETPW", 1,
          "unknown event: the line begins with \"type\" but has no blank after it (its text "
@@ -155,7 +170,39 @@ TEST(HostScript, TypedCharactersUseShiftForCapitalsAndSymbols) {
         }
     }
     EXPECT_TRUE(zp::TypeCharacter('\t').empty());
-    EXPECT_TRUE(zp::TypeCharacter('\xE9').empty());
+    // The upper half of ANSI, which the US layout lacks, on a key of its own, without Shift.
+    for (char c : {'\x80', '\xC9', '\xE9', '\xFF'}) {
+        auto keys = zp::TypeCharacter(c);
+        ASSERT_EQ(keys.size(), 2u);
+        EXPECT_EQ(keys[0].type, InputEvent::Type::KeyDown);
+        EXPECT_EQ(keys[0].vk, zp::kVkOtherLayout);
+        EXPECT_EQ(keys[0].ch, static_cast<uint8_t>(c));
+        EXPECT_FALSE(keys[0].shift);
+        EXPECT_EQ(keys[1].type, InputEvent::Type::KeyUp);
+        EXPECT_EQ(keys[1].vk, zp::kVkOtherLayout);
+    }
+}
+
+// A type line is UTF-8 in the file and types its ANSI (Windows-1252) characters, those of
+// 0x80 to 0x9F included.
+TEST(HostScript, TypeTakesUtf8AndTypesAnsi) {
+    const struct {
+        const char* line;
+        std::string typed;
+    } cases[] = {
+        {"type caf\xC3\xA9", "caf\xE9"},                    // é
+        {"type \xC3\x89T\xC3\x89", "\xC9T\xC9"},            // ÉTÉ
+        {"type \xE2\x82\xAC 5", "\x80 5"},                  // the euro sign
+        {"type \xC5\x92uvre \xC5\xB8", "\x8Cuvre \x9F"},    // Œuvre Ÿ
+        {"type \xC2\xA0\xC2\xBD\xC3\xBF", "\xA0\xBD\xFF"},  // no-break space, ½, ÿ
+    };
+    for (const auto& c : cases) {
+        auto r = ParseScript(c.line, 640, 480);
+        ASSERT_TRUE(r.ok) << c.line << ": " << r.error;
+        ASSERT_EQ(r.events.size(), 1u);
+        EXPECT_EQ(r.events[0].text, c.typed) << c.line;
+        EXPECT_EQ(zp::Describe(r.events[0]), "type (" + std::to_string(c.typed.size()) + " chars)");
+    }
 }
 
 TEST(HostScript, KeyStrokeHoldsModifiersAroundTheKey) {

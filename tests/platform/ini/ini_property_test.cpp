@@ -18,6 +18,7 @@
 
 #include "core/system.h"
 #include "ini/ini.h"
+#include "support/temp_dir.h"
 #include "win16.h"
 
 namespace {
@@ -36,24 +37,11 @@ std::string Slurp(const fs::path& p) {
 class PropertyIni : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::error_code ec;
-        fs::path base =
-            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        dir_ =
-            base / ("zandrel-property-" +
-                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                    "-" + std::to_string(::getpid()));
-        fs::remove_all(dir_, ec);
-        fs::create_directories(dir_);
         zp::Config c;
         c.settingsDir = dir_.string();
         sys_ = std::make_unique<zp::System>(c, nullptr);
     }
-    void TearDown() override {
-        sys_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { sys_.reset(); }
     fs::path Path() const { return dir_ / "control.ini"; }
     std::string Read(const char* sec, const char* key) {
         char buf[256];
@@ -71,7 +59,12 @@ protected:
         return out;
     }
 
-    fs::path dir_;
+    static fs::path Base() {
+        std::error_code ec;
+        return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    }
+    ztest::TempDir temp_{{}, Base()};
+    const fs::path dir_ = temp_.path();
     std::unique_ptr<zp::System> sys_;
 };
 

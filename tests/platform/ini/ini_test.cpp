@@ -20,6 +20,7 @@
 
 #include "core/system.h"
 #include "support/fixture.h"
+#include "support/same_bytes.h"
 #include "win16.h"
 
 namespace {
@@ -201,7 +202,7 @@ TEST_F(Ini, OverLongLineIsReadLikeAnyOther) {
     const std::string before = "[A]\nbig=" + big + "\nafter=1\nnum=" + std::string(5000, '0') +
                                "42\n[" + longName + "]\nk=9\n[B]\nk=2\n";
     Spit(dir() / "control.ini", before);
-    EXPECT_TRUE(Get("A", "big", "DEF", static_cast<int>(big.size()) + 1) == big);
+    EXPECT_TRUE(ztest::SameBytes(Get("A", "big", "DEF", static_cast<int>(big.size()) + 1), big));
     EXPECT_EQ(Get("A", "big", "DEF", 21), std::string(20, 'v')) << "cut to the buffer";
     EXPECT_EQ(GetPrivateProfileInt("A", "num", 3, "control.ini"), 42u);
     EXPECT_EQ(GetPrivateProfileInt("A", "after", 0, "control.ini"), 1u);
@@ -210,7 +211,8 @@ TEST_F(Ini, OverLongLineIsReadLikeAnyOther) {
 
     ASSERT_TRUE(WritePrivateProfileString("B", "k", "5", "control.ini"));
     std::string after = Slurp(dir() / "control.ini");
-    EXPECT_TRUE(after.substr(0, before.size() - 4) == before.substr(0, before.size() - 4));
+    EXPECT_TRUE(
+        ztest::SameBytes(after.substr(0, before.size() - 4), before.substr(0, before.size() - 4)));
     ASSERT_TRUE(WritePrivateProfileString("A", "big", "small", "control.ini"));
     EXPECT_EQ(Get("A", "big"), "small");
     EXPECT_EQ(Slurp(dir() / "control.ini").find(big), std::string::npos);
@@ -225,7 +227,8 @@ TEST_F(Ini, OverLongPasswordLineIsNotAnAbsentPassword) {
     char buf[21];
     int n = GetPrivateProfileString("ScreenSaver", "Password", "", buf, sizeof buf, "control.ini");
     EXPECT_EQ(n, 20);
-    EXPECT_TRUE(std::string(buf) == stored.substr(0, 20)) << "the first 20 stored characters";
+    EXPECT_TRUE(ztest::SameBytes(buf, stored.substr(0, 20), false))
+        << "the first 20 stored characters";
     EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "PWProtected", 0, "control.ini"), 1u);
 }
 
@@ -233,7 +236,7 @@ TEST_F(Ini, WriteOfAnOverLongLineIsRefused) {
     std::string before = Install("shared.ini");
     const std::string fits(zp::kIniMaxLine - 2, 'a');  // "k=" + value is the limit exactly
     EXPECT_TRUE(WritePrivateProfileString("Fresh", "k", fits.c_str(), "control.ini"));
-    EXPECT_TRUE(Get("Fresh", "k", "DEF", 2000) == fits);
+    EXPECT_TRUE(ztest::SameBytes(Get("Fresh", "k", "DEF", 2000), fits));
     before = File();
     const std::string over = fits + "a";
     const struct {
@@ -250,13 +253,13 @@ TEST_F(Ini, WriteOfAnOverLongLineIsRefused) {
         sys().trace().Clear();
         EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, over.c_str(), "control.ini"))
             << c.what;
-        EXPECT_TRUE(File() == before) << c.what << ": the file is untouched";
+        EXPECT_TRUE(ztest::SameBytes(File(), before)) << c.what << ": the file is untouched";
         EXPECT_TRUE(HasDiag()) << c.what;
     }
     EXPECT_FALSE(WritePrivateProfileString(std::string(zp::kIniMaxLine, 'S').c_str(), "k", "1",
                                            "control.ini"))
         << "a section header over the limit";
-    EXPECT_TRUE(File() == before);
+    EXPECT_TRUE(ztest::SameBytes(File(), before));
 }
 
 TEST_F(Ini, MissingOrUnreadableFileGivesDefaults) {
@@ -355,6 +358,27 @@ TEST_F(Ini, NewSectionGoesAtTheEnd) {
     before = Install("shared_crlf.ini");
     EXPECT_TRUE(WritePrivateProfileString("Fresh", "a", "b", "control.ini"));
     EXPECT_EQ(File(), before + "\r\n\r\n[Fresh]\r\na=b");
+}
+
+// A new section is parted from what comes before by one blank line, never two: a file that
+// already ends in a blank line gets none more.
+TEST_F(Ini, NewSectionAfterABlankLastLineGetsNoSecondOne) {
+    const struct {
+        const char* what;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"no blank line at the end", "[A]\nx=1\n", "[A]\nx=1\n\n[B]\nk=v\n"},
+        {"a blank last line", "[A]\nx=1\n\n", "[A]\nx=1\n\n[B]\nk=v\n"},
+        {"a last line of blanks", "[A]\nx=1\n \t\n", "[A]\nx=1\n \t\n[B]\nk=v\n"},
+        {"a blank last line, CRLF", "[A]\r\nx=1\r\n\r\n", "[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n"},
+        {"two blank lines kept as they are", "[A]\nx=1\n\n\n", "[A]\nx=1\n\n\n[B]\nk=v\n"},
+    };
+    for (const auto& c : cases) {
+        Spit(dir() / "control.ini", c.before);
+        EXPECT_TRUE(WritePrivateProfileString("B", "k", "v", "control.ini")) << c.what;
+        EXPECT_EQ(File(), c.after) << c.what;
+    }
 }
 
 class IniNoDir : public Ini {
@@ -555,7 +579,7 @@ TEST_F(Ini, ValueThatWouldNotReadBackIsQuoted) {
 // A password already stored with quotes around it reads as it always read.
 TEST_F(Ini, StoredQuotedPasswordReadsAsBefore) {
     Spit(dir() / "control.ini", "[ScreenSaver]\nPassword='WorT'\n");
-    EXPECT_TRUE(Get("ScreenSaver", "Password") == "WorT");
+    EXPECT_TRUE(ztest::SameBytes(Get("ScreenSaver", "Password"), "WorT", false));
 }
 
 // ------------------------------------------------------------------ file safety
@@ -687,7 +711,7 @@ TEST_F(Ini, WriteWaitsForTheLock) {
     ::close(fd);  // releases it
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(GetPrivateProfileInt("S", "k", 9, "control.ini"), 1u);
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "res/res_format.h"
+#include "support/same_bytes.h"
+#include "support/temp_dir.h"
 #include "win16.h"
 
 namespace {
@@ -308,9 +310,8 @@ TEST(RcParser, ErrorsNameFileAndLine) {
 // The build depends on zrc refusing a broken script: nonzero exit, the place on stderr, and no
 // output file left behind.
 TEST(Zrc, RefusesBrokenScript) {
-    auto out = std::filesystem::temp_directory_path() /
-               ("zrc-broken-" + std::to_string(::getpid()) + ".cpp");
-    std::filesystem::remove(out);
+    const ztest::TempDir temp;
+    const auto out = temp.path() / "broken.cpp";
     std::string cmd = std::string(ZRC_BINARY) + " " + kTestData + "/broken.rc " + out.string() +
                       " -I " + kTestData + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
@@ -325,14 +326,13 @@ TEST(Zrc, RefusesBrokenScript) {
 }
 
 TEST(Zrc, WritesSourceWithTheNamedFunction) {
-    auto out = std::filesystem::temp_directory_path() /
-               ("zrc-good-" + std::to_string(::getpid()) + ".cpp");
+    const ztest::TempDir temp;
+    const auto out = temp.path() / "good.cpp";
     std::string cmd = std::string(ZRC_BINARY) + " " + kTestData + "/controls.rc " + out.string() +
                       " -I " + kTestData + " -n ControlsResources";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::string src = *zrc::DirectoryReader({})(out.string());
     EXPECT_NE(src.find("const zp::ResourceImage& ControlsResources()"), std::string::npos);
-    std::filesystem::remove(out);
 }
 
 // The longest text a template can hold compiles and reads back whole.
@@ -345,9 +345,9 @@ TEST(RcParser, LongestTemplateTextRoundTrips) {
     ASSERT_NE(dlg, nullptr);
     auto d = zp::ParseDialog(dlg->data);
     ASSERT_TRUE(d.has_value()) << "the loader refuses the template";
-    EXPECT_TRUE(d->caption == caption);
+    EXPECT_TRUE(ztest::SameBytes(d->caption, caption));
     ASSERT_EQ(d->items.size(), 1u);
-    EXPECT_TRUE(d->items[0].text == text);
+    EXPECT_TRUE(ztest::SameBytes(d->items[0].text, text));
 }
 
 }  // namespace

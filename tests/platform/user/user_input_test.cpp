@@ -298,5 +298,28 @@ TEST_F(UserKeys, WithoutFocusTheActiveWindowGetsSystemKeys) {
     (void)p;
 }
 
+// Ctrl+Esc is the system's task-list key: the active window gets WM_SYSCOMMAND with
+// SC_TASKLIST in place of the Escape, which the focus never sees go down; Escape alone, and
+// with Shift, stays a key.
+TEST_F(UserKeys, CtrlEscapeIsTheTaskListCommandToTheActiveWindow) {
+    HWND p = Popup("p", 0, 0, 100, 100);
+    Child("c", p, 0, 0, 10, 10, 1);
+    SetFocus(GetDlgItem(p, 1));
+    g_msgs.clear();
+    auto with = [](zp::InputEvent e, bool ctrl, bool shift) {
+        e.ctrl = ctrl;
+        e.shift = shift;
+        return e;
+    };
+    Feed({with(Key(true, VK_CONTROL), true, false), with(Key(true, VK_ESCAPE, 27), true, false),
+          with(Key(false, VK_ESCAPE), true, false), with(Key(false, VK_CONTROL), false, false),
+          with(Key(true, VK_ESCAPE, 27), false, true), with(Key(false, VK_ESCAPE), false, true)});
+    EXPECT_EQ(Log({WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSCOMMAND}),
+              (std::vector<std::string>{"c WM_KEYDOWN 17", "p WM_SYSCOMMAND 61744", "c WM_KEYUP 27",
+                                        "c WM_KEYUP 17", "c WM_KEYDOWN 27", "c WM_CHAR 27",
+                                        "c WM_KEYUP 27"}));
+    EXPECT_TRUE(Traced("syscommand 0xF130")) << "carried out by default handling";
+}
+
 }  // namespace
 }  // namespace usertest
