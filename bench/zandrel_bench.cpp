@@ -281,7 +281,9 @@ void RecordedHour(Summary& sum, const std::string& kind, int w, int h, double ta
     const std::string what = Format("  its CPU: %.3f s, x plain", cpu * plain);
     const std::string base = Format("(plain: %.3f s of CPU)", plain);
     if (cpuTarget > 0)
-        sum.Check(what, cpu, cpuTarget, "x", base);
+        sum.Goal(what, cpu, cpuTarget, "x", base,
+                 "the kernel's copy of the file's bytes (79 MB an hour at 1920x1080) and the "
+                 "coding, on the writer's thread");
     else
         sum.Show(what, cpu, "x", base);
 }
@@ -368,10 +370,10 @@ void HugeScreenFigures(Summary& sum) {
         huge.push_back(b.wallS * 1000);
     }
     const double s = zbench::Median(small), h = zbench::Median(huge);
-    // What is left is mostly the kernel's: 64 MB of fresh pages cleared for the screen, and
-    // handed back at the end.
-    sum.Check(Format("a 1-s run at 4096x4096: %.1f ms, x 640x480", h), h / s, 6, "x",
-              Format("(640x480: %.1f ms; median of %d)", s, reps));
+    sum.Goal(Format("a 1-s run at 4096x4096: %.1f ms, x 640x480", h), h / s, 6, "x",
+             Format("(640x480: %.1f ms; median of %d)", s, reps),
+             "most of it is the kernel clearing the screen's 64 MB of fresh pages (in huge "
+             "pages), which a loaded machine's memory makes slower");
 }
 
 // ------------------------------------------------------------------ start-up
