@@ -6,18 +6,21 @@
 include(ExternalProject)
 
 set(ZWEB_HOST ${CMAKE_BINARY_DIR}/host-tools)
+# The fonts: the drawn desktop's sizes linked in, the whole set in the fonts file the page
+# fetches when text is first needed (tools/mkfonts, platform/host/web_fonts.cpp).
+set(ZWEB_FONTS_FILE ${ZWEB_HOST}/tools/mkfonts/zandrel-fonts.bin)
 set(ZWEB_GENERATED
   ${ZWEB_HOST}/resources/zresources.cpp
-  ${ZWEB_HOST}/tools/mkfonts/zfonts.cpp)
+  ${ZWEB_HOST}/tools/mkfonts/zfonts_web.cpp)
 ExternalProject_Add(zandrel_host_tools
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${ZWEB_HOST}
   CMAKE_ARGS -DZANDREL_TOOLS_ONLY=ON -DZANDREL_TESTS=OFF -DZANDREL_BENCH=OFF
              -DCMAKE_BUILD_TYPE=Release
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target zresources zfonts
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target zresources zfonts_file
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${ZWEB_GENERATED})
+  BUILD_BYPRODUCTS ${ZWEB_GENERATED} ${ZWEB_FONTS_FILE})
 
 set(ZWEB_SRC ${CMAKE_SOURCE_DIR})
 file(GLOB ZWEB_SOURCES CONFIGURE_DEPENDS
@@ -27,45 +30,66 @@ file(GLOB ZWEB_SOURCES CONFIGURE_DEPENDS
   ${ZWEB_SRC}/platform/user/*.cpp ${ZWEB_SRC}/platform/dialog/*.cpp
   ${ZWEB_SRC}/platform/host/*.cpp)
 # No live face (SDL2) and no picture files (libpng, giflib): pictures_none.cpp says so.
-list(FILTER ZWEB_SOURCES EXCLUDE REGEX ".*/host/(live(_audio|_keys|_mixer|_present|_shm|_wait|_x11)?|gif_[a-z_]+)\\.cpp$")
+list(FILTER ZWEB_SOURCES EXCLUDE REGEX ".*/host/(live(_audio|_getimage|_keys|_mixer|_present|_shm|_wait|_x11)?|gif_[a-z_]+)\\.cpp$")
 list(APPEND ZWEB_SOURCES ${ZWEB_SRC}/platform/media/wav_file.cpp ${ZWEB_SRC}/bench/web_step.cpp)
 set_source_files_properties(${ZWEB_GENERATED} PROPERTIES GENERATED TRUE)
 
 set(ZWEB_SITE ${CMAKE_BINARY_DIR}/site)
-add_executable(zandrel_web ${ZWEB_SOURCES} ${ZWEB_GENERATED})
-add_dependencies(zandrel_web zandrel_host_tools)
-target_include_directories(zandrel_web PRIVATE ${ZWEB_SRC}/platform ${ZWEB_SRC})
-zandrel_warnings(zandrel_web)
+set(ZWEB_CHECKED_SITE ${CMAKE_BINARY_DIR}/site-checked)
+# The sources are compiled once, for the page's program and for the one that checks its
+# waits (below).
+add_library(zandrel_web_objects OBJECT ${ZWEB_SOURCES} ${ZWEB_GENERATED})
+add_dependencies(zandrel_web_objects zandrel_host_tools)
+target_include_directories(zandrel_web_objects PRIVATE ${ZWEB_SRC}/platform ${ZWEB_SRC})
+zandrel_warnings(zandrel_web_objects)
 # Bulk memory: memcpy and memset are single WebAssembly instructions, not calls out to
 # JavaScript for every large block (the saver's blits copy rows of 600 bytes).
-target_compile_options(zandrel_web PRIVATE -mbulk-memory)
-target_link_options(zandrel_web PRIVATE -mbulk-memory)
-# The page makes a fresh instance per run (MODULARIZE), so the module's globals start at
-# zero each time; a blocking Wait yields to the browser (ASYNCIFY) and input wakes it.
-# Asyncify instruments every function that may be on the stack while the page waits, and,
-# since a call through a pointer could reach a wait, every function that makes one (through
-# operator new, a std::function, a window procedure): nearly the whole program. The drawing
-# and the step never wait, nor reach a wait: they are left as compiled (the drawing layer
-# cannot reach the window manager, and the trace and the heap call nothing that waits).
-set(ZWEB_NEVER_WAIT
-  "operator.new*" "zp::Trace::*" "zp::Gdi::*" "zp::Canvas::*" "zp::Surface::*"
-  "zp::ClipRects::*" "zp::HandleTable::*" "zp::Framebuffer::*" "zp::PixelBlock::*"
-  "zp::User::DcGeometry*" "zp::User::WindowDC*" "MoveImage*" "GetDC*" "ReleaseDC*"
-  "SelectObject*" "FillRect*" "GetStockObject*" "GetClientRect*" "DeleteObject*")
-list(JOIN ZWEB_NEVER_WAIT "\",\"" ZWEB_NEVER_WAIT_LIST)
-target_link_options(zandrel_web PRIVATE
-  -sASYNCIFY -sASYNCIFY_IMPORTS=[zw_wait]
-  "-sASYNCIFY_REMOVE=[\"${ZWEB_NEVER_WAIT_LIST}\"]"
-  -sMODULARIZE=1 -sEXPORT_NAME=createZandrel
-  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
-  # The old platform tells resource ids from names by the pointer (below 0x10000: an id),
-  # so nothing the program addresses may lie in the first 64 KiB of linear memory.
-  -sGLOBAL_BASE=65536
-  -sEXPORTED_RUNTIME_METHODS=[FS,ENV] -sEXPORTED_FUNCTIONS=[_main,_zandrel_step_bench])
+target_compile_options(zandrel_web_objects PRIVATE -mbulk-memory)
+
+# A blocking Wait yields to the browser (Asyncify) and input wakes it. Asyncify rewrites
+# only the functions that can be on the call stack while the program waits: those that reach
+# a waiting import by direct calls, and those listed in cmake/web_waits.txt, which stand
+# above an indirect call (a window or dialog procedure, a virtual function) on a waiting
+# path. Every other function runs as compiled. The same program built to check its waits
+# (zandrel_web_checked, in site-checked/) has every other function check after each call
+# that nothing below it began to wait: a wait on a path missing from the list stops its run
+# with a WebAssembly trap ("unreachable"), which the web test, driving every way the module
+# waits on that program (.ci/stages/30-web.sh), reports. The checks cost the step about
+# half again, so the page's own program goes without them.
+# ZANDREL_WEB_WAIT_STACKS=ON builds the page's program to remake the list instead: every
+# function rewritten, and the functions' names kept, so that the web test run with
+# ZANDREL_WEB_WAITS=<file> writes the functions it saw on a waiting stack
+# (tools/web-waits.sh).
+set(ZWEB_WAITS ${CMAKE_CURRENT_LIST_DIR}/web_waits.txt)
+option(ZANDREL_WEB_WAIT_STACKS "Build the web program to record its waiting call stacks" OFF)
+foreach(target zandrel_web zandrel_web_checked)
+  add_executable(${target} $<TARGET_OBJECTS:zandrel_web_objects>)
+  target_link_options(${target} PRIVATE -mbulk-memory)
+  if(ZANDREL_WEB_WAIT_STACKS)
+    target_link_options(${target} PRIVATE -sASYNCIFY --profiling-funcs)
+  else()
+    target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT
+      -sASYNCIFY_ADD=@${ZWEB_WAITS})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ZWEB_WAITS})
+  endif()
+  # The page makes a fresh instance per run (MODULARIZE), so the module's globals start at
+  # zero each time.
+  target_link_options(${target} PRIVATE
+    -sASYNCIFY_IMPORTS=[zw_wait,zw_fetch_fonts]
+    -sMODULARIZE=1 -sEXPORT_NAME=createZandrel
+    -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+    # The old platform tells resource ids from names by the pointer (below 0x10000: an id),
+    # so nothing the program addresses may lie in the first 64 KiB of linear memory.
+    -sGLOBAL_BASE=65536
+    -sEXPORTED_RUNTIME_METHODS=[FS,ENV] -sEXPORTED_FUNCTIONS=[_main,_zandrel_step_bench])
+endforeach()
+target_link_options(zandrel_web_checked PRIVATE -sBINARYEN_EXTRA_PASSES=--pass-arg=asyncify-asserts)
 set_target_properties(zandrel_web PROPERTIES
   OUTPUT_NAME zandrel SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${ZWEB_SITE})
+set_target_properties(zandrel_web_checked PROPERTIES
+  OUTPUT_NAME zandrel SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${ZWEB_CHECKED_SITE})
 
-# The page, its script and its service worker.
+# The page, its script and its service worker; the fonts file.
 set(ZWEB_PAGE_FILES ${ZWEB_SRC}/web/index.html ${ZWEB_SRC}/web/page.js ${ZWEB_SRC}/web/page.css
   ${ZWEB_SRC}/web/sw.js)
 set(ZWEB_PAGE_OUT)
@@ -76,7 +100,18 @@ foreach(f ${ZWEB_PAGE_FILES})
     DEPENDS ${f} VERBATIM)
   list(APPEND ZWEB_PAGE_OUT ${ZWEB_SITE}/${name})
 endforeach()
+add_custom_command(OUTPUT ${ZWEB_SITE}/zandrel-fonts.bin
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZWEB_FONTS_FILE} ${ZWEB_SITE}/zandrel-fonts.bin
+  DEPENDS zandrel_host_tools ${ZWEB_FONTS_FILE} VERBATIM)
+list(APPEND ZWEB_PAGE_OUT ${ZWEB_SITE}/zandrel-fonts.bin)
 add_custom_target(zandrel_web_page ALL DEPENDS ${ZWEB_PAGE_OUT})
 
 # The page's icon and share picture.
 include(${CMAKE_CURRENT_LIST_DIR}/web_page_art.cmake)
+
+# The site of the program that checks its waits: the same page, fonts and pictures.
+add_custom_target(zandrel_web_checked_site ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZWEB_CHECKED_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZWEB_PAGE_OUT} ${ZWEB_ICON} ${ZWEB_SHARE} ${ZWEB_CHECKED_SITE}
+  DEPENDS zandrel_web_page zandrel_host_tools ${ZWEB_PAGE_OUT}
+  VERBATIM)

@@ -5,22 +5,31 @@
 #   share/xscreensaver/config/zandrel.xml  its entry in XScreenSaver's settings dialog
 #   share/man/man1/zandrel.1             the manual page
 #   share/applications/zandrel.desktop   a menu entry that opens the configuration (/c)
-#   share/icons/hicolor/32x32/apps/zandrel.png  the program's icon, exported at build time
+#   share/icons/hicolor/NxN/apps/zandrel.png  the program's icon at 16, 32 and 48 pixels
+# Every file, the link and the menu entry included, goes through file(INSTALL), so the
+# install manifest (install_manifest.txt) lists all of them and an uninstall from it is whole.
 include(GNUInstallDirs)
 
 set(ZANDREL_DIST ${CMAKE_CURRENT_LIST_DIR})
 set(ZANDREL_HACKDIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
 
-# The icon the module's resources give the program, as the platform reads it, as a PNG
-# (zandrel-iconpng, tools/iconpng).
-set(ZANDREL_ICON_PNG ${CMAKE_BINARY_DIR}/zandrel.png)
-add_custom_command(
-  OUTPUT ${ZANDREL_ICON_PNG}
-  COMMAND zandrel-iconpng ${ZANDREL_ICON_PNG}
-  DEPENDS zandrel-iconpng
-  COMMENT "Exporting the program's icon"
-  VERBATIM)
-add_custom_target(zandrel_icon_png ALL DEPENDS ${ZANDREL_ICON_PNG})
+# The icon the module's resources give the program, as the platform reads it, as PNGs at the
+# sizes desktops' menus ask for, whole-number scalings of the 32-pixel icon (zandrel-iconpng,
+# tools/iconpng).
+set(ZANDREL_ICON_SIZES 16 32 48)
+set(ZANDREL_ICON_PNGS)
+foreach(size ${ZANDREL_ICON_SIZES})
+  set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/zandrel.png)
+  add_custom_command(
+    OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+    COMMAND zandrel-iconpng ${png} ${size}
+    DEPENDS zandrel-iconpng
+    COMMENT "Exporting the program's icon at ${size} pixels"
+    VERBATIM)
+  list(APPEND ZANDREL_ICON_PNGS ${png})
+endforeach()
+add_custom_target(zandrel_icon_png ALL DEPENDS ${ZANDREL_ICON_PNGS})
 
 install(TARGETS zandrel RUNTIME DESTINATION ${ZANDREL_HACKDIR})
 # The live face, which the program loads from its own folder when a window is to be shown.
@@ -29,21 +38,25 @@ if(TARGET zandrel-live)
 endif()
 install(FILES ${ZANDREL_DIST}/zandrel.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${ZANDREL_DIST}/zandrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${ZANDREL_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+foreach(size ${ZANDREL_ICON_SIZES})
+  install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/zandrel.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
-# The link on PATH and the menu entry name the prefix given at install time
-# (`cmake --install build --prefix DIR` may differ from the configured one).
+# The link on PATH is relative (bin/zandrel -> ../libexec/xscreensaver/zandrel), so it is the
+# same under any prefix: made here, installed as a link.
+file(RELATIVE_PATH ZANDREL_LINK_TARGET /prefix/${CMAKE_INSTALL_BINDIR}
+     /prefix/${ZANDREL_HACKDIR}/zandrel)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/dist)
+file(CREATE_LINK ${ZANDREL_LINK_TARGET} ${CMAKE_BINARY_DIR}/dist/zandrel SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/dist/zandrel DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The menu entry names the program by the prefix given at install time (`cmake --install
+# build --prefix DIR` may differ from the configured one), so it is written then.
 install(CODE "
-  set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
-  set(bindir \"\$ENV{DESTDIR}\${prefix}/${CMAKE_INSTALL_BINDIR}\")
-  file(MAKE_DIRECTORY \"\${bindir}\")
-  file(RELATIVE_PATH target \"\${prefix}/${CMAKE_INSTALL_BINDIR}\" \"\${prefix}/${ZANDREL_HACKDIR}/zandrel\")
-  message(STATUS \"Installing: \${bindir}/zandrel -> \${target}\")
-  file(CREATE_LINK \"\${target}\" \"\${bindir}/zandrel\" SYMBOLIC)
-
-  set(ZANDREL_BIN \"\${prefix}/${CMAKE_INSTALL_BINDIR}/zandrel\")
-  set(appdir \"\$ENV{DESTDIR}\${prefix}/${CMAKE_INSTALL_DATADIR}/applications\")
-  file(MAKE_DIRECTORY \"\${appdir}\")
-  message(STATUS \"Installing: \${appdir}/zandrel.desktop\")
-  configure_file(\"${ZANDREL_DIST}/zandrel.desktop.in\" \"\${appdir}/zandrel.desktop\" @ONLY)
+  set(ZANDREL_BIN \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zandrel\")
+  configure_file(\"${ZANDREL_DIST}/zandrel.desktop.in\"
+                 \"${CMAKE_BINARY_DIR}/dist/applications/zandrel.desktop\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
+       TYPE FILE FILES \"${CMAKE_BINARY_DIR}/dist/applications/zandrel.desktop\")
 ")

@@ -20,13 +20,15 @@ def free_display(first=90):
 
 
 class Xvfb:
-    """Xvfb on a free display number; -ac lets another user (the XScreenSaver test user) in."""
+    """Xvfb on a free display number; -ac lets another user (the XScreenSaver test user) in.
+    noreset keeps what a client set (a keyboard layout, the root's colour) after it leaves."""
 
-    def __init__(self, width=1920, height=1080):
+    def __init__(self, width=1920, height=1080, noreset=False):
         self.number = free_display()
         self.name = f":{self.number}"
         self.proc = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-ac"],
+            ["Xvfb", self.name, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-ac"]
+            + (["-noreset"] if noreset else []),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 10
         while True:
@@ -61,6 +63,19 @@ class Xvfb:
     def set_root_colour(self, rgb):
         self.root.change_attributes(background_pixel=rgb)
         self.root.clear_area(0, 0, 0, 0)
+        self.dpy.sync()
+
+    def set_root_halves(self, left, right):
+        """A picture on the root window: its left half one colour, its right half another."""
+        pm = self.root.create_pixmap(self.width, self.height, self.dpy.screen().root_depth)
+        gc = pm.create_gc(foreground=left)
+        pm.fill_rectangle(gc, 0, 0, self.width // 2, self.height)
+        gc.change(foreground=right)
+        pm.fill_rectangle(gc, self.width // 2, 0, self.width - self.width // 2, self.height)
+        self.root.change_attributes(background_pixmap=pm)
+        self.root.clear_area(0, 0, 0, 0)
+        gc.free()
+        pm.free()
         self.dpy.sync()
 
     def window(self, x, y, w, h, rgb=0):

@@ -16,13 +16,39 @@
   const params = new URLSearchParams(location.search);
   // A page opened from a file cannot fetch its WebAssembly: it must be served.
   const served = location.protocol === 'http:' || location.protocol === 'https:';
-  // The WebAssembly is fetched while zandrel.js loads (a page opened as a file would only be
-  // refused it, with an error).
-  if (served) {
-    const preload = document.createElement('link');
-    Object.assign(preload, { rel: 'preload', href: 'zandrel.wasm', as: 'fetch', type: 'application/wasm',
-                             crossOrigin: 'anonymous' });
-    document.head.appendChild(preload);
+  // The WebAssembly is fetched and compiled while zandrel.js loads, once for all the page's
+  // instances (each run, the desktop between runs), which instantiate it afresh (a page
+  // opened as a file would only be refused it, with an error). Where it cannot be compiled
+  // ahead, an instance loads it itself.
+  let compiled = null;      // a promise of the compiled module
+  function compileWasm() {
+    if (!compiled && served && WebAssembly.compileStreaming) {
+      compiled = WebAssembly.compileStreaming(fetch('zandrel.wasm'));
+      compiled.catch(() => { compiled = null; });
+    }
+    return compiled;
+  }
+  compileWasm();
+  // createZandrel's options for an instance of the module compiled ahead.
+  function instanceOptions(options) {
+    const ahead = compileWasm();
+    if (!ahead) return options;
+    return Object.assign(options, {
+      instantiateWasm(imports, receive) {
+        ahead.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+          .catch((e) => {
+            console.warn('The WebAssembly compiled ahead could not be used (' + e + '): it is loaded again.');
+            return WebAssembly.instantiateStreaming(fetch('zandrel.wasm'), imports)
+              .then((r) => receive(r.instance, r.module));
+          })
+          .catch((e) => {
+            const what = 'the WebAssembly could not be loaded: ' + e;
+            if (options.onAbort) options.onAbort(what);
+            else console.error('An instance of the program cannot start: ' + what);
+          });
+        return {};
+      },
+    });
   }
 
   const body = document.body;
@@ -369,8 +395,8 @@
   async function drawDesktop() {
     if (typeof createZandrel !== 'function' || running) return;
     if (!desktopModule) {
-      desktopModule = createZandrel({ noInitialRun: true, zandrelPage: {},
-                                      printErr: (line) => console.warn(line) });
+      desktopModule = createZandrel(instanceOptions({ noInitialRun: true, zandrelPage: {},
+                                                      printErr: (line) => console.warn(line) }));
     }
     let m;
     try {
@@ -394,6 +420,26 @@
     stats.desktopsDrawn += 1;
   }
 
+  // ------------------------------------------------------------------ the fonts
+  // The fonts text is drawn with (zandrel-fonts.bin, platform/host/web_fonts.cpp) are not part
+  // of the first download: they are fetched once, when a run first needs text (Setup at its
+  // start, the saver at its first input, which may bring the password prompt), and put among
+  // the files of each instance that asks. One that cannot be fetched is asked for again.
+  let fontsBytes = null;    // a promise of the file's bytes
+  function fonts() {
+    if (!fontsBytes) {
+      fontsBytes = fetch('zandrel-fonts.bin').then((res) => {
+        if (!res.ok) throw new Error('the server answered ' + res.status);
+        return res.arrayBuffer();
+      }).then((b) => new Uint8Array(b));
+      fontsBytes.catch(() => { fontsBytes = null; });
+    }
+    return fontsBytes;
+  }
+  function fontsFailed(e) {
+    console.error('The fonts could not be loaded (text is drawn as boxes): ' + e);
+  }
+
   // ------------------------------------------------------------------ a run
   function setState(state, text) {
     body.dataset.state = state;
@@ -414,7 +460,7 @@
     env.ZANDREL_SCREEN = screenSize.join('x');
     const keepHashes = params.get('frames') === '1';
     const r = {
-      input: [], wakeUp: null, timer: 0, frame: null, FS: null, module: null, hashes: [],
+      input: [], wakeUp: null, timer: 0, frame: null, FS: null, module: null, hashes: [], fontsIn: false,
       image: null, imageAt: 0, sounds: new Map(), cmd, fullScreen: !!how.fullScreen,
       from: how.from || buttons.test, iniBefore: localStorage.getItem(kIniKey),
       wake() {
@@ -443,6 +489,9 @@
 
     const page = {
       sleep(ms, wakeUp) {
+        // The web test, making the list of the functions that wait (cmake/web_waits.txt),
+        // is told the call stack of each wait.
+        if (window.zandrelSawWait) window.zandrelSawWait(new Error().stack);
         r.wakeUp = wakeUp;
         r.timer = setTimeout(() => r.wake(), ms);
       },
@@ -475,6 +524,24 @@
           hashFrame(r.frame.slice()).then((h) => { r.hashes[slot] = h; });
         }
       },
+      // The program waits (Asyncify) until the fonts file is among its files, or cannot come;
+      // input does not wake it meanwhile.
+      fetchFonts(wakeUp) {
+        if (r.fontsIn) return wakeUp();
+        fonts().then((bytes) => {
+          if (running !== r) return;
+          r.FS.writeFile('/zandrel/fonts.bin', bytes);
+          r.fontsIn = true;
+        }).catch(fontsFailed).finally(() => {
+          if (running !== r) return;
+          try {
+            wakeUp();
+          } catch (e) {
+            // The module ended while resumed here: exit unwinds through this call.
+            if (!(e && e.name === 'ExitStatus')) throw e;
+          }
+        });
+      },
       showPointer(shown) { canvas.classList.toggle('nopointer', !shown); },
       pointer() { return lastPointer; },
       soundStart, soundStop,
@@ -503,8 +570,10 @@
       back.focus();
       startIdleTimer();
     };
+    // Setup opens its dialog at once: its fonts come before it starts.
+    const fontsAtStart = cmd === '/s' ? null : await fonts().catch((e) => { fontsFailed(e); return null; });
     try {
-      await createZandrel({
+      await createZandrel(instanceOptions({
         arguments: [cmd],
         zandrelPage: page,
         noInitialRun: false,
@@ -517,14 +586,19 @@
           loadSettings(m.FS);
           m.FS.mkdir('/zandrel');
           if (desktop) m.FS.writeFile('/zandrel/desktop.rgba', desktopFile());
+          if (fontsAtStart) {
+            m.FS.writeFile('/zandrel/fonts.bin', fontsAtStart);
+            r.fontsIn = true;
+          }
         }],
         print: (line) => console.log(line),
         printErr: (line) => console.warn(line),
         onAbort: (what) => {
+          console.error('The run stopped: ' + what);
           stats.errors.push(String(what));
           finish(-1, 'The saver stopped because of an error in the page: ' + what);
         },
-      });
+      }));
     } catch (e) {
       console.warn('The saver could not start: ' + e);
       finish(-1, 'The saver could not be loaded. Reload the page to try again.');
@@ -629,10 +703,13 @@
     }
   };
 
-  // ?bench=step: the animation step timed in an instance whose main does not run.
+  // ?bench=step: the animation step timed in an instance whose main does not run, once at
+  // once (stepUs) and again at each call of stepBench(steps), between the native program's
+  // rounds.
   async function benchStep() {
-    const m = await createZandrel({ noInitialRun: true, zandrelPage: {} });
-    stats.stepUs = m._zandrel_step_bench(3000);
+    const m = await createZandrel(instanceOptions({ noInitialRun: true, zandrelPage: {} }));
+    stats.stepBench = (steps) => m._zandrel_step_bench(steps);
+    stats.stepUs = stats.stepBench(3000);
   }
 
   buttons.test.addEventListener('click', () => run('/s', { from: buttons.test }));

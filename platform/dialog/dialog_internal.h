@@ -97,9 +97,9 @@ ControlState* ControlOf(HWND hwnd);
 ControlState& NewControl(HWND hwnd, ControlState::Type type);
 // Draws a control of ours on the DC of its WM_PAINT, its client area given.
 using ControlPainter = void (*)(HDC hdc, HWND hwnd, ControlState& st, const RECT& client);
-// What the controls handle alike: WM_PAINT (paint is called between BeginPaint and EndPaint)
-// and WM_ERASEBKGND (nothing is erased: the paint covers the whole control). True, with
-// *result set, when msg was one of them.
+// What the controls handle alike (drawing.cpp): WM_PAINT (paint is called between BeginPaint
+// and EndPaint) and WM_ERASEBKGND (nothing is erased: the paint covers the whole control).
+// True, with *result set, when msg was one of them.
 bool HandlePaintMessages(HWND hwnd, UINT msg, ControlState& st, ControlPainter paint,
                          LRESULT* result);
 
@@ -133,6 +133,7 @@ inline constexpr COLORREF kWhite = RGB(255, 255, 255);
 inline constexpr COLORREF kFace = RGB(192, 192, 192);
 inline constexpr COLORREF kShadow = RGB(128, 128, 128);
 inline constexpr COLORREF kNavy = RGB(0, 0, 128);
+// Drawing the controls and the frame painter share (drawing.cpp).
 // A filled rectangle in a solid colour.
 void FillSolid(HDC hdc, int left, int top, int right, int bottom, COLORREF c);
 // A dotted focus rectangle (every other pixel inverted... drawn black).

@@ -8,6 +8,7 @@
 //   dialog_keys.cpp   IsDialogMessage: Tab, arrows, Enter, Escape, mnemonics; tab/group order
 //   dialog_items.cpp  GetDlgItem .. IsDlgButtonChecked
 //   button.cpp, edit.cpp, static.cpp   the controls' window procedures and drawing
+//   drawing.cpp       what the controls and the frame painter draw alike
 //   message_box.cpp   MessageBox, built as a dialog of its own
 //   nonclient.cpp     the caption bar, frame and system-menu box of captioned windows
 //   help.cpp          WinHelp and the help viewer window

@@ -1,6 +1,7 @@
 // baked_fonts.h — the bitmap fonts the platform draws with. tools/mkfonts renders them at
 // build time from the build machine's outline faces and links them into the program as
-// data, as the era shipped its bitmap fonts: the running program reads no font file.
+// data, as the era shipped its bitmap fonts: the running program reads no outline font (the
+// web build reads them from a fonts file of the same bitmaps, fonts_file.h).
 #pragma once
 
 #include <cstdint>
@@ -47,8 +48,17 @@ struct BakedFontSet {
     const uint8_t* bits;
 };
 
-// The fonts linked into this program (made by tools/mkfonts).
+// The fonts linked into this program (made by tools/mkfonts): every baked size, but in the
+// web build, which links only the drawn desktop's labels' sizes (kDesktopTextEm).
 const BakedFontSet& BakedFonts();
+
+// The fonts text is drawn with: the linked ones, but in the web build, where they come from
+// the fonts file the page fetches when text is first needed (fonts_file.h,
+// host/web_fonts.cpp), read on the first call.
+const BakedFontSet& TextFonts();
+
+// The em of the sans serif regular and bold the drawn desktop's labels are written in.
+constexpr int kDesktopTextEm = 12;
 
 // The baked size nearest to `em` (the smaller one on a tie); nullptr for a face without sizes.
 const BakedSize* NearestSize(const BakedFace& face, int em);

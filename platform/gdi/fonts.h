@@ -46,8 +46,10 @@ struct FontFace {
 
 class FontLibrary {
 public:
-    // Serves fonts from a baked set (the program's own by default).
-    explicit FontLibrary(const BakedFontSet& set = BakedFonts()) : set_(set) {}
+    // Serves the program's text fonts (TextFonts), asked for when a face is first needed.
+    FontLibrary() = default;
+    // Serves fonts from a baked set.
+    explicit FontLibrary(const BakedFontSet& set) : set_(&set) {}
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
     // The cached face for a spec (never nullptr; a face of boxes when nothing was baked).
@@ -57,7 +59,7 @@ public:
     // The em size a spec is served at (its baked size nearest to the one asked for).
     int ServedEm(const FontSpec& spec) const { return Choose(spec).em; }
     // True when face files were found when the fonts were baked.
-    bool HasFiles() const { return set_.faces[0] != nullptr; }
+    bool HasFiles() const { return Set().faces[0] != nullptr; }
 
 private:
     struct Choice {
@@ -69,7 +71,11 @@ private:
     Choice Choose(const FontSpec& spec) const;
     const BakedFace* FaceFor(const FontSpec& spec) const;
     void ComputeMetrics(FontFace& f, const BakedFace* face);
-    const BakedFontSet& set_;
+    const BakedFontSet& Set() const {
+        if (!set_) set_ = &TextFonts();
+        return *set_;
+    }
+    mutable const BakedFontSet* set_ = nullptr;  // until a face is first needed
     std::map<FontSpec, std::unique_ptr<FontFace>> faces_;
 };
 

@@ -25,7 +25,7 @@ const BakedSize* NearestSize(const BakedFace& face, int em) {
 // ------------------------------------------------------------------ FontLibrary
 
 const BakedFace* FontLibrary::FaceFor(const FontSpec& s) const {
-    auto face = [this](FaceFile f) { return set_.faces[static_cast<int>(f)]; };
+    auto face = [this](FaceFile f) { return Set().faces[static_cast<int>(f)]; };
     const BakedFace* order[3];
     if (s.mono) {
         order[0] = face(s.bold ? FaceFile::MonoBold : FaceFile::MonoRegular);
@@ -124,7 +124,7 @@ const Glyph& FontLibrary::GlyphFor(FontFace& f, unsigned char ansi) {
         g.ink.assign(static_cast<size_t>(g.width) * g.height, 0);
         for (int y = 0; y < g.height; ++y)
             for (int x = 0; x < g.width; ++x)
-                g.ink[static_cast<size_t>(y) * g.width + x] = GlyphInk(set_, *b, x, y);
+                g.ink[static_cast<size_t>(y) * g.width + x] = GlyphInk(Set(), *b, x, y);
         if (f.synthBold) {
             g.advance += 1;
             if (g.width > 0) {

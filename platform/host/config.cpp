@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "host/daemon_args.h"
 #include "host/faces.h"
 #include "host/gif_recorder.h"
 #include "kernel/text.h"
@@ -27,16 +28,6 @@ bool ParseNumber(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
     if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && out >= lo && out <= hi;
-}
-
-// A window id as XScreenSaver writes it: "0x" and hex digits, or decimal digits.
-bool ParseWindowId(const std::string& s, uint64_t& out) {
-    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-    const char* first = s.data() + (hex ? 2 : 0);
-    const char* last = s.data() + s.size();
-    if (first == last || last - first > 16) return false;
-    auto [p, ec] = std::from_chars(first, last, out, hex ? 16 : 10);
-    return ec == std::errc() && p == last && out != 0 && out <= 0xFFFFFFFFu;
 }
 
 // The readers, one a variable. Each refusal names the variable and the value it refused.
@@ -238,6 +229,10 @@ const HostSetting* SettingNamed(const std::string& name) {
 }  // namespace
 
 std::span<const HostSetting> HostSettings() { return kHostSettings; }
+
+ConfigResult ParseEnvironment(const Environment& env) {
+    return ParseEnvironment(env, LiveBackendBuilt());
+}
 
 ConfigResult ParseEnvironment(const Environment& env, bool liveBuilt) {
     ConfigResult r;

@@ -27,7 +27,7 @@ public:
         for (int k = 0; k < 2; ++k) {
             const BakedFace* f =
                 fonts_.faces[static_cast<int>(k ? FaceFile::SansBold : FaceFile::SansRegular)];
-            sizes_[k] = f ? NearestSize(*f, 12) : nullptr;
+            sizes_[k] = f ? NearestSize(*f, kDesktopTextEm) : nullptr;
         }
     }
     Canvas(const Canvas&) = delete;
@@ -82,8 +82,8 @@ public:
         for (unsigned char ch : s) wsum += f->glyphs[ch].advance;
         return wsum;
     }
-    // Draws a text whose cell's top-left is x, y (cell 16 pixels high), in the 12-pixel sans
-    // serif face.
+    // Draws a text whose cell's top-left is x, y (cell 16 pixels high), in the sans serif
+    // face at kDesktopTextEm.
     void Text(int x, int y, const std::string& s, uint32_t c, bool bold) {
         if (texts_) texts_->push_back(s);
         const BakedSize* f = sizes_[bold ? 1 : 0];

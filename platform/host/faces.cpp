@@ -220,6 +220,11 @@ std::unique_ptr<HostedBackend> OpenFace(HostOptions& options, Config& config,
                 << "\n";
             return nullptr;
         }
+        // A daemon that handed its window waits for a picture there, not for a headless run.
+        if (options.hostWindow) {
+            err << "zandrel: " << why << "\n";
+            return nullptr;
+        }
         err << "zandrel: " << why << "; running headless\n";
         options.backend = BackendKind::Headless;
         face = OpenHeadless(args, &why);

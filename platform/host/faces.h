@@ -22,7 +22,8 @@
 #include <vector>
 
 #include "core/backend.h"
-#include "host/config.h"
+#include "core/system.h"
+#include "host/host_options.h"
 #include "host/recorder.h"
 #include "host/script.h"
 #include "host/watchdog.h"
@@ -53,6 +54,8 @@ using FaceOpener = std::optional<OpenedFace> (*)(FaceArgs& args, std::string* wh
 
 // True when this build has the face.
 bool FaceBuilt(BackendKind kind);
+// True when this build has the live face (SDL2 was found when it was built).
+bool LiveBackendBuilt();
 
 // How the face is being chosen: named in ZANDREL_BACKEND, asked for by a screen-saver
 // daemon's window (XSCREENSAVER_WINDOW), or chosen from what this place offers.
@@ -104,7 +107,8 @@ private:
 // Opens the face options.backend names. When an automatic choice of the live face finds no
 // window, says so on err ("...; running headless") and opens the headless face instead
 // (options.backend is then Headless). nullptr after a message on err when the face named
-// by ZANDREL_BACKEND cannot open: the program then ends with exit code 2.
+// by ZANDREL_BACKEND, or a window handed over, cannot be used: the program then ends with
+// exit code 2.
 std::unique_ptr<HostedBackend> OpenFace(HostOptions& options, Config& config,
                                         std::vector<ScriptEvent> script, std::ostream& out,
                                         std::ostream& err);

@@ -16,9 +16,12 @@
 
 #include "core/system.h"
 #include "gdi/gdi.h"
+#include "host/daemon_args.h"
 #include "host/desktop.h"
 #include "host/live_audio.h"
+#include "host/live_getimage.h"
 #include "host/live_keys.h"
+#include "host/live_quiet.h"
 #include "host/live_wait.h"
 #include "host/live_x11.h"
 #include "host/program_icon.h"
@@ -32,6 +35,8 @@ namespace {
 
 // Wakes the wait at least this often, so the clock is looked at.
 constexpr uint32_t kMaxSleepMs = 1000;
+// How often a handed window is looked at, so that the run ends soon after it is destroyed.
+constexpr uint32_t kHandedLookMs = 250;
 
 // Whether the SDL video driver puts the window on a screen a person can see.
 bool ShownDriver(const char* driver) {
@@ -147,27 +152,44 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
         screenRead =
             std::async(std::launch::async, ReadX11Screen, readDesktop, partWidth, partHeight);
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display could be opened");
+    if (opts.hostWindow) {
+        // The handed window must be there: a wrong id would have SDL size the screen from
+        // nothing.
+        b->handed_ = std::make_unique<HandedWindow>(opts.hostWindow);
+        if (!b->handed_->Found()) {
+            if (why) *why = b->handed_->Why();
+            return nullptr;
+        }
+        // XScreenSaver's helper paints the desktop the saver starts over while SDL starts;
+        // the screen takes it just before the first picture (Attach).
+        if (readDesktop)
+            b->helperPicture_ = std::async(std::launch::async, PictureFromHelper, b->handed_->Id(),
+                                           kHelperTimeoutMs, [] { return gStopSignal.load(); });
+    }
+    const std::string displayName = display && *display ? display : "";
+    // The video drivers SDL tries before it finds one print their own complaints (Wayland's
+    // about XDG_RUNTIME_DIR on an X display); ours below says what matters, once.
+    if (Quietly([] { return SDL_InitSubSystem(SDL_INIT_VIDEO); }) != 0)
+        return fail(displayName.empty() ? std::string("no display could be opened")
+                                        : "the display " + displayName + " could not be opened");
     b->videoUp_ = true;
     // When the display named cannot be reached, SDL falls back to drawing into memory,
     // where nobody would see the window: that is no display, unless asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!ShownDriver(driver)) {
         SDL_SetError("only the %s video driver, which shows nothing", driver);
-        return fail("no display could be opened");
+        return fail(displayName.empty() ? std::string("no display could be opened")
+                                        : "the display " + displayName + " could not be opened");
     }
     const bool x11 = driver && std::string(driver) == "x11";
 
     if (opts.hostWindow) {
         // A daemon's window: the screen is its size, down to the smallest screen.
-        b->handed_ = true;
         b->window_ =
-            SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(opts.hostWindow)));
-        if (!b->window_) return fail("the window XSCREENSAVER_WINDOW names cannot be used");
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(b->window_, &ww, &wh);
-        b->width_ = std::clamp(ww, kMinHandedWidth, kMaxScreenSide);
-        b->height_ = std::clamp(wh, kMinHandedHeight, kMaxScreenSide);
+            SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(b->handed_->Id())));
+        if (!b->window_) return fail("the handed window cannot be used");
+        b->width_ = std::clamp(b->handed_->Width(), kMinHandedWidth, kMaxScreenSide);
+        b->height_ = std::clamp(b->handed_->Height(), kMinHandedHeight, kMaxScreenSide);
     } else {
         // What the screen shows, read before our window covers it; and whether a window
         // manager is there to make a window full screen.
@@ -250,6 +272,21 @@ LiveBackend::~LiveBackend() {
 void LiveBackend::Attach(System& sys) {
     sys_ = &sys;
     Framebuffer& screen = sys.gdi().Screen();
+    if (helperPicture_.valid()) {
+        // XScreenSaver's helper's picture, as large as the handed window, at its top left;
+        // the drawn desktop where it gave none.
+        HelperPicture got = helperPicture_.get();
+        if (!got.why.empty())
+            err_ << "zandrel: no desktop from xscreensaver-getimage (" << got.why
+                 << "); the saver starts over a drawn desktop\n";
+        if (got.image.empty())
+            PrepareDesktop(sys, err_);
+        else if (got.width == screen.Width() && got.height == screen.Height())
+            ShowDesktop(sys, std::move(got.image));
+        else
+            ShowDesktop(sys, PlaceDesktopPicture(got.image.data(), got.width, got.height,
+                                                 screen.Width(), screen.Height()));
+    }
     if (!desktop_.empty()) {
         // The real desktop: the part under the window, the rest (if the screen is larger) in
         // the desktop colour.
@@ -329,6 +366,11 @@ void LiveBackend::Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& o
         }
         const uint32_t now = std::max(sys.Now(), RealNow());
         sys.SetNow(now);
+        if (handed_ && !handed_->StillThere()) {
+            // Its owner closed it (the settings tool, or its preview moved to another saver).
+            sys.trace().Line("stopped: the window was destroyed");
+            throw ForcedStop{0};
+        }
         // The connection is read once a wake-up, and only when something came on it (or
         // with no wait of our own, as SDL's event functions do).
         if (pumpDue_ || !xwait_) SDL_PumpEvents();
@@ -339,7 +381,7 @@ void LiveBackend::Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& o
         audio_->Poll(now);
         if (!out.empty() || now >= untilMs) return;
         // Sleep until the next timer falls due or an event (or a signal) comes.
-        const uint32_t sleep = std::min(untilMs - now, kMaxSleepMs);
+        const uint32_t sleep = std::min(untilMs - now, handed_ ? kHandedLookMs : kMaxSleepMs);
         if (xwait_) {
             pumpDue_ = xwait_->Sleep(static_cast<int>(sleep)) == XConnectionWait::Woke::Events;
         } else if (SDL_WaitEventTimeout(&ev, static_cast<int>(sleep))) {
@@ -398,11 +440,14 @@ void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<Input
                 typed = AnsiOfUtf8(next.text.text);
                 SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
             }
-            if (auto key =
-                    KeyInput(ev.key.keysym.sym, ev.key.keysym.mod, ev.type == SDL_KEYDOWN, typed))
+            if (auto key = KeyInput(ev.key.keysym.sym, ev.key.keysym.mod, ev.type == SDL_KEYDOWN,
+                                    typed, ev.key.keysym.scancode))
                 out.push_back(*key);
             return;
         }
+        case SDL_TEXTINPUT:  // an input method's text, with no key press of its own
+            for (const InputEvent& key : TextInput(ev.text.text)) out.push_back(key);
+            return;
         default:
             return;
     }
@@ -432,9 +477,9 @@ int LiveBackend::EndSignal() const { return gSignalNumber.load() == SIGTERM ? SI
 std::optional<OpenedFace> OpenLiveFace(FaceArgs& args, std::string* why) {
     const HostOptions& o = args.options;
     const bool desktopSize = o.fullscreen && !o.screenGiven;
-    // The real desktop, unless a picture is named or a daemon (which blanks the screen
-    // before its hack starts) handed its window.
-    const bool readDesktop = args.config.desktopPng.empty() && !o.hostWindow;
+    // The real desktop (in a handed window, the one XScreenSaver's helper gives), unless a
+    // picture is named.
+    const bool readDesktop = args.config.desktopPng.empty();
     auto live =
         LiveBackend::Open(o, desktopSize ? 0 : args.config.screenWidth,
                           desktopSize ? 0 : args.config.screenHeight, readDesktop, args.err, why);
@@ -443,7 +488,7 @@ std::optional<OpenedFace> OpenLiveFace(FaceArgs& args, std::string* why) {
     args.config.screenHeight = live->ScreenHeight();
     LiveBackend* raw = live.get();
     OpenedFace face{std::move(live), [raw](System& sys) { raw->Attach(sys); }, std::nullopt};
-    face.givesDesktop = raw->HasDesktop();
+    face.givesDesktop = raw->GivesDesktop();
     // A person ends a live run; the watchdog presses Escape only when seconds were given.
     if (o.secondsGiven) face.escapeAtMs = o.seconds * 1000;
     return face;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -20,9 +21,11 @@
 #include <vector>
 
 #include "core/backend.h"
-#include "host/config.h"
 #include "host/faces.h"
+#include "host/host_options.h"
+#include "host/live_getimage.h"
 #include "host/live_present.h"
+#include "host/live_x11.h"
 #include "host/saver_window.h"
 
 struct SDL_Window;
@@ -41,11 +44,12 @@ public:
     // Starts SDL's video and opens the window titled "Zandrel" (see the file comment):
     // width×height pixels, or with opts.fullscreen the whole desktop (the screen is then the
     // desktop's size when width and height are 0, else width×height scaled to fit), or the
-    // window opts.hostWindow names (the screen is then that window's size). Before its window
-    // covers the screen it reads what the screen shows, when the desktop is to be the real
-    // one (readDesktop). nullptr with *why when there is no display or no window. err gets
-    // the problems met later (no sound device) and the one line saying the real desktop
-    // could not be read.
+    // window opts.hostWindow names (the screen is then that window's size; kRootWindow: the
+    // root window). When the desktop is to be the real one (readDesktop), it reads what the
+    // screen shows before its own window covers it, or, in a handed window, starts
+    // XScreenSaver's helper painting it. nullptr with *why when there is no display, or no
+    // window (a handed id that names none). err gets the problems met later (no sound
+    // device) and the one line saying the real desktop could not be had.
     static std::unique_ptr<LiveBackend> Open(const HostOptions& opts, int width, int height,
                                              bool readDesktop, std::ostream& err, std::string* why);
     ~LiveBackend() override;
@@ -55,17 +59,20 @@ public:
     // The screen size the System must be built with.
     int ScreenWidth() const { return width_; }
     int ScreenHeight() const { return height_; }
-    // True when the screen's image was read: Attach puts it on the screen.
-    bool HasDesktop() const { return !desktop_.empty(); }
+    // True when Attach puts the desktop on the screen: the screen's image was read, or
+    // XScreenSaver's helper paints one (Attach draws the default where it gives none).
+    bool GivesDesktop() const { return !desktop_.empty() || helperPicture_.valid(); }
 
     // Joins the system before the module runs: puts the real desktop on the screen (when it
-    // was read), gives the window the program's icon, puts the emulated pointer where the
+    // was read; in a handed window the helper's picture, waited for here, else the drawn
+    // desktop), gives the window the program's icon, puts the emulated pointer where the
     // real one is over the window, and starts the clock at sys.Now().
     void Attach(System& sys);
 
     // Waits on the real clock until untilMs or until input comes (window events are
     // handled meanwhile); the clock is then the real time. Throws ForcedStop{0} when the
-    // window is closed, or when SIGTERM or SIGINT came (a daemon ending its hack).
+    // window is closed, a handed window destroyed, or when SIGTERM or SIGINT came (a daemon
+    // ending its hack).
     void Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) override;
     // Shows what changed on the screen since the last present, hides the pointer while the
     // module's cursor is none, and in full screen holds keyboard and pointer while the
@@ -86,8 +93,8 @@ private:
     std::ostream& err_;
     int width_ = 0, height_ = 0;
     SDL_Window* window_ = nullptr;
-    bool handed_ = false;      // the window is another program's (XSCREENSAVER_WINDOW)
-    bool fullscreen_ = false;  // the window covers the desktop
+    std::unique_ptr<HandedWindow> handed_;  // the window is another program's, watched
+    bool fullscreen_ = false;               // the window covers the desktop
     bool videoUp_ = false;
     std::unique_ptr<LivePresenter> presenter_;
     System* sys_ = nullptr;
@@ -102,6 +109,8 @@ private:
     // (0x00RRGGBB; the whole screen's for a window over all of it).
     std::vector<uint32_t> desktop_;
     int desktopWidth_ = 0, desktopHeight_ = 0;
+    // In a handed window: the picture XScreenSaver's helper is painting meanwhile.
+    std::future<HelperPicture> helperPicture_;
 
     std::unique_ptr<LiveAudio> audio_;
     // On X11 the wait sleeps on the connection (nullptr elsewhere); pumpDue_: something came

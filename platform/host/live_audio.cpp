@@ -2,11 +2,11 @@
 #include "host/live_audio.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+
+#include "host/live_quiet.h"
 
 namespace zp {
 
@@ -16,25 +16,6 @@ void AudioCallback(void* user, Uint8* stream, int len) {
     // SDL holds the device lock while it calls this.
     static_cast<LiveMixer*>(user)->Fill(reinterpret_cast<int16_t*>(stream),
                                         static_cast<size_t>(len) / sizeof(int16_t));
-}
-
-// Runs f with the process's stderr pointed at /dev/null: the sound libraries below SDL print
-// lines of their own when there is no device, before ours says so once. (The module's thread
-// writes nothing to stderr meanwhile: it has nothing to say while a sound merely starts.)
-template <typename F>
-auto Quietly(F f) {
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (saved >= 0 && null >= 0) ::dup2(null, 2);
-    auto result = f();
-    std::fflush(stderr);
-    if (saved >= 0) {
-        ::dup2(saved, 2);
-        ::close(saved);
-    }
-    if (null >= 0) ::close(null);
-    return result;
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <memory>
+
+#include "host/daemon_args.h"
+#include "host/live_xlib.h"
 
 namespace zp {
 
@@ -88,6 +92,30 @@ bool WindowManagerRunning(Display* dpy, Window root) {
 }  // namespace
 
 void QuietXErrors() { XSetErrorHandler(NoteError); }
+void ClearXFailure() { tFailed = false; }
+bool XFailed() { return tFailed; }
+
+bool ImagePixels(XImage* img, int width, int height, unsigned long red, unsigned long green,
+                 unsigned long blue, std::vector<uint32_t>& out) {
+    if (red == 0 || green == 0 || blue == 0) return false;
+    out.resize(static_cast<size_t>(width) * height);
+    const bool plain = img->bits_per_pixel == 32 && red == 0xFF0000 && green == 0xFF00 &&
+                       blue == 0xFF && img->byte_order == LSBFirst;
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = &out[static_cast<size_t>(y) * width];
+        if (plain) {
+            const auto* src = reinterpret_cast<const uint32_t*>(
+                img->data + static_cast<size_t>(y) * img->bytes_per_line);
+            for (int x = 0; x < width; ++x) row[x] = src[x] & 0xFFFFFF;
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(img, x, y);
+            row[x] = Channel(p, red) << 16 | Channel(p, green) << 8 | Channel(p, blue);
+        }
+    }
+    return true;
+}
 
 X11Screen ReadX11Screen(bool wantImage, int partWidth, int partHeight) {
     X11Screen out;
@@ -120,28 +148,11 @@ X11Screen ReadX11Screen(bool wantImage, int partWidth, int partHeight) {
         }
         if (!img || tFailed) {
             out.why = "the X server refused to give the screen's image";
-        } else if (img->red_mask == 0 || img->green_mask == 0 || img->blue_mask == 0) {
+        } else if (!ImagePixels(img, w, h, img->red_mask, img->green_mask, img->blue_mask,
+                                out.image)) {
             out.why = "the screen is not a true-colour one";
         } else {
-            out.image.resize(static_cast<size_t>(w) * h);
             out.imageX = x0, out.imageY = y0, out.imageWidth = w, out.imageHeight = h;
-            const bool plain = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
-                               img->green_mask == 0xFF00 && img->blue_mask == 0xFF &&
-                               img->byte_order == LSBFirst;
-            for (int y = 0; y < h; ++y) {
-                uint32_t* row = &out.image[static_cast<size_t>(y) * w];
-                if (plain) {
-                    const auto* src = reinterpret_cast<const uint32_t*>(
-                        img->data + static_cast<size_t>(y) * img->bytes_per_line);
-                    for (int x = 0; x < w; ++x) row[x] = src[x] & 0xFFFFFF;
-                    continue;
-                }
-                for (int x = 0; x < w; ++x) {
-                    const unsigned long p = XGetPixel(img, x, y);
-                    row[x] = Channel(p, img->red_mask) << 16 | Channel(p, img->green_mask) << 8 |
-                             Channel(p, img->blue_mask);
-                }
-            }
         }
         if (shared) {
             XShmDetach(dpy.get(), &shm);
@@ -153,6 +164,52 @@ X11Screen ReadX11Screen(bool wantImage, int partWidth, int partHeight) {
     }
     XSync(dpy.get(), False);
     return out;
+}
+
+HandedWindow::HandedWindow(uint64_t id) {
+    const char* name = XDisplayName(nullptr);
+    dpy_ = XOpenDisplay(nullptr);
+    if (!dpy_) {
+        why_ = std::string("the display ") + (name && *name ? name : "(none)") +
+               " could not be opened";
+        return;
+    }
+    const Window window = id == kRootWindow ? DefaultRootWindow(dpy_) : static_cast<Window>(id);
+    id_ = window;
+    tFailed = false;
+    // Watched first, then looked at: a window destroyed in between fails the look.
+    XSelectInput(dpy_, window, StructureNotifyMask);
+    XWindowAttributes attrs{};
+    const bool got = XGetWindowAttributes(dpy_, window, &attrs) != 0;
+    XSync(dpy_, False);
+    if (!got || tFailed || attrs.width <= 0 || attrs.height <= 0) {
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(window));
+        why_ = std::string("there is no window ") + hex + " on the display " + name +
+               " to draw into (XSCREENSAVER_WINDOW or --window-id names it)";
+        tFailed = false;
+        return;
+    }
+    width_ = attrs.width;
+    height_ = attrs.height;
+    found_ = true;
+}
+
+HandedWindow::~HandedWindow() {
+    if (dpy_) XCloseDisplay(dpy_);
+}
+
+bool HandedWindow::StillThere() {
+    if (!found_ || gone_) return false;
+    // XPending reads what has come without waiting; of the window's notices (moved, mapped,
+    // destroyed), only its destruction matters here.
+    while (XPending(dpy_)) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        if (ev.type == DestroyNotify && ev.xdestroywindow.window == static_cast<Window>(id_))
+            gone_ = true;
+    }
+    return !gone_;
 }
 
 }  // namespace zp

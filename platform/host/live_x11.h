@@ -1,10 +1,13 @@
-// live_x11.h — what the live face asks of the X display itself, before SDL covers it: the
-// picture the screen shows (the root window's image), and whether a window manager runs.
+// live_x11.h — what the live face asks of the X display itself, besides SDL: the picture the
+// screen shows (the root window's image), whether a window manager runs, and the window a
+// screen-saver daemon handed over (whether it exists, its size, and whether it still does).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct _XDisplay;
 
 namespace zp {
 
@@ -28,5 +31,33 @@ void QuietXErrors();
 // size given only what a window of that size centred on the screen covers. Never throws;
 // may run on a thread of its own, on its own connection. Call QuietXErrors first.
 X11Screen ReadX11Screen(bool wantImage, int partWidth = 0, int partHeight = 0);
+
+// The window a daemon or its settings tool handed over, looked at on a connection of its own.
+class HandedWindow {
+public:
+    // Opens the display and looks the window up: its size, and (kRootWindow) the root
+    // window's id. !Found() with Why() when the display cannot be opened or no such window is
+    // there. From then on the window's destruction is watched for.
+    explicit HandedWindow(uint64_t id);
+    ~HandedWindow();
+    HandedWindow(const HandedWindow&) = delete;
+    HandedWindow& operator=(const HandedWindow&) = delete;
+
+    bool Found() const { return found_; }
+    const std::string& Why() const { return why_; }
+    uint64_t Id() const { return id_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // False once the window has been destroyed (the settings tool closed, or its preview
+    // switched to another saver). Reads only what the server has already sent: no round trip.
+    bool StillThere();
+
+private:
+    _XDisplay* dpy_ = nullptr;
+    uint64_t id_ = 0;
+    bool found_ = false, gone_ = false;
+    int width_ = 0, height_ = 0;
+    std::string why_;
+};
 
 }  // namespace zp

@@ -1,9 +1,13 @@
 // main.cpp — the program's start-up: the host settings from the environment,
 // the emulated system over the module's resources, the desktop, the run.
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,6 +17,7 @@
 #include "core/file_read.h"
 #include "core/system.h"
 #include "host/config.h"
+#include "host/daemon_args.h"
 #include "host/desktop.h"
 #include "host/faces.h"
 #include "host/run.h"
@@ -22,15 +27,33 @@
 
 namespace {
 
-// A file the run is to write must have a directory to go into.
+// A file the run is to write must be one that can be written, found out before the run rather
+// than at its end: its folder exists, it is no folder itself, and it opens for writing (a
+// file made only to find that out is removed again).
 bool CheckOutput(const char* variable, const std::string& path) {
     if (path.empty()) return true;
     std::filesystem::path dir = std::filesystem::path(path).parent_path();
     std::error_code ec;
-    if (dir.empty() || std::filesystem::is_directory(dir, ec)) return true;
-    std::cerr << "zandrel: " << variable << "=" << path << ": the folder " << dir.string()
-              << " does not exist\n";
-    return false;
+    if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
+        std::cerr << "zandrel: " << variable << "=" << path << ": the folder " << dir.string()
+                  << " does not exist\n";
+        return false;
+    }
+    if (std::filesystem::is_directory(path, ec)) {
+        std::cerr << "zandrel: " << variable << "=" << path << ": a folder, not a file\n";
+        return false;
+    }
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    // Without blocking: a FIFO nobody reads would otherwise hold the program here.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::cerr << "zandrel: " << variable << "=" << path
+                  << ": cannot be written: " << std::strerror(errno) << "\n";
+        return false;
+    }
+    ::close(fd);
+    if (!existed) ::unlink(path.c_str());
+    return true;
 }
 
 }  // namespace
@@ -39,15 +62,19 @@ int main(int argc, char** argv) {
     // Screen-sized buffers (a desktop picture read, the screen's first copy) are handed back
     // to the system when freed, not kept in the heap for the rest of a long run.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    // The module's command line: the arguments joined by single blanks, as given.
-    std::string cmdLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) cmdLine += ' ';
-        cmdLine += argv[i];
+    // The module's command line: the arguments joined by single blanks, as given, once
+    // XScreenSaver's own options have been taken off their end.
+    zp::DaemonArgs daemon = zp::TakeDaemonArgs(std::vector<std::string>(argv + 1, argv + argc));
+    if (!daemon.error.empty()) {
+        std::cerr << "zandrel: " << daemon.error << "\n";
+        return 2;
     }
+    const std::string& cmdLine = daemon.commandLine;
 
-    const zp::Environment env = zp::ReadProcessEnvironment();
+    zp::Environment env = zp::ReadProcessEnvironment();
+    zp::PutWindowIdInto(daemon, env);
     zp::ConfigResult setup = zp::ParseEnvironment(env);
+    zp::PutRootWindowInto(daemon, setup);
     std::istringstream warnings(setup.warnings);
     for (std::string w; std::getline(warnings, w);) std::cerr << "zandrel: " << w << "\n";
     if (!setup.ok) {

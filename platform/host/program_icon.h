@@ -16,4 +16,11 @@ inline constexpr uint16_t kProgramIconId = 100;
 // show); false when the resources have no such icon or it is damaged.
 bool ProgramIconPixels(System& sys, std::vector<uint32_t>& argb, int& width, int& height);
 
+// A square 0xAARRGGBB picture of side `from` at side `to`, by whole numbers only: each pixel
+// repeated to/g times (g the greatest common divisor of the sides), then each block of
+// from/g by from/g pixels averaged, weighted by its alpha so that clear pixels add no colour.
+// 32 to 16 halves, 32 to 48 triples and halves. Empty when either side is not positive or the
+// picture does not hold from*from pixels.
+std::vector<uint32_t> ScaleSquareArgb(const std::vector<uint32_t>& argb, int from, int to);
+
 }  // namespace zp

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
 #include "host/gif_recorder.h"
+#include "host/host_options.h"
 #include "host/saver_window.h"
 
 namespace zp {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/system.h"
-#include "host/config.h"
+#include "host/host_options.h"
 #include "win16.h"
 
 namespace zp {

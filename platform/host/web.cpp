@@ -10,8 +10,8 @@
 
 #include "core/system.h"
 #include "gdi/gdi.h"
-#include "host/config.h"
 #include "host/desktop.h"
+#include "host/host_options.h"
 #include "sound/sound.h"
 #include "user/user.h"
 #include "win16.h"
@@ -19,6 +19,11 @@
 // clang-format off
 EM_JS(void, zw_wait, (double ms), {
     Asyncify.handleSleep(function(wakeUp) { Module.zandrelPage.sleep(ms, wakeUp); });
+});
+// The page puts the fonts file among the instance's files (host/web_fonts.cpp), fetching it
+// the first time, and wakes the program when it is there or cannot come.
+EM_JS(void, zw_fetch_fonts, (), {
+    Asyncify.handleSleep(function(wakeUp) { Module.zandrelPage.fetchFonts(wakeUp); });
 });
 EM_JS(int, zw_take_input, (int32_t* out, int maxRecords), {
     return Module.zandrelPage.takeInput(HEAP32, out >> 2, maxRecords);
@@ -126,6 +131,11 @@ void WebBackend::Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& ou
             if (auto ev = DecodeWebInput(&records_[static_cast<size_t>(i) * kWebInputWords],
                                          screen.Width(), screen.Height()))
                 out.push_back(*ev);
+        if (!out.empty() && !fontsAsked_) {
+            // Input may open a dialog (the saver's password prompt): its fonts come first.
+            fontsAsked_ = true;
+            zw_fetch_fonts();
+        }
         if (!out.empty() || now >= untilMs) return;
         // No timer: sleep until input wakes the page (a minute at a time).
         zw_wait(std::min<double>(untilMs - now, 60000.0));

@@ -25,7 +25,8 @@ public:
     void Attach(System& sys);
 
     // Yields to the browser until untilMs on the page's clock, or until the page has queued
-    // input (which wakes it at once); the clock is then the page's time.
+    // input (which wakes it at once); the clock is then the page's time. Before the first
+    // input goes to the module, the page is asked for the fonts file (web_fonts.cpp).
     void Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) override;
     // Draws what changed on the screen into the canvas (the screen's own account of it, whole
     // the first time), and hides the page's pointer over it while the module's cursor is none.
@@ -43,7 +44,8 @@ private:
     int dirtyWatch_ = -1;  // this face's watch on the screen's changed areas
     std::vector<uint8_t> rgba_;
     std::vector<int32_t> records_;
-    int cursorShown_ = -1;  // -1 unknown, 0 hidden, 1 shown
+    int cursorShown_ = -1;     // -1 unknown, 0 hidden, 1 shown
+    bool fontsAsked_ = false;  // the page was asked for the fonts file
 };
 
 }  // namespace zp

@@ -31,11 +31,10 @@ bool CanActivate(const Window* w) {
 }
 
 void ChangeFocus(UserState& s, HWND to) {
-    const HWND old = s.wm.focus;
-    if (old == to) return;
-    s.wm.focus = to;
+    if (s.wm.owners.Focus() == to) return;
+    const HWND old = s.wm.owners.SetFocus(to);
     if (Window* o = s.Find(old)) SendTo(o, WM_KILLFOCUS, to, 0);
-    if (s.wm.focus != to) return;  // the kill-focus handler moved it elsewhere
+    if (s.wm.owners.Focus() != to) return;  // the kill-focus handler moved it elsewhere
     if (Window* n = s.Find(to)) SendTo(n, WM_SETFOCUS, old, 0);
 }
 
@@ -47,32 +46,33 @@ void Activate(UserState& s, HWND hwnd, WORD how) {
         if (!hwnd) return;
         BringToTop(s, hwnd);
     }
-    const HWND old = s.wm.active;
-    if (old == hwnd) return;
-    s.wm.active = hwnd;
+    if (s.wm.owners.Active() == hwnd) return;
+    const HWND old = s.wm.owners.SetActive(hwnd);
     if (Window* o = s.Find(old)) {
         const std::string name = o->cls->name;
         if (SendTo(o, WM_NCACTIVATE, FALSE, 0) == 0)
             s.sys.trace().Line("ncactivate refused %s", name.c_str());
         if ((o = s.Find(old)) != nullptr) SendTo(o, WM_ACTIVATE, WA_INACTIVE, MAKELONG(hwnd, 0));
     }
-    if (s.wm.active != hwnd) return;  // a handler activated something else meanwhile
+    if (s.wm.owners.Active() != hwnd) return;  // a handler activated something else meanwhile
     if (!hwnd) {
         if (old) SendActivateApp(s, false);
-        if (s.wm.focus && !s.wm.active) ChangeFocus(s, 0);
+        if (s.wm.owners.Focus() && !s.wm.owners.Active()) ChangeFocus(s, 0);
         return;
     }
     if (!old) SendActivateApp(s, true);
-    if (Window* n = s.Find(hwnd); n && s.wm.active == hwnd) SendTo(n, WM_NCACTIVATE, TRUE, 0);
-    if (Window* n = s.Find(hwnd); n && s.wm.active == hwnd)
+    if (Window* n = s.Find(hwnd); n && s.wm.owners.Active() == hwnd)
+        SendTo(n, WM_NCACTIVATE, TRUE, 0);
+    if (Window* n = s.Find(hwnd); n && s.wm.owners.Active() == hwnd)
         SendTo(n, WM_ACTIVATE, how, MAKELONG(old, 0));
     // Keys never go to a window of a deactivated tree.
-    if (s.wm.active == hwnd && s.wm.focus && Sys().user().TopLevelOf(s.wm.focus) != hwnd)
+    if (s.wm.owners.Active() == hwnd && s.wm.owners.Focus() &&
+        Sys().user().TopLevelOf(s.wm.owners.Focus()) != hwnd)
         ChangeFocus(s, 0);
 }
 
 void ActivateNext(UserState& s, HWND leaving) {
-    if (s.wm.active != leaving) return;
+    if (s.wm.owners.Active() != leaving) return;
     const Window* l = s.Find(leaving);
     HWND next = 0;
     if (l && l->owner && CanActivate(s.Find(l->owner))) {
@@ -94,11 +94,11 @@ void ActivateNext(UserState& s, HWND leaving) {
 
 using namespace zp;
 
-HWND GetActiveWindow(void) { return CurrentUserState().wm.active; }
+HWND GetActiveWindow(void) { return CurrentUserState().wm.owners.Active(); }
 
 HWND SetActiveWindow(HWND hWnd) {
     auto& s = CurrentUserState();
-    const HWND old = s.wm.active;
+    const HWND old = s.wm.owners.Active();
     Window* w = s.Get(hWnd, "SetActiveWindow");
     if (!w) return 0;
     const HWND top = Sys().user().TopLevelOf(hWnd);
@@ -110,7 +110,7 @@ HWND SetActiveWindow(HWND hWnd) {
 
 HWND SetFocus(HWND hWnd) {
     auto& s = CurrentUserState();
-    const HWND old = s.wm.focus;
+    const HWND old = s.wm.owners.Focus();
     if (hWnd == 0) {
         ChangeFocus(s, 0);
         return old;
@@ -118,7 +118,7 @@ HWND SetFocus(HWND hWnd) {
     Window* w = s.Get(hWnd, "SetFocus");
     if (!w || !w->Enabled() || w->destroying) return 0;
     const HWND top = Sys().user().TopLevelOf(hWnd);
-    if (s.wm.active != top) {
+    if (s.wm.owners.Active() != top) {
         const Window* t = s.Find(top);
         if (!t || !t->Enabled()) return 0;
         Activate(s, top, WA_ACTIVE);
@@ -128,16 +128,14 @@ HWND SetFocus(HWND hWnd) {
     return old;
 }
 
-HWND GetFocus(void) { return CurrentUserState().wm.focus; }
+HWND GetFocus(void) { return CurrentUserState().wm.owners.Focus(); }
 
 HWND SetCapture(HWND hWnd) {
     auto& s = CurrentUserState();
-    const HWND old = s.wm.capture;
     if (!s.Get(hWnd, "SetCapture")) return 0;
-    s.wm.capture = hWnd;
-    return old;
+    return s.wm.owners.SetCapture(hWnd);
 }
 
-void ReleaseCapture(void) { CurrentUserState().wm.capture = 0; }
+void ReleaseCapture(void) { CurrentUserState().wm.owners.ReleaseCapture(); }
 
-HWND GetCapture(void) { return CurrentUserState().wm.capture; }
+HWND GetCapture(void) { return CurrentUserState().wm.owners.Capture(); }

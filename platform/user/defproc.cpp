@@ -75,8 +75,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_ACTIVATE:
             if (wParam != WA_INACTIVE && HIWORD(lParam) == 0) {
-                const bool inside =
-                    s.wm.focus == hWnd || Sys().user().IsDescendant(hWnd, s.wm.focus);
+                const bool inside = s.wm.owners.Focus() == hWnd ||
+                                    Sys().user().IsDescendant(hWnd, s.wm.owners.Focus());
                 if (!inside) SetFocus(hWnd);
             }
             return 0;
@@ -139,7 +139,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_GETDLGCODE:
             return 0;
         case WM_CANCELMODE:
-            if (s.wm.capture == hWnd) s.wm.capture = 0;
+            s.wm.owners.ReleaseCaptureOf(hWnd);
             return 0;
         default:
             return 0;

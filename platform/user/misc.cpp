@@ -41,10 +41,7 @@ bool User::SystemCommandGrayed(HWND hwnd, UINT cmd) const {
     if (!w || !(w->style & WS_SYSMENU)) return false;
     std::unique_ptr<Menu> def;
     Menu* m = nullptr;
-    if (w->sysMenu) {
-        auto it = s.wm.menus.find(w->sysMenu);
-        if (it != s.wm.menus.end()) m = it->second.get();
-    }
+    if (w->sysMenu) m = s.wm.menus.Find(w->sysMenu);
     if (!m) {
         def = DefaultSystemMenu(*w);
         m = def.get();
@@ -133,21 +130,18 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
     if (!w) return 0;
     if (bRevert) {
         if (w->sysMenu) {
-            s.wm.menus.erase(w->sysMenu);
-            s.sys.handles().Remove(w->sysMenu);
+            s.wm.menus.Free(s.sys.handles(), w->sysMenu);
             w->sysMenu = 0;
         }
         return 0;
     }
     if (!(w->style & WS_SYSMENU)) return 0;
     if (!w->sysMenu) {
-        auto m = DefaultSystemMenu(*w);
-        w->sysMenu = s.sys.handles().Add(Kind::Menu, m.get());
+        w->sysMenu = s.wm.menus.Add(s.sys.handles(), DefaultSystemMenu(*w));
         if (!w->sysMenu) {
             s.sys.trace().Diag("GetSystemMenu: no free handle");
             return 0;
         }
-        s.wm.menus.emplace(w->sysMenu, std::move(m));
     }
     return w->sysMenu;
 }

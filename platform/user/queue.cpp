@@ -14,7 +14,6 @@
 // A WM_TIMER of a timer with a procedure carries the procedure instance's serial number (its
 // wId) in lParam; DispatchMessage calls the procedure instead of the window procedure.
 #include <algorithm>
-#include <cstdlib>
 
 #include "user/user_state.h"
 
@@ -28,10 +27,6 @@ LRESULT SendTo(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-constexpr uint32_t kDoubleClickMs = 452;
-constexpr int kDoubleClickCx = 4, kDoubleClickCy = 4;
-constexpr size_t kTranslationsKept = 32;
-
 MSG MakeMsg(const UserState& s, HWND h, UINT m, WPARAM wp, LPARAM lp) {
     MSG msg{};
     msg.hwnd = h;
@@ -39,7 +34,7 @@ MSG MakeMsg(const UserState& s, HWND h, UINT m, WPARAM wp, LPARAM lp) {
     msg.wParam = wp;
     msg.lParam = lp;
     msg.time = s.sys.Now();
-    msg.pt = POINT{static_cast<SHORT>(s.queue.cursorX), static_cast<SHORT>(s.queue.cursorY)};
+    msg.pt = POINT{static_cast<SHORT>(s.queue.CursorX()), static_cast<SHORT>(s.queue.CursorY())};
     return msg;
 }
 
@@ -47,11 +42,6 @@ bool InRange(UINT m, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (m >= lo
 
 bool ForWindow(HWND filter, HWND h) {
     return filter == 0 || h == filter || Sys().user().IsDescendant(filter, h);
-}
-
-void Record(UserState& s, const MSG& m) {
-    s.queue.lastPos = static_cast<DWORD>(MAKELONG(m.pt.x, m.pt.y));
-    s.queue.lastTime = static_cast<LONG>(m.time);
 }
 
 // The first visible window (top-level z-order, parents before children) that has something
@@ -112,17 +102,17 @@ Timer* NextTimer(UserState& s, HWND filter, bool dueOnly) {
 
 bool Retrieve(UserState& s, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
     for (;;) {
-        for (auto it = s.queue.posted.begin(); it != s.queue.posted.end(); ++it) {
-            if (!InRange(it->message, lo, hi) || !ForWindow(filter, it->hwnd)) continue;
-            *out = *it;
-            if (remove) s.queue.posted.erase(it);
-            Record(s, *out);
+        const auto wanted = [&](const MSG& m) {
+            return InRange(m.message, lo, hi) && ForWindow(filter, m.hwnd);
+        };
+        if (s.queue.TakePosted(wanted, remove, out)) {
+            s.queue.Took(*out);
             return true;
         }
-        if (s.queue.quit && filter == 0 && InRange(WM_QUIT, lo, hi)) {
-            *out = MakeMsg(s, 0, WM_QUIT, static_cast<WPARAM>(s.queue.quitCode), 0);
-            if (remove) s.queue.quit = false;
-            Record(s, *out);
+        if (s.queue.QuitPosted() && filter == 0 && InRange(WM_QUIT, lo, hi)) {
+            *out = MakeMsg(s, 0, WM_QUIT, static_cast<WPARAM>(s.queue.QuitCode()), 0);
+            if (remove) s.queue.TakeQuit();
+            s.queue.Took(*out);
             return true;
         }
         if (!ConvertNextInput(s)) break;
@@ -130,7 +120,7 @@ bool Retrieve(UserState& s, MSG* out, HWND filter, UINT lo, UINT hi, bool remove
     if (InRange(WM_PAINT, lo, hi)) {
         if (Window* w = NextPaint(s, filter)) {
             *out = MakeMsg(s, w->hwnd, WM_PAINT, 0, 0);
-            Record(s, *out);
+            s.queue.Took(*out);
             return true;
         }
     }
@@ -139,7 +129,7 @@ bool Retrieve(UserState& s, MSG* out, HWND filter, UINT lo, UINT hi, bool remove
             const LPARAM lp = t->proc ? t->proc->wId : 0;
             *out = MakeMsg(s, t->hwnd, WM_TIMER, static_cast<WPARAM>(t->id), lp);
             if (remove) t->Rearm(s.sys.Now());
-            Record(s, *out);
+            s.queue.Took(*out);
             return true;
         }
     }
@@ -152,16 +142,6 @@ HWND CheckFilter(UserState& s, HWND h, const char* caller) {
 }
 
 // ---- input
-void SetKey(UserState& s, int vk, bool down) {
-    uint8_t& k = s.queue.keys[static_cast<size_t>(vk & 0xFF)];
-    if (down && !(k & 0x80)) k ^= 0x01;
-    k = down ? (k | 0x80) : (k & ~0x80);
-}
-
-bool KeyDown(const UserState& s, int vk) {
-    return (s.queue.keys[static_cast<size_t>(vk & 0xFF)] & 0x80) != 0;
-}
-
 Window* ChildAt(UserState& s, Window* w, int x, int y, LRESULT* hit) {
     if (w->client.Contains(x, y)) {
         const std::vector<HWND> kids = w->children;
@@ -199,11 +179,11 @@ Window* WindowAt(UserState& s, int x, int y, LRESULT* hit) {
 
 WPARAM MouseKeys(const UserState& s) {
     WPARAM k = 0;
-    if (KeyDown(s, VK_LBUTTON)) k |= MK_LBUTTON;
-    if (KeyDown(s, VK_RBUTTON)) k |= MK_RBUTTON;
-    if (KeyDown(s, VK_MBUTTON)) k |= MK_MBUTTON;
-    if (KeyDown(s, VK_SHIFT)) k |= MK_SHIFT;
-    if (KeyDown(s, VK_CONTROL)) k |= MK_CONTROL;
+    if (s.queue.KeyDown(VK_LBUTTON)) k |= MK_LBUTTON;
+    if (s.queue.KeyDown(VK_RBUTTON)) k |= MK_RBUTTON;
+    if (s.queue.KeyDown(VK_MBUTTON)) k |= MK_MBUTTON;
+    if (s.queue.KeyDown(VK_SHIFT)) k |= MK_SHIFT;
+    if (s.queue.KeyDown(VK_CONTROL)) k |= MK_CONTROL;
     return k;
 }
 
@@ -211,12 +191,12 @@ void MouseInput(UserState& s, UINT msg, int button) {
     const bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
     Window* t = nullptr;
     LRESULT hit = HTCLIENT;
-    if (s.wm.capture) {
-        t = s.Find(s.wm.capture);
-        if (!t) s.wm.capture = 0;
+    if (s.wm.owners.Capture()) {
+        t = s.Find(s.wm.owners.Capture());
+        if (!t) s.wm.owners.ReleaseCapture();
     }
     if (!t) {
-        t = WindowAt(s, s.queue.cursorX, s.queue.cursorY, &hit);
+        t = WindowAt(s, s.queue.CursorX(), s.queue.CursorY(), &hit);
         if (!t) return;  // over the desktop
         const HWND h = t->hwnd;
         if (!t->Enabled()) {
@@ -226,7 +206,7 @@ void MouseInput(UserState& s, UINT msg, int button) {
         SendTo(t, WM_SETCURSOR, h, MAKELONG(hit, msg));
         if ((t = s.Find(h)) == nullptr) return;
         const HWND top = Sys().user().TopLevelOf(h);
-        if (down && top != s.wm.active) {
+        if (down && top != s.wm.owners.Active()) {
             const LRESULT r = SendTo(t, WM_MOUSEACTIVATE, top, MAKELONG(hit, msg));
             if (r != kMaNoActivate && r != kMaNoActivateAndEat) {
                 Window* tw = s.Find(top);
@@ -238,47 +218,34 @@ void MouseInput(UserState& s, UINT msg, int button) {
         if (hit != HTCLIENT) return;  // the frame and caption take no client messages
     }
     if (down) {
-        const uint32_t now = s.sys.Now();
-        const bool dbl = (t->cls->style & CS_DBLCLKS) && s.queue.press.hwnd == t->hwnd &&
-                         s.queue.press.button == button &&
-                         now - s.queue.press.time <= kDoubleClickMs &&
-                         std::abs(s.queue.cursorX - s.queue.press.x) * 2 <= kDoubleClickCx &&
-                         std::abs(s.queue.cursorY - s.queue.press.y) * 2 <= kDoubleClickCy;
-        if (dbl) {
+        const bool classTakesThem = (t->cls->style & CS_DBLCLKS) != 0;
+        if (s.queue.PressIsDoubleClick(t->hwnd, button, s.sys.Now(), classTakesThem))
             msg = static_cast<UINT>(msg + 2);  // xBUTTONDOWN + 2 is xBUTTONDBLCLK
-            s.queue.press.hwnd = 0;
-            s.queue.press.button = -1;
-        } else {
-            s.queue.press.hwnd = t->hwnd;
-            s.queue.press.button = button;
-            s.queue.press.time = now;
-            s.queue.press.x = s.queue.cursorX;
-            s.queue.press.y = s.queue.cursorY;
-        }
     }
-    const int cx = s.queue.cursorX - t->client.left, cy = s.queue.cursorY - t->client.top;
-    s.queue.posted.push_back(MakeMsg(s, t->hwnd, msg, MouseKeys(s), MAKELONG(cx, cy)));
+    const int cx = s.queue.CursorX() - t->client.left, cy = s.queue.CursorY() - t->client.top;
+    s.queue.Post(MakeMsg(s, t->hwnd, msg, MouseKeys(s), MAKELONG(cx, cy)));
 }
 
 void KeyInput(UserState& s, const InputEvent& e) {
     const bool down = e.type == InputEvent::Type::KeyDown;
     const int vk = e.vk & 0xFF;
-    const bool wasDown = KeyDown(s, vk);
-    SetKey(s, vk, down);
-    const bool alt = KeyDown(s, VK_MENU) || (vk == VK_MENU && !down);
-    const bool ctrl = KeyDown(s, VK_CONTROL);
+    const bool wasDown = s.queue.KeyDown(vk);
+    s.queue.SetKey(vk, down);
+    const bool alt = s.queue.KeyDown(VK_MENU) || (vk == VK_MENU && !down);
+    const bool ctrl = s.queue.KeyDown(VK_CONTROL);
     if (vk == VK_ESCAPE && down && ctrl && !alt) {
         // Ctrl+Esc is the system's task-list key: the active window gets the task-list
         // command in its place, never the Escape (so a dialog does not take it for Cancel).
-        if (s.wm.active && s.Find(s.wm.active))
-            s.queue.posted.push_back(MakeMsg(s, s.wm.active, WM_SYSCOMMAND, SC_TASKLIST, 0));
+        const HWND active = s.wm.owners.Active();
+        if (active && s.Find(active))
+            s.queue.Post(MakeMsg(s, active, WM_SYSCOMMAND, SC_TASKLIST, 0));
         return;
     }
-    HWND target = s.wm.focus;
+    HWND target = s.wm.owners.Focus();
     bool sys = (alt && !ctrl) || vk == VK_F10;
     if (!target) {
         // Without a focus the active window gets the keys, as system keys.
-        target = s.wm.active;
+        target = s.wm.owners.Active();
         sys = true;
     }
     if (!s.Find(target)) return;
@@ -288,31 +255,26 @@ void KeyInput(UserState& s, const InputEvent& e) {
     if (wasDown) lp |= 1u << 30;
     if (!down) lp |= (1u << 30) | (1u << 31);
     MSG m = MakeMsg(s, target, msg, static_cast<WPARAM>(vk), static_cast<LPARAM>(lp));
-    s.queue.posted.push_back(m);
-    if (down && e.ch) {
-        s.queue.translations.push_back({m, e.ch});
-        if (s.queue.translations.size() > kTranslationsKept) s.queue.translations.pop_front();
-    }
+    s.queue.Post(m);
+    if (down && e.ch) s.queue.RememberCharacter(m, e.ch);
 }
 
 }  // namespace
 
 bool ConvertNextInput(UserState& s) {
-    if (s.queue.input.empty()) return false;
-    const InputEvent e = s.queue.input.front();
-    s.queue.input.pop_front();
+    const std::optional<InputEvent> next = s.queue.TakeInput();
+    if (!next) return false;
+    const InputEvent& e = *next;
     const bool isKey = e.type == InputEvent::Type::KeyDown || e.type == InputEvent::Type::KeyUp;
     // The modifier flags carried by every event keep the key state of Shift, Ctrl and Alt.
-    if (!isKey || e.vk != VK_SHIFT) SetKey(s, VK_SHIFT, e.shift);
-    if (!isKey || e.vk != VK_CONTROL) SetKey(s, VK_CONTROL, e.ctrl);
-    if (!isKey || e.vk != VK_MENU) SetKey(s, VK_MENU, e.alt);
+    if (!isKey || e.vk != VK_SHIFT) s.queue.SetKey(VK_SHIFT, e.shift);
+    if (!isKey || e.vk != VK_CONTROL) s.queue.SetKey(VK_CONTROL, e.ctrl);
+    if (!isKey || e.vk != VK_MENU) s.queue.SetKey(VK_MENU, e.alt);
     if (isKey) {
         KeyInput(s, e);
         return true;
     }
-    const int w = s.sys.config().screenWidth, h = s.sys.config().screenHeight;
-    s.queue.cursorX = std::clamp<int>(e.x, 0, std::max(0, w - 1));
-    s.queue.cursorY = std::clamp<int>(e.y, 0, std::max(0, h - 1));
+    s.queue.MoveCursor(e.x, e.y, s.sys.config().screenWidth, s.sys.config().screenHeight);
     static constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
     static constexpr int kVk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
@@ -322,11 +284,11 @@ bool ConvertNextInput(UserState& s) {
             MouseInput(s, WM_MOUSEMOVE, -1);
             break;
         case InputEvent::Type::ButtonDown:
-            SetKey(s, kVk[b], true);
+            s.queue.SetKey(kVk[b], true);
             MouseInput(s, kDown[b], b);
             break;
         case InputEvent::Type::ButtonUp:
-            SetKey(s, kVk[b], false);
+            s.queue.SetKey(kVk[b], false);
             MouseInput(s, kUp[b], b);
             break;
         default:
@@ -349,15 +311,11 @@ LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto& s = CurrentUserState();
     if (hWnd && !s.Get(hWnd, "PostMessage")) return FALSE;
-    s.queue.posted.push_back(MakeMsg(s, hWnd, msg, wParam, lParam));
+    s.queue.Post(MakeMsg(s, hWnd, msg, wParam, lParam));
     return TRUE;
 }
 
-void PostQuitMessage(SHORT nExitCode) {
-    auto& s = CurrentUserState();
-    s.queue.quit = true;
-    s.queue.quitCode = nExitCode;
-}
+void PostQuitMessage(SHORT nExitCode) { CurrentUserState().queue.PostQuit(nExitCode); }
 
 // ---------------------------------------------------------------- retrieval
 BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
@@ -378,7 +336,7 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
             s.sys.backend().Present(s.sys);
             std::vector<InputEvent> events;
             s.sys.backend().Wait(s.sys, until, events);
-            for (const auto& e : events) s.queue.input.push_back(e);
+            for (const auto& e : events) s.queue.Arrive(e);
         } else if (until != UINT32_MAX) {
             if (until > s.sys.Now()) s.sys.SetNow(until);
         } else {
@@ -407,18 +365,11 @@ BOOL TranslateMessage(const MSG FAR* lpMsg) {
         return FALSE;
     }
     if (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN) return FALSE;
-    for (auto it = s.queue.translations.begin(); it != s.queue.translations.end(); ++it) {
-        const MSG& m = it->msg;
-        if (m.hwnd != lpMsg->hwnd || m.message != lpMsg->message || m.wParam != lpMsg->wParam ||
-            m.lParam != lpMsg->lParam || m.time != lpMsg->time)
-            continue;
-        const uint8_t ch = it->ch;
-        s.queue.translations.erase(it);
-        const UINT charMsg = lpMsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-        s.queue.posted.push_back(MakeMsg(s, lpMsg->hwnd, charMsg, ch, lpMsg->lParam));
-        return TRUE;
-    }
-    return FALSE;
+    const std::optional<uint8_t> ch = s.queue.TakeCharacter(*lpMsg);
+    if (!ch) return FALSE;
+    const UINT charMsg = lpMsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    s.queue.Post(MakeMsg(s, lpMsg->hwnd, charMsg, *ch, lpMsg->lParam));
+    return TRUE;
 }
 
 LONG DispatchMessage(const MSG FAR* lpMsg) {
@@ -452,8 +403,8 @@ LONG DispatchMessage(const MSG FAR* lpMsg) {
     return r;
 }
 
-DWORD GetMessagePos(void) { return CurrentUserState().queue.lastPos; }
-LONG GetMessageTime(void) { return CurrentUserState().queue.lastTime; }
+DWORD GetMessagePos(void) { return CurrentUserState().queue.LastPos(); }
+LONG GetMessageTime(void) { return CurrentUserState().queue.LastTime(); }
 DWORD GetTickCount(void) { return CurrentUserState().sys.Now(); }
 
 // ---------------------------------------------------------------- timers
@@ -545,18 +496,16 @@ void GetCursorPos(LPPOINT lpPoint) {
         s.sys.trace().Diag("GetCursorPos: null point");
         return;
     }
-    lpPoint->x = static_cast<SHORT>(s.queue.cursorX);
-    lpPoint->y = static_cast<SHORT>(s.queue.cursorY);
+    lpPoint->x = static_cast<SHORT>(s.queue.CursorX());
+    lpPoint->y = static_cast<SHORT>(s.queue.CursorY());
 }
 
 void SetCursorPos(SHORT x, SHORT y) {
     auto& s = CurrentUserState();
-    const int w = s.sys.config().screenWidth, h = s.sys.config().screenHeight;
-    s.queue.cursorX = std::clamp<int>(x, 0, std::max(0, w - 1));
-    s.queue.cursorY = std::clamp<int>(y, 0, std::max(0, h - 1));
+    s.queue.MoveCursor(x, y, s.sys.config().screenWidth, s.sys.config().screenHeight);
 }
 
 SHORT GetKeyState(SHORT nVirtKey) {
-    const uint8_t k = CurrentUserState().queue.keys[static_cast<size_t>(nVirtKey & 0xFF)];
+    const uint8_t k = CurrentUserState().queue.KeyState(nVirtKey);
     return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
 }

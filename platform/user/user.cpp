@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "gdi/gdi.h"
-#include "kernel/text.h"
 #include "user/user_state.h"
 
 namespace zp {
@@ -45,25 +44,10 @@ void UserState::NotAWindow(HWND h, const char* caller) const {
     sys.trace().Diag("%s: 0x%04X is not a window", caller, h);
 }
 
-std::shared_ptr<WindowClass> UserState::FindClass(const std::string& name, HINSTANCE inst) const {
-    // The module's own classes come before the system's of the same name.
-    std::shared_ptr<WindowClass> sysClass;
-    for (const auto& c : wm.classes) {
-        if (!AnsiEqualNoCase(c->name, name)) continue;
-        if (!c->system && (inst == 0 || c->hInstance == inst)) return c;
-        if (c->system) sysClass = c;
-    }
-    if (sysClass) return sysClass;
-    // A class of another instance of the same module still serves (there is one module).
-    for (const auto& c : wm.classes)
-        if (AnsiEqualNoCase(c->name, name)) return c;
-    return nullptr;
-}
-
 // ---------------------------------------------------------------- the object
 User::User(System& sys) : s_(std::make_unique<UserState>(sys)) {
-    s_->queue.cursorX = sys.config().screenWidth / 2;
-    s_->queue.cursorY = sys.config().screenHeight / 2;
+    const int width = sys.config().screenWidth, height = sys.config().screenHeight;
+    s_->queue.MoveCursor(width / 2, height / 2, width, height);
     if (sys.config().penExtensions)
         s_->wm.penModule = sys.handles().Add(Kind::Module, &s_->wm.penModuleObject);
 }
@@ -76,8 +60,7 @@ User::~User() {
         s.sys.handles().Remove(h);
     }
     s.wm.windows.clear();
-    for (auto& [h, m] : s.wm.menus) s.sys.handles().Remove(h);
-    s.wm.menus.clear();
+    s.wm.menus.FreeAll(s.sys.handles());
     if (s.wm.penModule) s.sys.handles().Remove(s.wm.penModule);
 }
 
@@ -87,8 +70,7 @@ void User::Hold(Holdings& h) const {
     h.timers += static_cast<int>(s.timers.Count());
     h.hooks += static_cast<int>(s.hooks.Count());
     h.procInstances += s.procs.LiveCount();
-    for (const auto& c : s.wm.classes)
-        if (!c->system) ++h.classes;
+    h.classes += s.wm.classes.ModuleClasses();
 }
 
 bool User::RegisterSystemClass(const WNDCLASS& wc) {
@@ -97,20 +79,7 @@ bool User::RegisterSystemClass(const WNDCLASS& wc) {
         s.sys.trace().Diag("RegisterSystemClass: bad class record");
         return false;
     }
-    for (const auto& c : s.wm.classes)
-        if (c->system && AnsiEqualNoCase(c->name, wc.lpszClassName)) return false;
-    auto c = std::make_shared<WindowClass>();
-    c->name = wc.lpszClassName;
-    c->style = wc.style;
-    c->proc = wc.lpfnWndProc;
-    c->cbWndExtra = std::max<SHORT>(0, wc.cbWndExtra);
-    c->hInstance = wc.hInstance;
-    c->icon = wc.hIcon;
-    c->cursor = wc.hCursor;
-    c->background = wc.hbrBackground;
-    c->system = true;
-    s.wm.classes.push_back(std::move(c));
-    return true;
+    return s.wm.classes.Add(wc, wc.lpszClassName, /*system=*/true);
 }
 
 void User::SetNonClientPainter(std::function<void(HWND, bool)> painter) {
@@ -184,7 +153,7 @@ std::string User::ClassName(HWND hwnd) const {
     return w ? w->cls->name : std::string();
 }
 
-HWND User::ActiveWindow() const { return s_->wm.active; }
+HWND User::ActiveWindow() const { return s_->wm.owners.Active(); }
 
 static bool FindControl(const UserState& s, const Window* w, SHORT id, POINT* pt) {
     for (HWND c : w->children) {
@@ -201,20 +170,20 @@ static bool FindControl(const UserState& s, const Window* w, SHORT id, POINT* pt
 }
 
 bool User::ControlCenter(SHORT id, POINT* screenPt) const {
-    const Window* w = s_->Find(s_->wm.active);
+    const Window* w = s_->Find(s_->wm.owners.Active());
     if (!w || !screenPt) return false;
     return FindControl(*s_, w, id, screenPt);
 }
 
 POINT User::CursorPos() const {
-    return POINT{static_cast<SHORT>(s_->queue.cursorX), static_cast<SHORT>(s_->queue.cursorY)};
+    return POINT{static_cast<SHORT>(s_->queue.CursorX()), static_cast<SHORT>(s_->queue.CursorY())};
 }
 
 HCURSOR User::CurrentCursor() const { return s_->wm.cursor; }
 
-bool User::QuitPosted() const { return s_->queue.quit; }
+bool User::QuitPosted() const { return s_->queue.QuitPosted(); }
 
-void User::InjectInput(const InputEvent& ev) { s_->queue.input.push_back(ev); }
+void User::InjectInput(const InputEvent& ev) { s_->queue.Arrive(ev); }
 
 int User::RunUntilIdle() {
     int n = 0;
@@ -222,8 +191,7 @@ int User::RunUntilIdle() {
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
             // Keep the quit for the module's own loop.
-            s_->queue.quit = true;
-            s_->queue.quitCode = static_cast<SHORT>(m.wParam);
+            s_->queue.PostQuit(static_cast<SHORT>(m.wParam));
             break;
         }
         TranslateMessage(&m);

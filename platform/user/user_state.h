@@ -1,8 +1,9 @@
 // user_state.h — the window manager's state and the helpers its source files share.
 //
-// Private to platform/user. Sections: geometry helpers, classes and windows, menus, the state
-// object (the window manager's own fields and its parts: the queue and input, timers, hooks,
-// procedure instances, registered messages and far pointers), shared operations.
+// Private to platform/user. Sections: geometry helpers, windows, the state object (the window
+// manager's own fields with its classes, menus and who owns the input, and its parts: the
+// queue and input, timers, hooks, procedure instances, registered messages and far
+// pointers), shared operations.
 #pragma once
 
 #include <algorithm>
@@ -18,7 +19,10 @@
 #include <vector>
 
 #include "core/system.h"
+#include "user/class_table.h"
 #include "user/hooks.h"
+#include "user/input_owners.h"
+#include "user/menu_table.h"
 #include "user/proc_table.h"
 #include "user/queue_state.h"
 #include "user/registries.h"
@@ -55,22 +59,7 @@ inline RECT ToRECT(const IRect& r) {
 }
 inline IRect FromRECT(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-// ---------------------------------------------------------------- classes and windows
-struct WindowClass {
-    std::string name;
-    UINT style = 0;
-    WNDPROC proc = nullptr;
-    SHORT cbWndExtra = 0;
-    HINSTANCE hInstance = 0;
-    HICON icon = 0;
-    HCURSOR cursor = 0;
-    HBRUSH background = 0;
-    bool system = false;
-    int windows = 0;  // live windows of the class
-};
-
-struct Menu;
-
+// ---------------------------------------------------------------- windows
 struct Window {
     HWND hwnd = 0;
     std::shared_ptr<WindowClass> cls;
@@ -101,38 +90,35 @@ struct Window {
     bool IsChild() const { return (style & WS_CHILD) != 0; }
 };
 
-// ---------------------------------------------------------------- menus
-struct MenuItem {
-    UINT id = 0;
-    UINT flags = 0;
-    std::string text;
-};
-struct Menu {
-    std::vector<MenuItem> items;
-};
-
 // ---------------------------------------------------------------- the state object
-// The window manager's own fields: the classes, the window tree and its order, who has the
-// activation, the focus and the capture, the cursor, the menus, and the painters and
-// watchers other layers install.
+// The window manager's own fields: the classes, the window tree and its order, who owns the
+// input, the cursor, the menus, and the painters and watchers other layers install. The
+// classes, the menus and who owns the input keep their rules behind methods (their headers
+// say who changes them); the rest is plain data, each field changed only where its comment
+// says.
 struct WindowManagerState {
-    std::vector<std::shared_ptr<WindowClass>> classes;
+    ClassTable classes;  // the module's and the system's window classes
+
+    // Creation and destruction (windows.cpp) own every window; the handle table finds them.
     std::unordered_map<HWND, std::unique_ptr<Window>> windows;
-    std::vector<HWND> zorder;  // top-level windows, topmost first
-    HWND active = 0, focus = 0, capture = 0;
-    HCURSOR cursor = 0;
+    // Top-level windows, topmost first: windows.cpp (creation, BringToTop, destruction).
+    std::vector<HWND> zorder;
+    InputOwners owners;  // the active window, the focus and the capture
+    HCURSOR cursor = 0;  // SetCursor (queue.cpp)
 
-    std::unordered_map<HMENU, std::unique_ptr<Menu>> menus;
+    MenuTable menus;  // the system-menu copies of windows
 
+    // The pen extensions' module handle, made once with the object (user.cpp).
     int penModuleObject = 0;
     HMODULE penModule = 0;
 
+    // Installed once by the layers above through User (user.cpp), called where they serve.
     std::function<void(HWND, bool)> ncPainter;
     std::function<void(const RECT&)> desktopPainter;
     std::function<void(HWND)> hideWatcher;
 
-    // Scratch lists for making a window's DC (GetDC, BeginPaint): kept here so that a DC a
-    // tick allocates nothing once they have grown. Nothing in between calls out.
+    // Scratch lists for making a window's DC (GetDC, BeginPaint, paint.cpp alone): kept here
+    // so that a DC a tick allocates nothing once they have grown. Nothing in between calls out.
     std::vector<IRect> dcRects;
     std::vector<RECT> dcClips, dcClipped;
 };
@@ -142,7 +128,7 @@ struct UserState {
     System& sys;
 
     // The parts, each with its own fields; the comment names the code that changes it.
-    WindowManagerState wm;        // the window calls: windows, activation, painting, menus, cursor
+    WindowManagerState wm;        // the window calls (each field names its own)
     QueueState queue;             // queue.cpp
     TimerTable timers;            // queue.cpp
     HookChain hooks;              // queue.cpp
@@ -160,7 +146,9 @@ struct UserState {
         return w;
     }
     void NotAWindow(HWND h, const char* caller) const;
-    std::shared_ptr<WindowClass> FindClass(const std::string& name, HINSTANCE inst) const;
+    std::shared_ptr<WindowClass> FindClass(const std::string& name, HINSTANCE inst) const {
+        return wm.classes.Find(name, inst);
+    }
     const ProcRecord* FindProc(const tagPROCINSTANCE* p) const { return procs.Find(p); }
 };
 
@@ -172,8 +160,16 @@ inline UserState& CurrentUserState() { return Sys().user().state(); }
 LRESULT SendTo(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 // Brings a top-level window to the top of its band (with the windows it owns above it).
 void BringToTop(UserState& s, HWND h);
-// True when the window and all its parents are visible.
-bool ReallyVisible(const UserState& s, const Window* w);
+// True when the window and all its parents are visible: a lookup over the tree, as Find is,
+// asked by the painting, the window calls and the default procedure alike.
+inline bool ReallyVisible(const UserState& s, const Window* w) {
+    for (int depth = 0; w && depth < 64; ++depth) {
+        if (!w->Visible()) return false;
+        if (!w->IsChild()) return true;
+        w = s.Find(w->parent);
+    }
+    return false;
+}
 // Makes hwnd the active window (0: none); how is WA_ACTIVE or WA_CLICKACTIVE.
 void Activate(UserState& s, HWND hwnd, WORD how);
 // Picks and activates the window that takes over from a departing active window.

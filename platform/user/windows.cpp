@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "gdi/gdi.h"
-#include "kernel/text.h"
 #include "user/user_state.h"
 
 namespace zp {
@@ -77,15 +76,6 @@ void BringToTop(UserState& s, HWND h) {
     for (HWND o : owned) BringToTop(s, o);
 }
 
-bool ReallyVisible(const UserState& s, const Window* w) {
-    for (int depth = 0; w && depth < 64; ++depth) {
-        if (!w->Visible()) return false;
-        if (!w->IsChild()) return true;
-        w = s.Find(w->parent);
-    }
-    return false;
-}
-
 }  // namespace zp
 
 using namespace zp;
@@ -112,21 +102,7 @@ BOOL RegisterClass(const WNDCLASS FAR* wc) {
         s.sys.trace().Diag("RegisterClass: 0x%04X is not an instance", wc->hInstance);
         return FALSE;
     }
-    const std::string name = ClassKey(wc->lpszClassName);
-    for (const auto& c : s.wm.classes)
-        if (!c->system && AnsiEqualNoCase(c->name, name) && c->hInstance == wc->hInstance)
-            return FALSE;
-    auto c = std::make_shared<WindowClass>();
-    c->name = name;
-    c->style = wc->style;
-    c->proc = wc->lpfnWndProc;
-    c->cbWndExtra = std::max<SHORT>(0, wc->cbWndExtra);
-    c->hInstance = wc->hInstance;
-    c->icon = wc->hIcon;
-    c->cursor = wc->hCursor;
-    c->background = wc->hbrBackground;
-    s.wm.classes.push_back(std::move(c));
-    return TRUE;
+    return s.wm.classes.Add(*wc, ClassKey(wc->lpszClassName), /*system=*/false) ? TRUE : FALSE;
 }
 
 BOOL UnregisterClass(LPCSTR lpClassName, HINSTANCE hInstance) {
@@ -135,15 +111,7 @@ BOOL UnregisterClass(LPCSTR lpClassName, HINSTANCE hInstance) {
         s.sys.trace().Diag("UnregisterClass: null name");
         return FALSE;
     }
-    const std::string name = ClassKey(lpClassName);
-    for (auto it = s.wm.classes.begin(); it != s.wm.classes.end(); ++it) {
-        const auto& c = *it;
-        if (c->system || !AnsiEqualNoCase(c->name, name) || c->hInstance != hInstance) continue;
-        if (c->windows > 0) return FALSE;  // windows of the class still exist
-        s.wm.classes.erase(it);
-        return TRUE;
-    }
-    return FALSE;
+    return s.wm.classes.Remove(ClassKey(lpClassName), hInstance) ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------- creation
@@ -293,13 +261,8 @@ void FreeTree(UserState& s, HWND h) {
     for (HWND c : kids) FreeTree(s, c);
     s.timers.KillWindow(h);
     DiscardSavedBits(s, w);
-    if (w->sysMenu) {
-        s.wm.menus.erase(w->sysMenu);
-        s.sys.handles().Remove(w->sysMenu);
-    }
-    if (s.wm.focus == h) s.wm.focus = 0;
-    if (s.wm.capture == h) s.wm.capture = 0;
-    if (s.wm.active == h) s.wm.active = 0;
+    if (w->sysMenu) s.wm.menus.Free(s.sys.handles(), w->sysMenu);
+    s.wm.owners.ForgetWindow(h);
     s.queue.ForgetWindow(h);
     if (Window* p = s.Find(w->parent)) {
         auto& ch = p->children;
@@ -330,9 +293,8 @@ BOOL DestroyWindow(HWND hWnd) {
     // activation passes on before the window hears of its destruction.
     if ((w = s.Find(hWnd)) == nullptr) return TRUE;
     if (w->Visible()) SetVisible(s, w, false);
-    if (s.wm.active == hWnd) ActivateNext(s, hWnd);
-    if (Within(hWnd, s.wm.focus)) s.wm.focus = 0;
-    if (Within(hWnd, s.wm.capture)) s.wm.capture = 0;
+    if (s.wm.owners.Active() == hWnd) ActivateNext(s, hWnd);
+    s.wm.owners.DropFocusAndCaptureWithin([hWnd](HWND h) { return Within(hWnd, h); });
 
     SendDestroy(s, hWnd);
     SendNcDestroy(s, hWnd);
@@ -397,7 +359,7 @@ BOOL ShowWindow(HWND hWnd, SHORT nCmdShow) {
     if (!w->IsChild()) {
         if (show && activate && w->Enabled())
             Activate(s, hWnd, WA_ACTIVE);
-        else if (!show && s.wm.active == hWnd)
+        else if (!show && s.wm.owners.Active() == hWnd)
             ActivateNext(s, hWnd);
     }
     return was ? TRUE : FALSE;
@@ -463,8 +425,8 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
     } else if (!bEnable && !wasDisabled) {
         w->style |= WS_DISABLED;
         // A disabled window keeps neither the focus nor the capture.
-        if (Within(hWnd, s.wm.focus)) SetFocus(0);
-        if (Within(hWnd, s.wm.capture)) s.wm.capture = 0;
+        if (Within(hWnd, s.wm.owners.Focus())) SetFocus(0);
+        if (Within(hWnd, s.wm.owners.Capture())) s.wm.owners.ReleaseCapture();
         if ((w = s.Find(hWnd)) != nullptr) SendTo(w, WM_ENABLE, FALSE, 0);
     }
     return wasDisabled ? TRUE : FALSE;

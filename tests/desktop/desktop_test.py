@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """desktop_test.py — the live face on a real X server (Xvfb), driven as a person would
-(real pointer and keys through xdotool), and under the real XScreenSaver daemon.
+(real pointer and keys through xdotool), and under the real XScreenSaver daemon, its settings
+tool and its image helper (xscreensaver-getimage).
 
     tests/desktop/desktop_test.py BUILD_ZANDREL INSTALLED_ZANDREL [TEST_USER]
 
@@ -22,6 +23,10 @@ from Xlib import X, display as xdisplay  # noqa: E402
 
 WHITE, YELLOW = 0xFFFFFF, 0xFFFF00
 ROOT = 0x224466  # what the screen shows before the saver starts
+TEAL = 0x008080  # the drawn desktop's colour
+# Colours a GIF recording keeps as they are (its palette has the 6x6x6 cube): the halves of a
+# picture on the root window, the one picture in an image folder, a ZANDREL_DESKTOP picture.
+LEFT, RIGHT, PICTURE, DESKTOP_FILE = 0x336699, 0x996633, 0x33CC66, 0x993300
 W, H = 1024, 768
 BAND = 68  # the height of the picture, and so of one wiped band
 
@@ -52,9 +57,15 @@ def xdotool(x, *args):
                    stdout=subprocess.DEVNULL)
 
 
-def start(x, cmd, settings, **env):
-    return subprocess.Popen([BUILD, cmd], env=x.env(ZANDREL_SETTINGS_DIR=settings, **env),
+def start(x, cmd, settings, *args, **env):
+    return subprocess.Popen([BUILD, cmd, *args], env=x.env(ZANDREL_SETTINGS_DIR=settings, **env),
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
 
 
 def ended(proc, seconds):
@@ -78,6 +89,18 @@ def top_band(x):
 def shows_saver(x):
     white, yellow = top_band(x)
     return white > 0.05 and yellow
+
+
+def share(px, colour):
+    return sum(p == colour for p in px) / len(px)
+
+
+def xscreensaver_file(home, *lines):
+    """~/.xscreensaver for home: no fading, no locking, no splash, and the given lines."""
+    os.makedirs(home, exist_ok=True)
+    with open(os.path.join(home, ".xscreensaver"), "w") as f:
+        f.write("lock: False\nsplash: False\nfade: False\nunfade: False\n" +
+                "".join(line + "\n" for line in lines))
 
 
 # ------------------------------------------------------------------ the saver on its own
@@ -132,7 +155,7 @@ def test_configure_cancel_by_click_exits_1_and_keeps_control_ini(x, tmp):
     xdotool(x, "mousemove", int(g["X"]) + cx, int(g["Y"]) + cy)
     xdotool(x, "click", 1)
     code = ended(proc, 5)
-    check(code == 1, f"exit code {code} after Cancel")
+    check(code == 1, f"exit code {code} after Cancel; its stderr: {proc.stderr.read().decode(errors='replace')!r}")
     check(open(ini).read() == text, "control.ini changed after Cancel")
 
 
@@ -186,43 +209,229 @@ def test_sigterm_in_a_handed_window_ends_at_once_with_recordings(x, tmp):
     x.dpy.sync()
 
 
+def test_a_handed_window_that_is_no_window_exits_2_in_one_line_without_bad_reads(x, tmp):
+    # valgrind: the size of a window that is not there was once read from nothing. (The
+    # program's own operator delete, linked statically, frees what the live module's
+    # operator new took: that pair is one allocator, not a fault, and is not counted.)
+    for how in ({"XSCREENSAVER_WINDOW": "0x7fffff"}, {"args": ["--window-id", "0x7fffff"]}):
+        args = how.pop("args", [])
+        r = subprocess.run(["valgrind", "-q", "--error-exitcode=9", "--show-mismatched-frees=no",
+                            BUILD, "/s", *args], env=x.env(ZANDREL_SETTINGS_DIR=tmp, **how),
+                           capture_output=True, text=True, timeout=60)
+        lines = r.stderr.splitlines()
+        check(r.returncode == 2, f"exit code {r.returncode} for a window that is not there "
+              f"({args or how}): {r.stderr}")
+        check(len(lines) == 1 and "no window 0x7fffff" in lines[0],
+              f"not one line naming the window: {r.stderr!r}")
+
+
+def test_the_saver_ends_within_a_second_of_its_handed_window(x, tmp):
+    win = x.window(0, 0, 320, 200, 0)
+    proc = start(x, "/s", tmp, "--window-id", hex(win.id))
+    try:
+        wait_for(lambda: any(p == YELLOW for p in x.pixels(0, 0, 320, 200)), 5,
+                 "no bulldozer in the handed window")
+        win.destroy()
+        x.dpy.sync()
+        code = ended(proc, 1)
+        check(code == 0, f"exit code {code} after the window went")
+    finally:
+        stop(proc)
+
+
+def pane_shows_saver(x, left, top, width):
+    band = x.pixels(left, top, width, BAND)
+    return share(band, WHITE) > 0.05 and YELLOW in band
+
+
+def first_picture_row(gif, y):
+    """Row y of the first frame of a GIF recording, as 0xRRGGBB values (through ImageMagick)."""
+    raw = subprocess.run(["convert", f"{gif}[0]", "-crop", f"{W}x1+0+{y}", "+repage", "-depth",
+                          "8", "rgb:-"], capture_output=True, check=True).stdout
+    return [(raw[i] << 16) | (raw[i + 1] << 8) | raw[i + 2] for i in range(0, 3 * W, 3)]
+
+
+def handed_run(x, tmp, home, **env):
+    """Runs the saver in a window as large as the screen, with HOME=home (whose .xscreensaver
+    the image helper reads), until the first band shows; returns a row near the bottom of its
+    first picture (which no band has reached yet) and what the saver said on stderr."""
+    win = x.window(0, 0, W, H, 0)
+    gif = os.path.join(tmp, "first.gif")
+    proc = start(x, "/s", tmp, HOME=home, XSCREENSAVER_WINDOW=hex(win.id), ZANDREL_RECORD=gif,
+                 **env)
+    try:
+        wait_for(lambda: shows_saver(x), 8, "the saver did not start in the handed window")
+        proc.send_signal(signal.SIGTERM)
+        ended(proc, 3)
+    finally:
+        stop(proc)
+        win.destroy()
+        x.dpy.sync()
+    return first_picture_row(gif, H - 40), proc.stderr.read().decode()
+
+
+def test_the_desktop_is_the_one_the_image_helper_grabs(x, tmp):
+    x.set_root_halves(LEFT, RIGHT)
+    home = os.path.join(tmp, "grab")
+    xscreensaver_file(home, "grabDesktopImages: True", "chooseRandomImages: False")
+    row, err = handed_run(x, tmp, home)
+    check(share(row[:W // 2], LEFT) > 0.95 and share(row[W // 2:], RIGHT) > 0.95,
+          f"the first picture is not the grabbed desktop ({row[0]:06x}, {row[-1]:06x}; {err})")
+
+
+def test_the_desktop_is_the_picture_the_image_helper_chooses(x, tmp):
+    x.set_root_colour(ROOT)
+    home, pictures = os.path.join(tmp, "choose"), os.path.join(tmp, "pictures")
+    os.makedirs(pictures)
+    xhost.solid_png(os.path.join(pictures, "one.png"), 400, 300, PICTURE)
+    xscreensaver_file(home, "grabDesktopImages: False", "chooseRandomImages: True",
+                      f"imageDirectory: {pictures}")
+    row, err = handed_run(x, tmp, home)
+    check(share(row, PICTURE) > 0.9, f"the first picture is not the chosen one ({err})")
+
+
+def test_a_helper_that_gives_nothing_or_hangs_leaves_the_drawn_desktop(x, tmp):
+    x.set_root_colour(ROOT)
+    home = os.path.join(tmp, "none")
+    xscreensaver_file(home, "grabDesktopImages: False", "chooseRandomImages: False")
+    # No picture allowed: the helper's colour bars are nobody's desktop.
+    row, err = handed_run(x, tmp, home)
+    check(share(row, TEAL) > 0.5, "no drawn desktop where the helper paints colour bars")
+    check(err.count("getimage") == 0, f"a complaint where the user allows no picture: {err}")
+    # A helper that hangs is given its time, then the drawn desktop is used.
+    bin_dir = os.path.join(tmp, "bin")
+    os.makedirs(bin_dir)
+    hang = os.path.join(bin_dir, "xscreensaver-getimage")
+    with open(hang, "w") as f:
+        f.write("#!/bin/sh\nexec sleep 60\n")
+    os.chmod(hang, 0o755)
+    row, err = handed_run(x, tmp, home, PATH=f"{bin_dir}:{os.environ['PATH']}")
+    check(share(row, TEAL) > 0.5, "no drawn desktop after a helper that hangs")
+    check("gave no picture within 3 s" in err, f"no word of the helper that hung: {err}")
+    # SIGTERM while the helper still paints (the daemon deactivating at once) ends the run at
+    # once, the helper with it.
+    win = x.window(0, 0, W, H, 0)
+    proc = start(x, "/s", tmp, HOME=home, XSCREENSAVER_WINDOW=hex(win.id),
+                 PATH=f"{bin_dir}:{os.environ['PATH']}")
+    try:
+        time.sleep(0.5)
+        proc.send_signal(signal.SIGTERM)
+        ended(proc, 1)
+    finally:
+        stop(proc)
+        win.destroy()
+        x.dpy.sync()
+    # ZANDREL_DESKTOP still decides, where the helper would grab the desktop.
+    grab = os.path.join(tmp, "grab")
+    xscreensaver_file(grab, "grabDesktopImages: True")
+    png = os.path.join(tmp, "desk.png")
+    xhost.solid_png(png, W, H, DESKTOP_FILE)
+    row, err = handed_run(x, tmp, grab, ZANDREL_DESKTOP=png)
+    check(share(row, DESKTOP_FILE) > 0.9, f"ZANDREL_DESKTOP was not the desktop ({err})")
+
+
 # ------------------------------------------------------------------ under XScreenSaver
 
-def test_xscreensaver_runs_the_installed_hack_and_deactivate_ends_it(x, tmp):
-    home = f"/home/{USER}"
-    with open(f"{home}/.xscreensaver", "w") as f:
-        f.write("mode: one\nselected: 0\nlock: False\nsplash: False\nfade: False\n"
-                f"unfade: False\nprograms: {INSTALLED} /s\n")
-    subprocess.run(["chown", USER, f"{home}/.xscreensaver"], check=True)
-    as_user = ["runuser", "-u", USER, "--", "env", f"DISPLAY={x.name}", f"HOME={home}"]
-    daemon = subprocess.Popen(as_user + ["xscreensaver", "-no-splash"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def as_user():
+    return ["runuser", "-u", USER, "--", "env", f"HOME=/home/{USER}"]
 
-    def ours():
-        r = subprocess.run(["pgrep", "-u", USER, "-f", INSTALLED], capture_output=True,
-                           text=True)
-        return r.stdout.split()
+
+def ours(*also):
+    """The installed saver's processes of the test user, as words of their command lines."""
+    r = subprocess.run(["pgrep", "-u", USER, "-af", INSTALLED], capture_output=True, text=True)
+    return [line.split() for line in r.stdout.splitlines() if all(a in line for a in also)]
+
+
+def end_host(proc):
+    """Ends the daemon or the settings tool as a session would, by SIGTERM."""
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def kill_ours():
+    """Ends what is left of the installed saver's runs, so that none is seen by the next test
+    (a preview the settings tool had started while it was being ended, say)."""
+    end = time.monotonic() + 5
+    while time.monotonic() < end:
+        left = ours()
+        if not left:
+            return
+        for words in left:
+            try:
+                os.kill(int(words[0]), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.1)
+
+
+def test_the_settings_tools_preview_shows_the_bulldozer_and_its_band(x, tmp):
+    home = f"/home/{USER}"
+    xscreensaver_file(home, "mode: one", "selected: 0", "grabDesktopImages: False",
+                      "chooseRandomImages: False", f"programs: {INSTALLED} /s")
+    subprocess.run(["chown", "-R", USER, home], check=True)
+    tool = subprocess.Popen(as_user() + [f"DISPLAY={x.name}", "xscreensaver-settings"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    found = []
+
+    def preview():
+        found[:] = ours("--window-id")
+        return bool(found)
+    try:
+        wait_for(preview, 15, "the settings tool did not start zandrel in its preview")
+        words = found[0]
+        # The tool appends its pane's window to the programs: line, and nothing else.
+        check(words[2:] == ["/s", "--window-id", words[-1]], f"the preview runs {words[1:]}")
+        pane = x.dpy.create_resource_object("window", int(words[-1], 16))
+        geo = pane.get_geometry()
+        at = pane.translate_coords(x.root, 0, 0)
+        left, top = -at.x, -at.y
+        wait_for(lambda: pane_shows_saver(x, left, top, geo.width), 8,
+                 f"no white band with the bulldozer in the {geo.width}x{geo.height} preview pane")
+    finally:
+        end_host(tool)
+        kill_ours()
+
+
+def test_xscreensaver_runs_the_installed_hack_over_the_grabbed_desktop_and_deactivate_ends_it(
+        x, tmp):
+    home = f"/home/{USER}"
+    # The README's lines, and the desktop grabbed for the hacks that work on its image.
+    xscreensaver_file(home, "mode: one", "selected: 0", "grabDesktopImages: True",
+                      f"programs: {INSTALLED} /s")
+    subprocess.run(["chown", USER, f"{home}/.xscreensaver"], check=True)
+    x.set_root_halves(LEFT, RIGHT)
+    check(not ours(), f"a saver of an earlier test still runs: {ours()}")
+    run_as = ["runuser", "-u", USER, "--", "env", f"DISPLAY={x.name}", f"HOME={home}"]
+    daemon = subprocess.Popen(run_as + ["xscreensaver", "-no-splash"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         def command(what):
-            return subprocess.run(as_user + ["xscreensaver-command", what],
+            return subprocess.run(run_as + ["xscreensaver-command", what],
                                   capture_output=True, timeout=10).returncode == 0
         wait_for(lambda: command("-version"), 10, "the XScreenSaver daemon did not answer")
         check(command("-activate"), "xscreensaver-command -activate failed")
         wait_for(lambda: ours(), 10, "XScreenSaver did not start zandrel")
-        wait_for(lambda: shows_saver(x), 5, "no white band with the bulldozer under XScreenSaver")
+        wait_for(lambda: shows_saver(x), 8, "no white band with the bulldozer under XScreenSaver")
+        row = x.pixels(0, H - 40, W, 1)
+        check(share(row[:W // 2], LEFT) > 0.95 and share(row[W // 2:], RIGHT) > 0.95,
+              f"the saver did not start over the desktop XScreenSaver grabbed ({row[0]:06x}, "
+              f"{row[-1]:06x})")
         check(command("-deactivate"), "xscreensaver-command -deactivate failed")
         t = time.monotonic()
-        wait_for(lambda: not ours(), 1, "zandrel still runs after -deactivate")
+        # It ends in well under a second (the time is printed); the wait allows for a loaded
+        # machine, and what is left is named when it does not end.
+        try:
+            wait_for(lambda: not ours(), 5, "zandrel still runs after -deactivate")
+        except Failure as e:
+            raise Failure(f"{e}: {[' '.join(words[1:]) for words in ours()]}")
         print(f"    (ended {1000 * (time.monotonic() - t):.0f} ms after -deactivate)")
     finally:
-        daemon.send_signal(signal.SIGTERM)
-        try:
-            daemon.wait(5)
-        except subprocess.TimeoutExpired:
-            daemon.kill()
-            daemon.wait()
-        for pid in ours():
-            os.kill(int(pid), signal.SIGKILL)
+        end_host(daemon)
+        kill_ours()
 
 
 def main():

@@ -18,7 +18,8 @@ import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const site = path.join(root, 'build/web/site');
+// The site to serve: the web build's, or another build's (ZANDREL_WEB_SITE).
+const site = process.env.ZANDREL_WEB_SITE || path.join(root, 'build/web/site');
 const native = path.join(root, 'build/release/zandrel');
 const nativeBench = path.join(root, 'build/release/bench/zandrel_bench');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -47,10 +48,10 @@ function nativeRun(cmd, env) {
   return { dir, trace: fs.readFileSync(trace, 'latin1') };
 }
 
-function serve() {
+function serve(dir = site) {
   return new Promise((resolve, reject) => {
     const p = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1'],
-                    { cwd: site, stdio: ['ignore', 'pipe', 'pipe'] });
+                    { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
     p.stdout.on('data', (d) => {
       const m = /port (\d+)/.exec(String(d));
       if (m) resolve({ proc: p, base: `http://127.0.0.1:${m[1]}` });
@@ -66,14 +67,41 @@ class Checks {
   eq(a, b, what) { return this.ok(a === b, `${what}: ${JSON.stringify(a)} != ${JSON.stringify(b)}`); }
 }
 
+// ZANDREL_WEB_WAITS=<file>, with the program built with ZANDREL_WEB_WAIT_STACKS=ON: the
+// functions seen on the call stack of a wait are written to the file, one a line, as
+// cmake/web_waits.txt lists them (tools/web-waits.sh).
+const waitsOut = process.env.ZANDREL_WEB_WAITS;
+const waitFunctions = new Set();
+// A function's name as Asyncify's lists take it: its parameters a wildcard, so that the list
+// holds no commas and does not change when a parameter's type does.
+function waitPattern(name) {
+  const at = name.replace(/\(anonymous namespace\)/g, (x) => '_'.repeat(x.length)).indexOf('(');
+  return at < 0 ? name : name.slice(0, at) + '(*)';
+}
+function noteWaitStack(stack) {
+  // A WebAssembly frame: "    at NAME (http://host/zandrel.wasm:wasm-function[N]:0x<offset>)".
+  for (const line of String(stack).split('\n')) {
+    const m = /^\s*at (.+) \(\S+:wasm-function\[\d+\]:0x[0-9a-f]+\)$/.exec(line);
+    if (m) waitFunctions.add(waitPattern(m[1]));
+  }
+}
+
+let testErrors = [];  // the errors of the current test's pages
+
 // A fresh profile (its own storage) and a page that records every console error.
 async function freshPage(browser, errors) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  if (waitsOut) {
+    await page.exposeFunction('zandrelSawWait', noteWaitStack);
+    await page.evaluateOnNewDocument(() => { Error.stackTraceLimit = 500; });
+  }
   await page.setViewport({ width: 1280, height: 1024 });
-  page.on('console', (m) => { if (m.type() === 'error') errors.push('console: ' + m.text()); });
-  page.on('pageerror', (e) => errors.push('page error: ' + e.message));
-  page.on('requestfailed', (r) => errors.push('request failed: ' + r.url()));
+  // Also kept for the test that is running, so that one that throws still says them.
+  const note = (what) => { errors.push(what); testErrors.push(what); };
+  page.on('console', (m) => { if (m.type() === 'error') note('console: ' + m.text()); });
+  page.on('pageerror', (e) => note('page error: ' + e.message));
+  page.on('requestfailed', (r) => note('request failed: ' + r.url()));
   return { context, page };
 }
 
@@ -151,17 +179,22 @@ async function testSaverRunsAndAMovementEndsIt(browser, base) {
   return c;
 }
 
-async function testPasswordSetInSetupIsAskedForAfterAReload(browser, base) {
-  const c = new Checks('Setup: a password set, kept over a reload, asked for');
-  const errors = [];
-  // Where the check box and the button are: the native program says, from the same layout.
+// Where Setup's Password Protected check box and Set Password button are: the native program
+// says, from the same layout.
+function setupPasswordControls() {
   const probe = nativeRun('/c', { ZANDREL_SCRIPT: writeScript('wait 100\nclick-item 108\nclick-item 109\nwait 100\nkey escape\nkey escape\n'),
                                   ZANDREL_SECONDS: '1' });
   const at = (id) => {
     const m = new RegExp(`click-item ${id} at (\\d+),(\\d+)`).exec(probe.trace);
     return [Number(m[1]), Number(m[2])];
   };
-  const check = at(108), setButton = at(109);
+  return { check: at(108), setButton: at(109) };
+}
+
+async function testPasswordSetInSetupIsAskedForAfterAReload(browser, base) {
+  const c = new Checks('Setup: a password set, kept over a reload, asked for');
+  const errors = [];
+  const { check, setButton } = setupPasswordControls();
   // The same steps natively, for the stored form.
   const ref = nativeRun('/c', {
     ZANDREL_SCRIPT: writeScript(`wait 100\nclick-item 108\nclick-item 109\nwait 100\ntype ${kPassword}\n` +
@@ -215,6 +248,43 @@ async function testPasswordSetInSetupIsAskedForAfterAReload(browser, base) {
   const trace = await page.evaluate(() => window.zandrelTrace());
   c.ok(!trace.includes(kPassword) && !trace.toUpperCase().includes(kPassword.toUpperCase()),
        'the trace holds no typed password');
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
+// The waits the other tests do not reach: a message box over Setup (F1 there), one over the
+// change-password dialog (the new password typed twice, differently) and the help viewer
+// opened from it (F1). Each waits for the browser from a call stack of its own, which the
+// program must have been built to yield from (cmake/web_waits.txt): a wait on a path
+// missing there stops the run with an error.
+async function testMessageBoxesAndHelpWaitForThePage(browser, base) {
+  const c = new Checks('Setup: message boxes and the help viewer wait for the page');
+  const errors = [];
+  const { check, setButton } = setupPasswordControls();
+  const { context, page } = await freshPage(browser, errors);
+  await open(page, base, '?trace=1');
+  await page.click('#setup');
+  await waitTrace(page, 'dialog open 2003');
+  await page.keyboard.press('F1');
+  await waitTrace(page, 'messagebox "');
+  await page.keyboard.press('Enter');
+  await waitTrace(page, 'messagebox end');
+  await clickScreen(page, ...check);
+  await clickScreen(page, ...setButton);
+  await waitTrace(page, 'dialog open 2000');
+  await page.keyboard.type('abc');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('abd');
+  await page.keyboard.press('Enter');
+  await waitTrace(page, 'messagebox "', 2);
+  await page.keyboard.press('Enter');
+  await waitTrace(page, 'messagebox end', 2);
+  await page.keyboard.press('F1');
+  await waitTrace(page, 'help ');
+  await sleep(300);
+  c.eq(await state(page), 'running', 'Setup still runs with the help viewer open');
+  c.eq(await page.evaluate(() => window.zandrelStats.errors.length), 0, 'errors in the run');
   c.failures.push(...errors);
   await context.close();
   return c;
@@ -339,6 +409,30 @@ async function testSameFramesAsHeadless(browser, base) {
 // 66 plays to its end, SOUND on tick 160, SOUND2 on tick 226 cuts it off (3.3 s in, 0.5 s
 // before its end), and the saver's end, a mouse movement, stops SOUND2. The page's log
 // (zandrelStats.audio) says when each source was stopped and when Web Audio ended it.
+// Setup's dialog, its text drawn from the fonts file the page fetched for it, as the native
+// program draws it from the fonts it links.
+async function testSetupDrawnAsNatively(browser, base) {
+  const c = new Checks('Pixel identity: Setup, its text from the fetched fonts, as a headless native run');
+  const errors = [];
+  const dir = tempDir();
+  const gif = path.join(dir, 'setup.gif');
+  nativeRun('/c', { ZANDREL_TIME: kTime, ZANDREL_SECONDS: '2', ZANDREL_RECORD: gif });
+  const ours = dedupe(gifFrameHashes(gif));
+  const { context, page } = await freshPage(browser, errors);
+  await open(page, base, `?cmd=/c&frames=1&time=${kTime}`);
+  await page.waitForFunction(() => window.zandrelStats.frames >= 1, { timeout: 5000 })
+    .catch(() => c.ok(false, 'Setup drew nothing in 5 s'));
+  await sleep(1500);
+  await page.waitForFunction(() => window.zandrelStats.frameHashes.every((h) => h !== null));
+  const webFrames = dedupe(await page.evaluate(() => window.zandrelStats.frameHashes.slice()));
+  const same = inOrder(webFrames, ours);
+  c.ok(webFrames.length > 0 && same.matched === webFrames.length,
+       `browser frames found in order among ${ours.length} native ones: ${same.matched} of ${webFrames.length}`);
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
 async function testSoundCutsOffAndStops(browser, base) {
   const c = new Checks('Sound: a second start cuts off the first, the saver\'s end stops it, as natively');
   const errors = [];
@@ -655,8 +749,9 @@ async function testOfflineAfterTheFirstVisit(browser) {
     await page.waitForFunction(async () => {
       const reg = await navigator.serviceWorker.ready;
       const cache = await caches.open('zandrel-page');
-      return reg.active && (await cache.match('zandrel.wasm')) && (await cache.match('index.html'));
-    }, { timeout: 15000, polling: 250 }).catch(() => c.ok(false, 'the service worker did not keep the page\'s files'));
+      return reg.active && (await cache.match('zandrel.wasm')) && (await cache.match('index.html')) &&
+             (await cache.match('zandrel-fonts.bin'));
+    }, { timeout: 15000, polling: 250 }).catch(() => c.ok(false, 'the service worker did not keep the page\'s files and the fonts'));
   } finally {
     proc.kill();
   }
@@ -670,6 +765,13 @@ async function testOfflineAfterTheFirstVisit(browser) {
     .catch(() => c.ok(false, 'the saver did not run offline'));
   await moveOverScreen(page, [320, 300], [360, 340]);
   await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'the run did not end'));
+  // Setup's text comes from the fonts file, which this page has not fetched itself: the
+  // service worker's copy.
+  await page.click('#setup');
+  await page.waitForFunction(() => window.zandrelStats.frames > 0 && document.body.dataset.state === 'running',
+                             { timeout: 5000 }).catch(() => c.ok(false, 'Setup did not draw offline'));
+  await page.keyboard.press('Escape');
+  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'Setup did not end offline'));
   c.failures.push(...errors);
   await context.close();
   return c;
@@ -691,48 +793,105 @@ async function testOpenedAsAFile(browser) {
 }
 
 // ------------------------------------------------------------------ benchmarks
+// Each figure beside its baseline, measured in the same run, and its target; a figure past
+// 1.5 times its target fails the run (figures the machine's load can spoil say the load).
+const kStepTarget = 2, kDownloadBudget = 1024 * 1024, kNavigationTarget = 1.3, kFailPast = 1.5;
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// A bare canvas page: the first picture of the same size, put as the page puts its own.
+const kBarePage = `<!DOCTYPE html><html><head><meta charset="utf-8"><title>bare</title></head>
+<body style="margin:0"><canvas width="640" height="480"></canvas><script>
+const ctx = document.querySelector('canvas').getContext('2d', { alpha: false, desynchronized: true });
+const img = new ImageData(640, 480); img.data.fill(128);
+ctx.putImageData(img, 0, 0);
+window.firstFrameMs = performance.now();
+</script></body></html>`;
+
 async function benchmarks(browser, base) {
-  const lines = [];
-  // The step: wasm against native, the same MoveImage on a 640x480 saver window.
+  const lines = [], over = [];
+  // unmetWhy: why a figure is not met on any machine yet; it is then said, not failed.
+  const judge = (what, value, target, unit = '', unmetWhy = '') => {
+    if (value <= target) return 'met';
+    if (unmetWhy) return `not met: ${unmetWhy}`;
+    if (value > target * kFailPast) over.push(`${what} ${value.toFixed(2)}${unit} is past ${kFailPast} times its target ${target}${unit}`);
+    return value <= target * kFailPast ? 'not met' : `FAILED (past ${kFailPast}x)`;
+  };
+  // The step: wasm against native, the same MoveImage on a 640x480 saver window, in rounds
+  // that take turns (this machine's speed drifts), each side's fastest round compared.
   {
     const { context, page } = await freshPage(browser, []);
     await open(page, base, '?bench=step');
     await page.waitForFunction(() => window.zandrelStats.stepUs !== undefined, { timeout: 60000 });
-    const wasmUs = await page.evaluate(() => window.zandrelStats.stepUs);
-    await context.close();
-    let nativeUs = NaN;
-    if (fs.existsSync(nativeBench)) {
+    const wasm = [], native = [];
+    for (let round = 0; round < 7; ++round) {
+      wasm.push(await page.evaluate(() => window.zandrelStats.stepBench(3000)));
+      if (!fs.existsSync(nativeBench)) continue;
       const out = path.join(tempDir(), 'bench.json');
       execFileSync(nativeBench, ['--benchmark_filter=BM_MoveImage_640x480$', `--benchmark_out=${out}`,
-                                 '--benchmark_out_format=json'],
+                                 '--benchmark_out_format=json', '--benchmark_repetitions=1'],
                    { env: { PATH: process.env.PATH, HOME: tempDir() }, stdio: 'ignore' });
       const json = JSON.parse(fs.readFileSync(out, 'utf8'));
-      // The median of the bench's repetitions (or the one run, without repetitions).
-      const b = json.benchmarks.find((x) => x.name === 'BM_MoveImage_640x480_median') ||
-                json.benchmarks.find((x) => x.name === 'BM_MoveImage_640x480');
-      nativeUs = b.real_time * ({ ns: 1e-3, us: 1, ms: 1e3 }[b.time_unit]);
+      const b = json.benchmarks.find((x) => x.name.startsWith('BM_MoveImage_640x480') && x.run_type !== 'aggregate');
+      native.push(b.real_time * ({ ns: 1e-3, us: 1, ms: 1e3 }[b.time_unit]));
     }
-    lines.push(`step (MoveImage, 640x480): wasm ${wasmUs.toFixed(2)} us, native ${nativeUs.toFixed(2)} us, ` +
-               `ratio ${(wasmUs / nativeUs).toFixed(2)}`);
+    await context.close();
+    const w = Math.min(...wasm), n = native.length ? Math.min(...native) : NaN;
+    lines.push(`step (MoveImage, 640x480), fastest of ${wasm.length} rounds each: wasm ${w.toFixed(2)} us ` +
+               `(median ${median(wasm).toFixed(2)}), native ${n.toFixed(2)} us (median ${median(native).toFixed(2)}); ` +
+               `ratio ${(w / n).toFixed(2)}, target <= ${kStepTarget}: ${judge('the step ratio', w / n, kStepTarget)}`);
   }
-  // Navigation to the first frame, ?cmd=/s from the local server, fresh profiles.
+  // Navigation to the first picture, ?cmd=/s from the local server, fresh profiles, taking
+  // turns with a bare canvas page served the same way; and what the page fetched until then.
   {
-    const times = [], parts = [];
-    for (let i = 0; i < 7; ++i) {
-      const { context, page } = await freshPage(browser, []);
-      await open(page, base, '?cmd=/s');
-      await page.waitForFunction(() => window.zandrelStats.firstFrameMs !== null);
-      times.push(await page.evaluate(() => window.zandrelStats.firstFrameMs));
-      parts.push(await page.evaluate(() => [window.zandrelStats.scriptLoadedMs,
-                                            window.zandrelStats.instantiatedMs]));
-      await context.close();
+    const bareDir = tempDir();
+    fs.writeFileSync(path.join(bareDir, 'index.html'), kBarePage);
+    const bare = await serve(bareDir);
+    const times = [], bareTimes = [], parts = [], downloads = [];
+    try {
+      for (let i = 0; i < 7; ++i) {
+        {
+          const { context, page } = await freshPage(browser, []);
+          await open(page, base, '?cmd=/s');
+          await page.waitForFunction(() => window.zandrelStats.firstFrameMs !== null);
+          const at = await page.evaluate(() => window.zandrelStats.firstFrameMs);
+          times.push(at);
+          parts.push(await page.evaluate(() => [window.zandrelStats.scriptLoadedMs,
+                                                window.zandrelStats.instantiatedMs]));
+          // Everything the page fetched before its first picture, headers included.
+          downloads.push(await page.evaluate((t) => {
+            const all = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+              .filter((e) => e.startTime <= t);
+            return { bytes: all.reduce((sum, e) => sum + e.transferSize, 0),
+                     files: all.map((e) => `${new URL(e.name).pathname.replace(/^\//, '') || '/'} ${(e.transferSize / 1024).toFixed(0)} KB`) };
+          }, at));
+          await context.close();
+        }
+        {
+          const { context, page } = await freshPage(browser, []);
+          await page.goto(`${bare.base}/index.html`);
+          await page.waitForFunction(() => window.firstFrameMs !== undefined);
+          bareTimes.push(await page.evaluate(() => window.firstFrameMs));
+          await context.close();
+        }
+      }
+    } finally {
+      bare.proc.kill();
     }
-    const sorted = [...times].sort((a, b) => a - b);
-    const median = sorted[Math.floor(sorted.length / 2)];
-    const mid = (k) => [...parts.map((p) => p[k])].sort((a, b) => a - b)[Math.floor(parts.length / 2)];
-    lines.push(`navigation to first frame: median ${median.toFixed(0)} ms over ${times.length} loads ` +
-               `(min ${sorted[0].toFixed(0)}, max ${sorted[sorted.length - 1].toFixed(0)}; target < 300 ms; ` +
-               `medians: scripts loaded ${mid(0).toFixed(0)} ms, instance ready ${mid(1).toFixed(0)} ms)`);
+    const ours = median(times), floor = median(bareTimes);
+    const mid = (k) => median(parts.map((p) => p[k]));
+    lines.push(`navigation to first picture: median ${ours.toFixed(0)} ms over ${times.length} loads ` +
+               `(min ${Math.min(...times).toFixed(0)}, max ${Math.max(...times).toFixed(0)}; ` +
+               `scripts loaded ${mid(0).toFixed(0)} ms, instance ready ${mid(1).toFixed(0)} ms); ` +
+               `a bare canvas page ${floor.toFixed(0)} ms (min ${Math.min(...bareTimes).toFixed(0)}); ` +
+               `ratio ${(ours / floor).toFixed(2)}, target <= ${kNavigationTarget}: ` +
+               judge('navigation to first picture against a bare canvas page', ours / floor, kNavigationTarget, '',
+                     'the page fetches four files where the bare page has none, and compiles and starts ' +
+                     `${(fs.statSync(path.join(site, 'zandrel.wasm')).size / 1024).toFixed(0)} KB of WebAssembly ` +
+                     '(the browser compiles each function at its first call, most of the time from instance to picture)'));
+    const d = downloads[downloads.length - 1];
+    lines.push(`first download (until the first picture of ?cmd=/s): ${(d.bytes / 1024).toFixed(0)} KB ` +
+               `in ${d.files.length} files (${d.files.join(', ')}); budget ${kDownloadBudget / 1024} KB: ` +
+               judge('the first download', d.bytes / 1024, kDownloadBudget / 1024, ' KB'));
   }
   // CPU over 30 s of Test, clicked as a person would (so the sounds play): the page's main
   // thread (the renderer's task time, what the target is about), the page's whole renderer
@@ -789,7 +948,8 @@ async function benchmarks(browser, base) {
   lines.push(`  ${verdict('main thread', ours.task, floor.task)}; ${verdict('renderer process', ours.renderer, floor.renderer)}`);
   // Both figures grow with the machine's load (each tick runs on cold caches): say what it was.
   lines.push(`  machine: ${os.cpus().length} cores, load average ${os.loadavg()[0].toFixed(1)} over the last minute`);
-  return lines;
+  for (const o of over) lines.push('FAIL  ' + o);
+  return { lines, failed: over.length };
 }
 
 // ------------------------------------------------------------------ main
@@ -800,28 +960,37 @@ if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
 let failed = 0;
 try {
-  const only = process.env.ZANDREL_WEB_ONLY;   // a name's part: run only those tests
+  // Parts of names, comma-separated: run only the tests whose name has one of them.
+  const only = process.env.ZANDREL_WEB_ONLY && process.env.ZANDREL_WEB_ONLY.split(',');
   for (const t of [testSaverRunsAndAMovementEndsIt, testPasswordSetInSetupIsAskedForAfterAReload,
-                   testDroppedPictureIsTheDesktop, testSameFramesAsHeadless,
+                   testMessageBoxesAndHelpWaitForThePage,
+                   testDroppedPictureIsTheDesktop, testSameFramesAsHeadless, testSetupDrawnAsNatively,
                    testSoundCutsOffAndStops, testThePageSaysWhatItIsAndIsBackAfterARun,
                    testFullScreenEnteredAndLeft, testPhoneWithTouch, testIdleStart,
                    testOfflineAfterTheFirstVisit, testOpenedAsAFile]) {
-    if (only && !t.name.includes(only)) continue;
+    if (only && !only.some((part) => t.name.includes(part))) continue;
     let c;
+    testErrors = [];
     try {
       c = await t(browser, base);
     } catch (e) {
       c = new Checks(t.name);
-      c.failures.push('threw: ' + (e && e.stack || e));
+      c.failures.push('threw: ' + (e && e.stack || e), ...testErrors);
     }
     console.log(`${c.failures.length ? 'FAIL' : 'PASS'}  ${c.name}`);
     for (const n of c.notes) console.log('      ' + n);
     for (const f of c.failures) console.log('      ' + f);
     if (c.failures.length) ++failed;
   }
-  if (!process.env.ZANDREL_WEB_NO_BENCH) {
+  if (waitsOut) {
+    fs.writeFileSync(waitsOut, [...waitFunctions].sort().join('\n') + '\n');
+    console.log(`${waitFunctions.size} functions seen on a waiting stack, written to ${waitsOut}`);
+  }
+  if (!process.env.ZANDREL_WEB_NO_BENCH && !waitsOut) {
     console.log('benchmarks:');
-    for (const l of await benchmarks(browser, base)) console.log('  ' + l);
+    const bench = await benchmarks(browser, base);
+    for (const l of bench.lines) console.log('  ' + l);
+    if (bench.failed) ++failed;
   }
 } finally {
   await browser.close();

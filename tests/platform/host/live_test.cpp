@@ -128,9 +128,11 @@ TEST(LiveKeys, KeysBecomeVirtualKeysWithTheirCharacters) {
         {"alt keeps the character", SDLK_s, KMOD_RALT, true, 'S', 's', false, false, true},
         {"digit", SDLK_7, KMOD_NONE, true, '7', '7', false, false, false},
         {"shifted digit", SDLK_1, KMOD_LSHIFT, true, '1', '!', true, false, false},
-        {"punctuation", SDLK_SEMICOLON, KMOD_NONE, true, 0xBA, ';', false, false, false},
-        {"shifted punctuation", SDLK_SLASH, KMOD_LSHIFT, true, 0xBF, '?', true, false, false},
-        {"quote", SDLK_QUOTE, KMOD_LSHIFT, true, 0xDE, '"', true, false, false},
+        // The layout's text gives a punctuation key its character (below); without it, it
+        // makes none, as a dead key does.
+        {"punctuation without text", SDLK_SEMICOLON, KMOD_NONE, true, 0xBA, 0, false, false, false},
+        {"shifted punctuation without text", SDLK_SLASH, KMOD_LSHIFT, true, 0xBF, 0, true, false,
+         false},
         {"F1", SDLK_F1, KMOD_NONE, true, 0x70, 0, false, false, false},
         {"F12", SDLK_F12, KMOD_NONE, true, 0x7B, 0, false, false, false},
         {"Enter", SDLK_RETURN, KMOD_NONE, true, 0x0D, '\r', false, false, false},
@@ -227,6 +229,124 @@ TEST(LiveKeys, TheLayoutsCharacterWins) {
         {"", 0},
     };
     for (const auto& t : texts) EXPECT_EQ(zp::AnsiOfUtf8(t.utf8), t.ansi) << t.utf8;
+}
+
+// Keys as SDL reports them on the US, German and French layouts (key code, place, modifiers
+// and the text the layout typed, as seen under X11), and the virtual key and character the
+// module gets: the period's VK_OEM_* keys of each layout, AltGr as Ctrl+Alt with WM_CHAR
+// text, dead keys with no character and the letter after them with the accented one, and a
+// character kept even on a key without a virtual key.
+TEST(LiveKeys, EveryLayoutsKeysTypeTheirCharacters) {
+    constexpr SDL_Keycode kDead = SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_UNKNOWN);
+    struct Case {
+        const char* what;
+        SDL_Keycode key;
+        SDL_Scancode place;
+        uint16_t mod;
+        const char* text;  // UTF-8; nullptr: SDL gave no text
+        uint16_t vk;
+        uint8_t ch;
+        bool ctrl = false, alt = false;
+    } cases[] = {
+        {"us: semicolon", SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, KMOD_NONE, ";", 0xBA, ';'},
+        {"us: shifted quote", SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, KMOD_LSHIFT, "\"", 0xDE, '"'},
+        {"us: right Alt+S stays Alt (a mnemonic)", SDLK_s, SDL_SCANCODE_S, KMOD_RALT, "s", 'S', 's',
+         false, true},
+        {"us: Alt+Shift+S stays Alt", SDLK_s, SDL_SCANCODE_S, KMOD_RALT | KMOD_LSHIFT, "S", 'S',
+         'S', false, true},
+        {"de: u-umlaut", 0xFC, SDL_SCANCODE_LEFTBRACKET, KMOD_NONE, "\xC3\xBC", 0xBA, 0xFC},
+        {"de: capital U-umlaut", 0xFC, SDL_SCANCODE_LEFTBRACKET, KMOD_LSHIFT, "\xC3\x9C", 0xBA,
+         0xDC},
+        {"de: o-umlaut", 0xF6, SDL_SCANCODE_SEMICOLON, KMOD_NONE, "\xC3\xB6", 0xC0, 0xF6},
+        {"de: a-umlaut", 0xE4, SDL_SCANCODE_APOSTROPHE, KMOD_NONE, "\xC3\xA4", 0xDE, 0xE4},
+        {"de: sharp s", 0xDF, SDL_SCANCODE_MINUS, KMOD_NONE, "\xC3\x9F", 0xDB, 0xDF},
+        {"de: hash", SDLK_HASH, SDL_SCANCODE_BACKSLASH, KMOD_NONE, "#", 0xBF, '#'},
+        {"de: less-than on the extra key", SDLK_LESS, SDL_SCANCODE_NONUSBACKSLASH, KMOD_NONE, "<",
+         0xE2, '<'},
+        {"de: Y where the US Z is", SDLK_y, SDL_SCANCODE_Z, KMOD_NONE, "y", 'Y', 'y'},
+        {"de: AltGr+Q is @, as Ctrl+Alt", SDLK_q, SDL_SCANCODE_Q, KMOD_RALT, "@", 'Q', '@', true,
+         true},
+        {"de: AltGr+E is the euro", SDLK_e, SDL_SCANCODE_E, KMOD_RALT, "\xE2\x82\xAC", 'E', 0x80,
+         true, true},
+        {"de: AltGr with no text stays Alt", 0xE4, SDL_SCANCODE_APOSTROPHE, KMOD_RALT, nullptr,
+         0xDE, 0, false, true},
+        {"de: dead circumflex", kDead, SDL_SCANCODE_GRAVE, KMOD_NONE, nullptr, 0xDC, 0},
+        {"de: dead acute", kDead, SDL_SCANCODE_EQUALS, KMOD_NONE, nullptr, 0xDD, 0},
+        {"de: the letter after a dead key", SDLK_e, SDL_SCANCODE_E, KMOD_NONE, "\xC3\xAA", 'E',
+         0xEA},
+        {"fr: A where the US Q is", SDLK_a, SDL_SCANCODE_Q, KMOD_NONE, "a", 'A', 'a'},
+        {"fr: e-acute on the 2 key", SDLK_2, SDL_SCANCODE_2, KMOD_NONE, "\xC3\xA9", '2', 0xE9},
+        {"fr: semicolon where the US comma is", SDLK_SEMICOLON, SDL_SCANCODE_COMMA, KMOD_NONE, ";",
+         0xBE, ';'},
+        {"fr: comma where the US M is", SDLK_COMMA, SDL_SCANCODE_M, KMOD_NONE, ",", 0xBC, ','},
+        {"fr: colon", SDLK_COLON, SDL_SCANCODE_PERIOD, KMOD_NONE, ":", 0xBF, ':'},
+        {"fr: exclamation mark", SDLK_EXCLAIM, SDL_SCANCODE_SLASH, KMOD_NONE, "!", 0xDF, '!'},
+        {"fr: u-grave", 0xF9, SDL_SCANCODE_APOSTROPHE, KMOD_NONE, "\xC3\xB9", 0xC0, 0xF9},
+        {"fr: closing parenthesis", SDLK_RIGHTPAREN, SDL_SCANCODE_MINUS, KMOD_NONE, ")", 0xDB, ')'},
+        {"fr: superscript two", 0xB2, SDL_SCANCODE_GRAVE, KMOD_NONE, "\xC2\xB2", 0xDE, 0xB2},
+        {"fr: asterisk", SDLK_ASTERISK, SDL_SCANCODE_BACKSLASH, KMOD_NONE, "*", 0xDC, '*'},
+        {"fr: dead circumflex", kDead, SDL_SCANCODE_LEFTBRACKET, KMOD_NONE, nullptr, 0xDD, 0},
+        {"fr: AltGr+0 is @", SDLK_0, SDL_SCANCODE_0, KMOD_RALT, "@", '0', '@', true, true},
+        {"other layout: a letter of the key's own place", 0xE5, SDL_SCANCODE_LEFTBRACKET, KMOD_NONE,
+         "\xC3\xA5", 0xDB, 0xE5},
+        {"other script: the US letter of its place, no character outside ANSI", 0x444,
+         SDL_SCANCODE_A, KMOD_NONE, "\xD1\x84", 'A', 0},
+        {"a key SDL does not know keeps its character", kDead, SDL_SCANCODE_UNKNOWN, KMOD_NONE,
+         "\xC3\xBC", 0, 0xFC},
+    };
+    for (const auto& c : cases) {
+        std::optional<uint8_t> typed;
+        if (c.text) typed = zp::AnsiOfUtf8(c.text);
+        auto ev = zp::KeyInput(c.key, c.mod, true, typed, c.place);
+        ASSERT_TRUE(ev.has_value()) << c.what;
+        EXPECT_EQ(ev->vk, c.vk) << c.what;
+        EXPECT_EQ(ev->ch, c.ch) << c.what;
+        EXPECT_EQ(ev->ctrl, c.ctrl) << c.what;
+        EXPECT_EQ(ev->alt, c.alt) << c.what;
+        auto up = zp::KeyInput(c.key, KMOD_NONE, false, std::nullopt, c.place);
+        EXPECT_EQ(up.has_value(), c.vk != 0) << c.what << ": release";
+    }
+}
+
+// An input method's text that comes on its own: each ANSI character a press (with the
+// character) and a release, the virtual key of its unshifted key where the tables have one,
+// no modifiers (so WM_CHAR, not an Alt shortcut); characters outside the ANSI set left out.
+TEST(LiveKeys, AnInputMethodsTextTypesEachCharacter) {
+    using T = InputEvent::Type;
+    struct Press {
+        uint16_t vk;
+        uint8_t ch;
+    };
+    struct Case {
+        const char* what;
+        const char* utf8;
+        std::vector<Press> presses;
+    } cases[] = {
+        {"a letter composed from a dead key", "\xC3\xBC", {{0xBA, 0xFC}}},
+        {"an accented letter no key makes", "\xC3\xAA", {{0, 0xEA}}},
+        {"a committed word", "Ab1", {{'A', 'A'}, {'B', 'b'}, {'1', '1'}}},
+        {"the euro sign", "\xE2\x82\xAC", {{0, 0x80}}},
+        {"a character outside the ANSI set between two inside it",
+         "a\xE2\x98\x83z",
+         {{'A', 'a'}, {'Z', 'z'}}},
+        {"nothing", "", {}},
+    };
+    for (const auto& c : cases) {
+        const auto events = zp::TextInput(c.utf8);
+        ASSERT_EQ(events.size(), 2 * c.presses.size()) << c.what;
+        for (size_t i = 0; i < c.presses.size(); ++i) {
+            const InputEvent& down = events[2 * i];
+            const InputEvent& up = events[2 * i + 1];
+            EXPECT_EQ(down.type, T::KeyDown) << c.what << " " << i;
+            EXPECT_EQ(up.type, T::KeyUp) << c.what << " " << i;
+            EXPECT_EQ(down.vk, c.presses[i].vk) << c.what << " " << i;
+            EXPECT_EQ(up.vk, c.presses[i].vk) << c.what << " " << i;
+            EXPECT_EQ(down.ch, c.presses[i].ch) << c.what << " " << i;
+            EXPECT_EQ(up.ch, 0) << c.what << " " << i;
+            EXPECT_FALSE(down.shift || down.ctrl || down.alt) << c.what << " " << i;
+        }
+    }
+    EXPECT_TRUE(zp::TextInput(nullptr).empty());
 }
 
 TEST(LiveKeys, ButtonsAndPositions) {

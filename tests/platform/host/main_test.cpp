@@ -65,6 +65,14 @@ TEST(HostMain, RefusesBadSettingsWithExitCode2) {
         {"ZANDREL_BACKEND=live",
          "zandrel: ZANDREL_BACKEND=live: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
          "use headless\n"},
+        // The display that could not be opened is named, in one line (what SDL's drivers
+        // print on their own while they look is kept off stderr). Under the sanitizers, the
+        // cache libdbus keeps for SDL's input methods is not counted as a leak.
+        {"ZANDREL_BACKEND=live DISPLAY=:4242 "
+         "LSAN_OPTIONS=print_suppressions=0:suppressions=" ZANDREL_TESTDATA
+         "/../../tools/lsan-live.supp",
+         "zandrel: ZANDREL_BACKEND=live: the display :4242 could not be opened (only the "
+         "offscreen video driver, which shows nothing)\n"},
 #else
         {"ZANDREL_BACKEND=live",
          "zandrel: ZANDREL_BACKEND=live: this program was built without the live backend (no "
@@ -77,6 +85,13 @@ TEST(HostMain, RefusesBadSettingsWithExitCode2) {
          "exist\n"},
         {"ZANDREL_SCRIPT=/no/such/script.txt",
          "zandrel: script /no/such/script.txt: cannot read it\n"},
+        // Every file the run writes is tried before the run, not found unwritable at its end.
+        {"ZANDREL_TRACE=/tmp", "zandrel: ZANDREL_TRACE=/tmp: a folder, not a file\n"},
+        {"ZANDREL_AUDIO=/proc/heard.wav",
+         "zandrel: ZANDREL_AUDIO=/proc/heard.wav: cannot be written: No such file or directory\n"},
+        {"ZANDREL_TRACE=/proc/trace.txt",
+         "zandrel: ZANDREL_TRACE=/proc/trace.txt: cannot be written: No such file or "
+         "directory\n"},
         // Without a folder for the settings they would land in the current folder.
         {"HOME=", kNoSettingsFolder},
         {"HOME=relative/home", kNoSettingsFolder},
@@ -118,6 +133,52 @@ TEST(HostMain, CommandLineIsTheArgumentsJoinedBySingleBlanks) {
     while (std::getline(lines, l)) last = l;
     EXPECT_EQ(last.find(" exit "), last.find(' ')) << last;
     EXPECT_EQ(last.substr(last.rfind(' ') + 1), std::to_string(o.code));
+}
+
+// XScreenSaver's options at the end of the command line are the host's: the module sees the
+// rest (here the saver's /s, not a command line it would take for a configure request); a
+// window option without a usable id stops the program before the run.
+TEST(HostMain, XScreenSaverOptionsAtTheEndAreNotTheModules) {
+    const ztest::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
+    const std::string trace = (dir / "trace.txt").string();
+    struct Case {
+        const char* args;
+        const char* start;
+        int code;  // the saver's 0, or the 1 of a configure request
+    } cases[] = {
+        {"/s --window-id 0x400F2A", "0 start \"/s\"", 0},
+        {"/s -root", "0 start \"/s\"", 0},
+        {"--root /s", "0 start \"--root /s\"", 1},
+    };
+    for (const auto& c : cases) {
+        Outcome o = RunProgram("ZANDREL_BACKEND=headless ZANDREL_SECONDS=0 ZANDREL_TRACE='" +
+                                   trace + "' ZANDREL_SETTINGS_DIR='" + dir.string() + "'",
+                               c.args);
+        EXPECT_EQ(o.code, c.code) << c.args << ": " << o.err;
+        std::istringstream lines(Slurp(trace));
+        std::string first;
+        std::getline(lines, first);
+        EXPECT_EQ(first, c.start) << c.args;
+    }
+    Outcome bad = RunProgram("ZANDREL_BACKEND=headless", "/s --window-id none");
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(bad.err,
+              "zandrel: --window-id none: expected an X window id (as in 0x400008, or decimal)\n");
+}
+
+// A saver stopped while its password prompt waits (protection on, nobody to type) says why
+// it did not end, and how to get past the prompt.
+TEST(HostMain, StopAtAPasswordPromptSaysSo) {
+    const ztest::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
+    std::ofstream(dir / "control.ini") << "[ScreenSaver.Zandrel]\nPWProtected=1\n";
+    Outcome o = RunProgram("ZANDREL_SECONDS=1 ZANDREL_SETTINGS_DIR='" + dir.string() + "'", "/s");
+    EXPECT_EQ(o.code, 3);
+    EXPECT_EQ(o.err,
+              "zandrel: the module did not end 5 s after Escape; stopped (the password prompt "
+              "was still up: protection is on and no password was typed; type it with "
+              "ZANDREL_SCRIPT, or turn protection off with /c)\n");
 }
 
 // A headless saver run with nothing recorded says how to see it, and, writing no setting,
