@@ -109,20 +109,51 @@
   }
 
   // ------------------------------------------------------------------ screen
-  // The screen fills the stage at a whole number of page pixels to one of its own when the
-  // stage is big enough for one, else it is scaled down smoothly to fit.
+  // The screen fills the stage at a whole number of the display's own pixels to one of its
+  // own, no fewer than make one page pixel (devicePixelRatio, rounded down: a display at 125%
+  // shows the screen at one of its pixels to one, not at one and a quarter, which would draw
+  // every fourth column twice). A stage too small for that scales the screen down smoothly.
+  const wholeDevicePixels = () => Math.max(1, Math.floor(window.devicePixelRatio || 1));
   function fit() {
     const w = canvas.width, h = canvas.height;
-    const room = Math.min(stage.clientWidth / w, stage.clientHeight / h);
-    const scale = room >= 1 ? Math.floor(room) : Math.max(room, 0.01);
-    canvas.classList.toggle('smooth', scale < 1);
+    const ratio = window.devicePixelRatio || 1;
+    const box = stage.getBoundingClientRect();   // in fractions of a pixel, as laid out
+    const room = Math.min(box.width / w, box.height / h);
+    // A hair's room for the layout's rounding: a screen the stage's own size fits at one.
+    const devicePixels = Math.floor(room * ratio + 1e-6);
+    const whole = devicePixels >= wholeDevicePixels();
+    const scale = whole ? devicePixels / ratio : Math.max(room, 0.01);
+    canvas.classList.toggle('smooth', !whole);
     canvas.style.width = (w * scale) + 'px';
     canvas.style.height = (h * scale) + 'px';
   }
-  window.addEventListener('resize', fit);
+  // Between runs the canvas shows the desktop at the size the next run takes: a phone turned
+  // over gets it again at its new shape.
+  let resized = 0;
+  function stageChanged() {
+    fit();
+    if (running) return;
+    clearTimeout(resized);
+    resized = setTimeout(() => {
+      const want = pageScreen();
+      if (running || (want[0] === canvas.width && want[1] === canvas.height)) return;
+      setScreenSize(want);
+      drawDesktop();
+    }, 100);
+  }
+  window.addEventListener('resize', stageChanged);
+  // A page zoomed, or its window moved to a display of another density, keeps whole pixels:
+  // the page's size need not change, the number of the display's pixels to one of it does.
+  function watchPixelRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      fit();
+      watchPixelRatio();
+    }, { once: true });
+  }
+  watchPixelRatio();
   // The bar wraps on a narrow page, and the keyboard of a phone takes room: the stage changes
   // size without the window doing so.
-  if (window.ResizeObserver) new ResizeObserver(fit).observe(stage);
+  if (window.ResizeObserver) new ResizeObserver(stageChanged).observe(stage);
 
   function screenPoint(ev) {
     const r = canvas.getBoundingClientRect();
@@ -130,13 +161,25 @@
             Math.floor((ev.clientY - r.top) * canvas.height / r.height)];
   }
 
-  // The screen's size for a run in the page: ?screen=WxH, else 640 by 480.
+  // The screen's size for a run in the page: ?screen=WxH, else 640 by 480 where the stage has
+  // room for it. On a smaller stage (a phone) the screen takes the stage's shape, as large as
+  // Setup's dialogs need to show whole, and at one page pixel to one of its own where the
+  // stage allows.
+  const kPageScreen = [640, 480];
+  // The configuration dialog lies at 55,28 and is 454 by 309 pixels on any screen (its
+  // template places it); the change-password dialog and the password prompt are smaller.
+  const kDialogRoom = [520, 352];
+  const screenSide = (n) => Math.min(kScreenSide[1], Math.max(kScreenSide[0], Math.floor(n)));
   function pageScreen() {
     const given = (params.get('screen') || '').split('x').map(Number);
     if (given.length === 2 && given.every((n) => Number.isInteger(n) && n >= kScreenSide[0] &&
                                                   n <= kScreenSide[1]))
       return given;
-    return [640, 480];
+    const box = stage.getBoundingClientRect();
+    const roomW = Math.floor(box.width), roomH = Math.floor(box.height);
+    if (!roomW || !roomH || (roomW >= kPageScreen[0] && roomH >= kPageScreen[1])) return kPageScreen;
+    const scale = Math.min(1, roomW / kDialogRoom[0], roomH / kDialogRoom[1]);
+    return [screenSide(roomW / scale), screenSide(roomH / scale)];
   }
   function setScreenSize([w, h]) {
     if (canvas.width !== w || canvas.height !== h) {
@@ -183,7 +226,10 @@
   let pressed = 0;          // the buttons pressed on the screen, bit 1 << button
   canvas.addEventListener('pointerdown', (ev) => {
     ev.preventDefault();
-    canvas.focus();
+    // A finger on the screen of a run brings up the phone's keyboard (its field), so that
+    // the password prompt a tap may bring has the keyboard it needs.
+    if (running && ev.pointerType === 'touch') keysField.focus({ preventScroll: true });
+    else canvas.focus();
     const p = screenPoint(ev);
     lastPointer = p;
     if (running) pressed |= 1 << ev.button;
@@ -216,38 +262,58 @@
 
   // A phone's keyboard comes up for a text field only, and sends characters rather than keys:
   // the field forwards each as the key that makes it on the US layout (with Shift where it
-  // takes one) and keeps nothing. What has no key there is left out.
+  // takes one) and keeps nothing. A character of the rest of Windows' Western European set
+  // (Windows-1252: é, ü, ß, €...) comes on the key the platform keeps for a character of
+  // another layout (0xDF), with the character named in its record. What has no character
+  // there is left out.
   const kShiftedDigits = ')!@#$%^&*(';
   const kOemKeys = [[0xBA, ';:'], [0xBB, '=+'], [0xBC, ',<'], [0xBD, '-_'], [0xBE, '.>'],
                     [0xBF, '/?'], [0xC0, '`~'], [0xDB, '[{'], [0xDC, '\\|'], [0xDD, ']}'],
                     [0xDE, '\'"']];
-  function keyForCharacter(c) {
-    if (c >= 'a' && c <= 'z') return [c.toUpperCase().charCodeAt(0), false];
-    if (c >= 'A' && c <= 'Z') return [c.charCodeAt(0), true];
-    if (c >= '0' && c <= '9') return [c.charCodeAt(0), false];
-    if (c === ' ') return [0x20, false];
-    const d = kShiftedDigits.indexOf(c);
-    if (d >= 0) return [0x30 + d, true];
-    for (const [vk, pair] of kOemKeys) {
-      if (pair[0] === c) return [vk, false];
-      if (pair[1] === c) return [vk, true];
+  const kVkOtherLayout = 0xDF;
+  // The upper half of Windows-1252, as the browser decodes it (its C1 controls are the bytes
+  // the set leaves undefined).
+  const kAnsiUpper = new Map();
+  {
+    const decoder = new TextDecoder('windows-1252');
+    for (let b = 0x80; b <= 0xFF; ++b) {
+      const c = decoder.decode(Uint8Array.of(b));
+      if (c.length === 1 && !(c.charCodeAt(0) >= 0x80 && c.charCodeAt(0) < 0xA0)) kAnsiUpper.set(c, b);
     }
-    return null;
   }
-  function pressKey(vk, shift) {
+  // [virtual key, Shift, the record's character (0: the key's own)], or null.
+  function keyForCharacter(c) {
+    if (c >= 'a' && c <= 'z') return [c.toUpperCase().charCodeAt(0), false, 0];
+    if (c >= 'A' && c <= 'Z') return [c.charCodeAt(0), true, 0];
+    if (c >= '0' && c <= '9') return [c.charCodeAt(0), false, 0];
+    if (c === ' ') return [0x20, false, 0];
+    const d = kShiftedDigits.indexOf(c);
+    if (d >= 0) return [0x30 + d, true, 0];
+    for (const [vk, pair] of kOemKeys) {
+      if (pair[0] === c) return [vk, false, 0];
+      if (pair[1] === c) return [vk, true, 0];
+    }
+    const ansi = kAnsiUpper.get(c);
+    return ansi ? [kVkOtherLayout, false, ansi] : null;
+  }
+  function pressKey(vk, shift, ch = 0) {
     if (shift) queue([3, 0, 0, 0, 0x10, 1]);
-    queue([3, 0, 0, 0, vk, shift ? 1 : 0]);
+    queue([3, 0, 0, ch, vk, shift ? 1 : 0]);
     queue([4, 0, 0, 0, vk, shift ? 1 : 0]);
     if (shift) queue([4, 0, 0, 0, 0x10, 0]);
   }
   function typeCharacters(text) {
     let left = 0;
-    for (const c of text) {
+    // One character for a letter and its accent, as a keyboard may send them apart.
+    for (const c of text.normalize('NFC')) {
       const key = keyForCharacter(c);
-      if (key) pressKey(key[0], key[1]);
+      if (key) pressKey(...key);
       else ++left;
     }
-    if (left) statusLine.textContent = 'Only the letters, digits and signs of a US keyboard can be typed here.';
+    if (left) {
+      statusLine.textContent = 'Some of what was typed was left out: only the letters and signs ' +
+        'of Western European languages (the Windows-1252 set) can be typed here.';
+    }
   }
   keysField.addEventListener('beforeinput', (ev) => {
     if (!ev.cancelable) return;   // a composition: its text comes with the input event
@@ -261,6 +327,8 @@
       pressKey(0x0D, false);
     }
   });
+  // Its Enter is the module's: the field's form is never sent.
+  keysField.form.addEventListener('submit', (ev) => ev.preventDefault());
   keysField.addEventListener('input', () => {
     const text = keysField.value;
     keysField.value = '';
@@ -456,8 +524,6 @@
     // Page parameters for the host settings a browser run can use.
     if (params.get('time')) env.ZANDREL_TIME = params.get('time');
     if (params.get('trace') === '1') env.ZANDREL_TRACE = '/zandrel/trace.txt';
-    const screenSize = how.screen || pageScreen();
-    env.ZANDREL_SCREEN = screenSize.join('x');
     const keepHashes = params.get('frames') === '1';
     const r = {
       input: [], wakeUp: null, timer: 0, frame: null, FS: null, module: null, hashes: [], fontsIn: false,
@@ -486,6 +552,9 @@
     setState('running', cmd === '/s' ? 'The saver runs: move the mouse, press a key or tap to end it.'
                                      : 'Setup is open.');
     canvas.focus();
+    // Measured in the run's own layout (on a small screen the paragraph gives way to it).
+    const screenSize = how.screen || pageScreen();
+    env.ZANDREL_SCREEN = screenSize.join('x');
 
     const page = {
       sleep(ms, wakeUp) {
@@ -560,11 +629,12 @@
       stats.lastExit = code;
       keysField.blur();
       if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-      setScreenSize(pageScreen());
       let text = why;
       if (!text && cmd === '/s') text = 'The saver ended.';
       if (!text) text = localStorage.getItem(kIniKey) !== r.iniBefore ? 'Settings saved.' : 'Settings not changed.';
       setState('idle', text);
+      // Measured in the page's layout between runs, the paragraph back.
+      setScreenSize(pageScreen());
       drawDesktop();
       const back = r.from && document.contains(r.from) && !r.from.disabled ? r.from : buttons.test;
       back.focus();
@@ -606,9 +676,9 @@
   }
 
   // ------------------------------------------------------------------ full screen
-  // The stage takes the whole display and the screen its size (within a screen's limits), so
-  // one of the screen's pixels is one of the page's. Leaving full screen ends the saver as a
-  // key would: Shift, which every close trigger answers and no dialog does.
+  // The stage takes the whole display and the screen its size (within a screen's limits), at
+  // as few of the display's pixels to one of its own as fit() allows. Leaving full screen
+  // ends the saver as a key would: Shift, which every close trigger answers and no dialog does.
   async function runFullScreen() {
     if (running || !served) return;
     if (!stage.requestFullscreen) {
@@ -621,9 +691,12 @@
       statusLine.textContent = 'The browser did not let the page go full screen.';
       return;
     }
-    const side = (n) => Math.min(kScreenSide[1], Math.max(kScreenSide[0], Math.round(n)));
-    const w = stage.clientWidth || screen.width, h = stage.clientHeight || screen.height;
-    run('/s', { screen: [side(w), side(h)], fullScreen: true, from: buttons.fullscreen });
+    // One of the screen's pixels to as many of the display's as fit() shows it at.
+    const box = stage.getBoundingClientRect();
+    const per = (window.devicePixelRatio || 1) / wholeDevicePixels();
+    const w = (box.width || screen.width) * per, h = (box.height || screen.height) * per;
+    run('/s', { screen: [screenSide(w), screenSide(h)], fullScreen: true,
+                from: buttons.fullscreen });
   }
   document.addEventListener('fullscreenchange', () => {
     fit();
@@ -722,7 +795,8 @@
   setScreenSize(pageScreen());
   if (!served) {
     // Opened as a file: the browser refuses the page its WebAssembly, so say what to do.
-    for (const b of Object.values(buttons)) b.disabled = true;
+    // Nothing can run, by itself either: no control is offered.
+    for (const b of [...Object.values(buttons), idleBox, idleMinutesField]) b.disabled = true;
     statusLine.textContent = 'This page must be served, not opened as a file. In the source ' +
       'folder run tools/web.sh and open the address it prints.';
   } else if ('serviceWorker' in navigator) {

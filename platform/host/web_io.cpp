@@ -45,7 +45,9 @@ std::optional<InputEvent> DecodeWebInput(const int32_t* r, int screenWidth, int 
             ev.type = r[0] == 3 ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
             ev.vk = static_cast<uint16_t>(r[4]);
             const bool modifier = ev.vk == VK_SHIFT || ev.vk == VK_CONTROL || ev.vk == VK_MENU;
-            if (r[0] == 3 && !modifier) ev.ch = KeyCharacter(ev.vk, ev.shift, ev.ctrl, ev.alt);
+            if (r[0] == 3 && !modifier)
+                ev.ch = r[3] > 0 && r[3] <= 0xFF ? static_cast<uint8_t>(r[3])
+                                                 : KeyCharacter(ev.vk, ev.shift, ev.ctrl, ev.alt);
             return ev;
         }
         default:

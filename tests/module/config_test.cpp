@@ -2,12 +2,15 @@
 // the change-password dialog it opens.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "frame/skeleton.h"
 #include "module/run_support.h"
 #include "password/password.h"
+#include "resources/zandrel_ids.h"
 #include "support/same_bytes.h"
 
 namespace ztest {
@@ -241,6 +244,20 @@ TEST_F(Configure, WrongOldPasswordIsReported) {
     EXPECT_EQ(Value("ScreenSaver", "Password"), "kiC");
 }
 
+// The old password is compared by its stored form without regard to letter case: the form
+// in other cases, as a hand-edited settings file may hold it, is still the old password.
+TEST_F(Configure, StoredFormInOtherLetterCasesIsStillTheOldPassword) {
+    std::string stored = Stored("abc");
+    for (char& ch : stored)
+        ch = std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(ch))
+                                                          : char(std::toupper(ch));
+    ASSERT_NE(stored, Stored("abc")) << "pick a password whose stored form has letters";
+    WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" + stored + "\n");
+    Run("/c", "wait 200\nkey alt+s\nwait 200\ntype abc\nkey enter\nwait 200\nkey escape\n");
+    EXPECT_EQ(Count("messagebox"), 0) << TraceText();
+    EXPECT_EQ(Count("dialog end 2000 1"), 1) << TraceText();
+}
+
 TEST_F(Configure, ClearingThePasswordStoresTheEmptyText) {
     WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" + Stored("abc") +
              "\n");
@@ -274,20 +291,32 @@ TEST_F(Configure, HelpThatCannotStartIsReported) {
     EXPECT_EQ(Count("dialog end 2000 0"), 1);
 }
 
-TEST_F(Configure, HelpOpensAtItsTopicAndIsToldToQuitAtTheEnd) {
-    Run("/c",
-        "wait 200\nkey alt+p\nwait 100\nkey alt+s\nwait 200\nkey alt+h\nwait 200\nkey escape\n"
-        "wait 100\nkey escape\n");
+// Help opens at its topic, and however the change-password dialog then ends, help is told
+// to quit before it closes.
+class ConfigureHelp : public Configure, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ConfigureHelp, OpensAtItsTopicAndIsToldToQuitAtTheEnd) {
+    Run("/c", std::string("wait 200\nkey alt+p\nwait 100\nkey alt+s\nwait 200\nkey alt+h\n") +
+                  "wait 200\n" + GetParam().ending + "wait 100\nkey escape\n");
     EXPECT_EQ(Count("messagebox"), 0) << TraceText();
     std::vector<std::string> help = Lines("help ");
     ASSERT_EQ(help.size(), 2u) << TraceText();
     EXPECT_EQ(help[0], "help control.hlp 1 9000");
     EXPECT_EQ(help[1], "help control.hlp 2 0");
-    EXPECT_LT(Index("help control.hlp 2 0"), Index("dialog end 2000 0"));
+    const std::string end = "dialog end 2000 " + std::to_string(GetParam().result);
+    ASSERT_GE(Index(end), 0) << TraceText();
+    EXPECT_LT(Index("help control.hlp 2 0"), Index(end));
 }
 
-// In set mode Enter presses Cancel until the new password has text, and again once it is
-// emptied: the change-password dialog ends at that Enter, before the host's own Escape.
+INSTANTIATE_TEST_SUITE_P(Endings, ConfigureHelp,
+                         ::testing::Values(EndCase{"Escape", "key escape\n", 0},
+                                           EndCase{"PasswordSet",
+                                                   "type abc\nkey tab\ntype abc\nkey enter\n", 1}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// In set mode OK is disabled and Enter presses Cancel until the new password has text, and
+// again once it is emptied: a click on OK does nothing, and the change-password dialog ends at
+// the Enter, before the host's own Escape.
 struct SetModeEnterCase {
     const char* what;
     const char* typing;  // in the New field before Enter
@@ -297,7 +326,7 @@ class SetModeEnter : public Configure, public ::testing::WithParamInterface<SetM
 
 TEST_P(SetModeEnter, PressesCancelWhileNewIsEmpty) {
     Run("/c", std::string("wait 200\nkey alt+p\nwait 100\nkey alt+s\nwait 200\n") +
-                  GetParam().typing + "key enter\n");
+                  GetParam().typing + "click-item 1\nwait 100\nkey enter\n");
     EXPECT_EQ(Count("dialog end 2000 0"), 1) << TraceText();
     EXPECT_LT(Index("dialog end 2000 0"), Index("escape (auto)")) << TraceText();
     EXPECT_EQ(Count("messagebox"), 0);
@@ -360,6 +389,46 @@ INSTANTIATE_TEST_SUITE_P(
                    "dialog end 2000 1"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Each field takes 20 characters and no more: the 21st is never typed, so a Backspace after
+// it takes away the 20th, and the field then differs from a text of 20.
+struct FieldLimitCase {
+    const char* what;
+    bool changeMode;   // the 20 letters stored before
+    const char* keys;  // in the change-password dialog
+    bool stored;       // the dialog ends with the password stored
+};
+
+class ChangePasswordLimit : public Configure,
+                            public ::testing::WithParamInterface<FieldLimitCase> {};
+
+TEST_P(ChangePasswordLimit, EachFieldTakesTwentyCharacters) {
+    const FieldLimitCase& c = GetParam();
+    std::string ini = "[ScreenSaver.Zandrel]\nPWProtected=1\n";
+    if (c.changeMode) ini += "[ScreenSaver]\nPassword=" + Stored("abcdefghijklmnopqrst") + "\n";
+    WriteIni(ini);
+    Run("/c", std::string("wait 200\nkey alt+s\nwait 200\n") + c.keys + "key enter\nwait 200\n");
+    const int ended = Index("dialog end 2000 1");
+    EXPECT_EQ(ended >= 0 && ended < Index("escape (auto)"), c.stored) << TraceText();
+    EXPECT_EQ(Count("messagebox \"Change Password\""), c.stored ? 0 : 1) << TraceText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ChangePasswordLimit,
+    ::testing::Values(
+        FieldLimitCase{"TwentyInNewAndRetype", false,
+                       "type abcdefghijklmnopqrstu\nkey tab\ntype abcdefghijklmnopqrst\n", true},
+        FieldLimitCase{"New", false,
+                       "type abcdefghijklmnopqrstu\nkey backspace\nkey tab\n"
+                       "type abcdefghijklmnopqrst\n",
+                       false},
+        FieldLimitCase{"Retype", false,
+                       "type abcdefghijklmnopqrst\nkey tab\ntype abcdefghijklmnopqrstu\n"
+                       "key backspace\n",
+                       false},
+        FieldLimitCase{"TwentyInOld", true, "type abcdefghijklmnopqrstu\n", true},
+        FieldLimitCase{"Old", true, "type abcdefghijklmnopqrstu\nkey backspace\n", false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 // After New and Retype differ, the box, then both are empty and the focus is on New: what is
 // typed next goes there, and the password is set.
 TEST_F(Configure, AfterAMismatchTheFocusIsOnNew) {
@@ -372,6 +441,87 @@ TEST_F(Configure, AfterAMismatchTheFocusIsOnNew) {
     EXPECT_EQ(Count("dialog end 2000 1"), 1) << TraceText();
     EXPECT_TRUE(SameBytes(Value("ScreenSaver", "Password"), Stored("xyz"), false));
 }
+
+// ---------------------------------------------------------------- what the dialog shows
+
+// A timer of the test looks at the change-password dialog at each tick and keeps the last
+// look: for Old, New and Retype whether the label and the field are enabled (+) or greyed (-)
+// and how many characters the field holds; whether OK is enabled, which button is the default
+// (the one Enter presses) and which control has the focus.
+std::string g_shown;
+
+WORD CALLBACK ShownProbe(HWND, UINT, UINT, DWORD) {
+    HWND dlg = GetActiveWindow();
+    if (!dlg || !GetDlgItem(dlg, IDC_OLDLABEL)) return 0;
+    auto on = [dlg](int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) ? '+' : '-'; };
+    auto field = [dlg, on](const char* name, int label, int edit) {
+        char text[64];
+        return std::string(name) + " " + on(label) + on(edit) +
+               std::to_string(GetDlgItemText(dlg, edit, text, sizeof text)) + " ";
+    };
+    HWND focus = GetFocus();
+    g_shown = field("old", IDC_OLDLABEL, IDC_OLDEDIT) + field("new", IDC_NEWLABEL, IDC_NEWEDIT) +
+              field("retype", IDC_RETYPELABEL, IDC_RETYPEEDIT) + "ok " + on(IDOK) + " default " +
+              std::to_string(LOWORD(SendMessage(dlg, DM_GETDEFID, 0, 0L))) + " focus " +
+              std::to_string(focus ? GetWindowWord(focus, GWW_ID) : 0);
+    return 0;
+}
+
+SHORT PASCAL ShownEntry(HINSTANCE hInst, HINSTANCE hPrev, LPSTR lpszCmdLine, SHORT nCmdShow) {
+    FARPROC probe = MakeProcInstance(ShownProbe, hInst);
+    UINT id = SetTimer(0, 0, 40, probe);
+    SHORT code = WINMAIN(hInst, hPrev, lpszCmdLine, nCmdShow);
+    KillTimer(0, id);
+    FreeProcInstance(probe);
+    return code;
+}
+
+struct ShownCase {
+    const char* what;
+    bool changeMode;    // "abc" stored before
+    const char* keys;   // in the change-password dialog
+    const char* shown;  // the last look before the host's own Escape
+};
+
+class ChangePasswordShows : public Configure, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(ChangePasswordShows, GreyingDefaultAndFocus) {
+    const ShownCase& c = GetParam();
+    std::string ini = "[ScreenSaver.Zandrel]\nPWProtected=1\n";
+    if (c.changeMode) ini += "[ScreenSaver]\nPassword=" + Stored("abc") + "\n";
+    WriteIni(ini);
+    g_shown = "never shown";
+    result = zp::RunHeadless(ShownEntry, ZandrelResources(), config, "/c",
+                             std::string("wait 200\nkey alt+s\nwait 200\n") + c.keys + "wait 200\n",
+                             options);
+    EXPECT_EQ(g_shown, c.shown) << TraceText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ChangePasswordShows,
+    ::testing::Values(
+        ShownCase{"SetModeOpens", false, "", "old --0 new ++0 retype ++0 ok - default 2 focus 105"},
+        ShownCase{"SetModeNewTyped", false, "type a\n",
+                  "old --0 new ++1 retype ++0 ok + default 1 focus 105"},
+        ShownCase{"SetModeNewEmptiedAgain", false, "type a\nkey backspace\n",
+                  "old --0 new ++0 retype ++0 ok - default 2 focus 105"},
+        ShownCase{"SetModeRetypeTyped", false, "key tab\ntype a\n",
+                  "old --0 new ++0 retype ++1 ok - default 2 focus 106"},
+        ShownCase{"SetModeAfterAMismatch", false,
+                  "type abc\nkey tab\ntype abd\nkey enter\nwait 200\nkey enter\n",
+                  "old --0 new ++0 retype ++0 ok - default 2 focus 105"},
+        ShownCase{"ChangeModeOpens", true, "",
+                  "old ++0 new --0 retype --0 ok + default 1 focus 104"},
+        ShownCase{"ChangeModeOldTyped", true, "type a\n",
+                  "old ++1 new ++0 retype ++0 ok + default 1 focus 104"},
+        ShownCase{"ChangeModeAfterAWrongOld", true,
+                  "type x\nkey tab\ntype n\nkey enter\nwait 200\nkey enter\n",
+                  "old ++0 new --0 retype --0 ok + default 1 focus 104"},
+        ShownCase{"ChangeModeAfterAMismatch", true,
+                  "type abc\nkey tab\ntype n1\nkey tab\ntype n2\nkey enter\nwait 200\n"
+                  "key enter\n",
+                  "old ++3 new ++0 retype ++0 ok + default 1 focus 105"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace ztest

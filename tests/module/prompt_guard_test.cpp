@@ -68,12 +68,38 @@ TEST_F(PromptGuard, InputStormWhileThePromptIsUpShowsOnePrompt) {
     EXPECT_TRUE(result.held.Empty()) << result.held.Describe();
 }
 
+// ---------------------------------------------------------------- no procedure instance
+
+// Every procedure instance the platform can give is taken before the module starts, so the
+// prompt's cannot be made. That never opens the gate: the saver goes on, showing no prompt,
+// until the host stops it.
+SHORT PASCAL NoInstanceEntry(HINSTANCE hInst, HINSTANCE hPrev, LPSTR lpszCmdLine, SHORT nCmdShow) {
+    std::vector<FARPROC> taken;
+    while (FARPROC p = MakeProcInstance(StormProc, hInst)) taken.push_back(p);
+    for (FARPROC p : taken) FreeProcInstance(p);
+    return WINMAIN(hInst, hPrev, lpszCmdLine, nCmdShow);
+}
+
+TEST_F(PromptGuard, NoProcedureInstanceForThePromptKeepsTheSaverRunning) {
+    WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" + Stored("secret") +
+             "\n");
+    options.seconds = 1;
+    result = zp::RunHeadless(NoInstanceEntry, ZandrelResources(), config, "/s",
+                             "wait 200\nkey space\nwait 100\ntype secret\nkey enter\nwait 200\n"
+                             "click left\nwait 300\n",
+                             options);
+    EXPECT_EQ(Count("dialog open"), 0) << TraceText();
+    EXPECT_EQ(result.exitCode, 3) << "the saver ended:\n" << TraceText();
+    EXPECT_GT(TimeOf("stopped: the module did not end in time"), 0) << TraceText();
+}
+
 // ---------------------------------------------------------------- the icons shown
 
 // A timer of the test looks at the dialog up at each tick: the prompt (it has the password
 // field) shows the exclamation icon, with Close greyed in its system menu; the
-// incorrect-password box shows the stop sign, and its Close is left as it is.
-int g_promptLooks, g_boxLooks, g_wrongIcons, g_wrongClose;
+// incorrect-password box shows the stop sign, and its Close is left as it is. Only the dialog
+// in front has its caption drawn active: the prompt gives its own up while the box is shown.
+int g_promptLooks, g_boxLooks, g_wrongIcons, g_wrongClose, g_wrongCaptions;
 
 WORD CALLBACK IconProbe(HWND, UINT, UINT, DWORD) {
     HWND hActive = GetActiveWindow();
@@ -82,6 +108,8 @@ WORD CALLBACK IconProbe(HWND, UINT, UINT, DWORD) {
     const HICON shown = (HICON)SendDlgItemMessage(hActive, IDC_PWICON, STM_GETICON, 0, 0L);
     if (shown != LoadIcon(0, prompt ? IDI_EXCLAMATION : IDI_HAND)) ++g_wrongIcons;
     if (zp::Sys().user().SystemCommandGrayed(hActive, SC_CLOSE) != prompt) ++g_wrongClose;
+    if (!zp::Sys().user().CaptionActive(hActive)) ++g_wrongCaptions;
+    if (!prompt && zp::Sys().user().CaptionActive(GetParent(hActive))) ++g_wrongCaptions;
     ++(prompt ? g_promptLooks : g_boxLooks);
     return 0;
 }
@@ -107,6 +135,7 @@ TEST_F(PromptGuard, ThePromptAndItsBoxLookTheirPart) {
     EXPECT_GT(g_boxLooks, 0);
     EXPECT_EQ(g_wrongIcons, 0) << "a dialog showed another icon";
     EXPECT_EQ(g_wrongClose, 0) << "Close greyed where it should not be, or not where it should";
+    EXPECT_EQ(g_wrongCaptions, 0) << "a caption behind the box drawn active, or the front one not";
 }
 
 // ---------------------------------------------------------------- damaged stored values

@@ -2,6 +2,7 @@
 // incorrect-password box, and how the saver goes on after a failed attempt.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,6 +37,20 @@ TEST_F(Prompt, RightPasswordInAnyCaseEndsTheSaver) {
     EXPECT_EQ(Count("dialog open 2002"), 0);
     EXPECT_TRUE(r.held.Empty()) << r.held.Describe();
     EXPECT_EQ(TraceText().find("SeCrEt"), std::string::npos);
+}
+
+// The stored form is compared without regard to letter case: the same form in other cases,
+// as a hand-edited settings file may hold it, still unlocks.
+TEST_F(Prompt, StoredFormInOtherLetterCasesStillMatches) {
+    std::string stored = Stored("abc");
+    for (char& ch : stored)
+        ch = std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(ch))
+                                                          : char(std::toupper(ch));
+    ASSERT_NE(stored, Stored("abc")) << "pick a password whose stored form has letters";
+    WriteIni("[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" + stored + "\n");
+    zp::RunResult r = Run("/s", "wait 300\nkey space\nwait 100\ntype abc\nkey enter\n");
+    EXPECT_EQ(r.exitCode, 0) << TraceText();
+    EXPECT_EQ(Count("dialog end 2001 1"), 1);
 }
 
 TEST_F(Prompt, WrongPasswordShowsTheBoxAndTheSaverGoesOn) {

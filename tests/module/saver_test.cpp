@@ -145,6 +145,32 @@ TEST_F(SaverWindow, TurnsAtTheRightEdge) {
     EXPECT_EQ(visible, 3 * 68);
 }
 
+// The picture turns only once it has passed an edge: standing exactly on the right edge, or
+// exactly its width beyond the left one, it goes on one more step the way it faces.
+TEST_F(SaverWindow, TurnsOnlyPastAnEdge) {
+    const struct {
+        const char* what;
+        SHORT xFrom, dirFrom;
+        SHORT xTo, dirTo;
+    } cases[] = {
+        {"onto the right edge", 637, 1, 640, 1},
+        {"past the right edge", 638, 1, 640, 0},
+        {"on the right edge", 640, 1, 640, 0},
+        {"onto the picture's width beyond the left edge", -147, 0, -150, 0},
+        {"past it", -148, 0, -85, 1},
+        {"on it", -150, 0, -85, 1},
+    };
+    HWND hwnd = Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        xPos = c.xFrom;
+        xDir = c.dirFrom;
+        MoveImage(hwnd);
+        EXPECT_EQ(xPos, c.xTo);
+        EXPECT_EQ(xDir, c.dirTo);
+    }
+}
+
 TEST_F(SaverWindow, TurnsOnceWhollyBeyondTheLeftEdge) {
     HWND hwnd = Start();
     xDir = 0;

@@ -67,6 +67,18 @@ class Checks {
   eq(a, b, what) { return this.ok(a === b, `${what}: ${JSON.stringify(a)} != ${JSON.stringify(b)}`); }
 }
 
+// What the page's screen shows, copied into a context made for reading back (the page's own
+// is made for drawing, and the browser warns when it is read often).
+function readScreen() {
+  const c = document.getElementById('screen');
+  const copy = document.createElement('canvas');
+  copy.width = c.width;
+  copy.height = c.height;
+  const g = copy.getContext('2d', { willReadFrequently: true });
+  g.drawImage(c, 0, 0);
+  return g;
+}
+
 // ZANDREL_WEB_WAITS=<file>, with the program built with ZANDREL_WEB_WAIT_STACKS=ON: the
 // functions seen on the call stack of a wait are written to the file, one a line, as
 // cmake/web_waits.txt lists them (tools/web-waits.sh).
@@ -88,7 +100,7 @@ function noteWaitStack(stack) {
 
 let testErrors = [];  // the errors of the current test's pages
 
-// A fresh profile (its own storage) and a page that records every console error.
+// A fresh profile (its own storage) and a page that records every console error and warning.
 async function freshPage(browser, errors) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
@@ -97,9 +109,14 @@ async function freshPage(browser, errors) {
     await page.evaluateOnNewDocument(() => { Error.stackTraceLimit = 500; });
   }
   await page.setViewport({ width: 1280, height: 1024 });
+  await page.evaluateOnNewDocument(`window.readScreen = ${readScreen.toString()};`);
   // Also kept for the test that is running, so that one that throws still says them.
   const note = (what) => { errors.push(what); testErrors.push(what); };
-  page.on('console', (m) => { if (m.type() === 'error') note('console: ' + m.text()); });
+  // Errors and warnings, and the browser's advice on the page's own markup ("[DOM] ...").
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning' || m.text().startsWith('[DOM]'))
+      note(`console ${m.type()}: ${m.text()}`);
+  });
   page.on('pageerror', (e) => note('page error: ' + e.message));
   page.on('requestfailed', (r) => note('request failed: ' + r.url()));
   return { context, page };
@@ -314,7 +331,7 @@ async function testDroppedPictureIsTheDesktop(browser, base) {
   await page.click('#test');
   await sleep(700);
   const pixel = (x, y) => page.evaluate((px, py) => Array.from(
-    document.getElementById('screen').getContext('2d').getImageData(px, py, 1, 1).data.slice(0, 3)), x, y);
+    window.readScreen().getImageData(px, py, 1, 1).data.slice(0, 3)), x, y);
   c.eq(JSON.stringify(await pixel(320, 300)), JSON.stringify([255, 0, 0]), 'the desktop under the saver');
   c.eq(JSON.stringify(await pixel(610, 450)), JSON.stringify([0, 0, 255]), 'the picture drawn at 0,0 unscaled');
   await moveOverScreen(page, [320, 300], [360, 340]);
@@ -490,7 +507,7 @@ const focusedId = (page) => page.evaluate(() => document.activeElement && docume
 // SHA-256 of what the canvas shows (its RGBA bytes).
 const canvasHash = (page) => page.evaluate(async () => {
   const c = document.getElementById('screen');
-  const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const rgba = window.readScreen().getImageData(0, 0, c.width, c.height).data;
   const d = await crypto.subtle.digest('SHA-256', rgba);
   return Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
 });
@@ -521,6 +538,7 @@ async function testThePageSaysWhatItIsAndIsBackAfterARun(browser, base) {
                (m) => [m.getAttribute('property') || m.getAttribute('name'), m.content])));
   for (const k of ['og:title', 'og:description', 'og:image', 'description'])
     c.ok(card[k] && card[k].length > 5, `share card ${k}: ${JSON.stringify(card[k])}`);
+  c.eq(card['twitter:card'], 'summary_large_image', 'the card shown with its large picture');
   // The card's picture is the saver mid-run, the icon the module's 32 by 32 one: both PNGs.
   const fetchPng = async (rel) => {
     const url = new URL(rel, `${base}/index.html`).href;
@@ -533,6 +551,8 @@ async function testThePageSaysWhatItIsAndIsBackAfterARun(browser, base) {
   const share = card['og:image'] && await fetchPng(card['og:image']);
   if (c.ok(share, 'the share picture is a PNG the page serves')) {
     const { white, yellow } = saverColours(share);
+    c.eq(`${card['og:image:width']}x${card['og:image:height']}`, `${share.width}x${share.height}`,
+         'the share picture\'s size as the card gives it');
     c.ok(yellow > 500 && white > share.width * 40,
          `the share picture shows the bulldozer (${yellow} yellow pixels) and its white band (${white})`);
   }
@@ -580,36 +600,59 @@ async function testThePageSaysWhatItIsAndIsBackAfterARun(browser, base) {
   await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'Escape did not close Setup'));
   c.eq(await statusText(page), 'Settings not changed.', 'status after Setup is cancelled');
   c.eq(await focusedId(page), 'setup', 'focus after Setup');
+  // Whole pixels of the display for each of the screen's, on displays at 100% to 200%: the
+  // screen is never shown at one and a quarter or one and a half of them, which draws some
+  // columns and rows twice.
+  for (const [ratio, want] of [[1, 1], [1.25, 1], [1.5, 2], [2, 2]]) {
+    // Loaded again: the browser's emulation of another density tells the page nothing.
+    await page.setViewport({ width: 1280, height: 800, deviceScaleFactor: ratio });
+    await open(page, base);
+    const shown = await page.evaluate(() => {
+      const s = document.getElementById('screen');
+      const r = s.getBoundingClientRect(), stage = document.getElementById('stage').getBoundingClientRect();
+      return { per: r.width * devicePixelRatio / s.width, smooth: s.classList.contains('smooth'),
+               inside: r.left >= stage.left && r.right <= stage.right && r.top >= stage.top && r.bottom <= stage.bottom };
+    });
+    // The layout keeps sizes in 64ths of a page pixel.
+    c.ok(Math.abs(shown.per - want) < 0.005 && !shown.smooth && shown.inside,
+         `at ${ratio * 100}%: the display's pixels to one of the screen's: ${JSON.stringify(shown)} (want ${want})`);
+  }
   c.failures.push(...errors);
   await context.close();
   return c;
 }
 
+// On a display of one page pixel to one of its own, and on one at 125% (where the screen
+// takes the display's own pixels, one to one, rather than one and a quarter each).
 async function testFullScreenEnteredAndLeft(browser, base) {
   const c = new Checks('Full screen: the screen at the display\'s size; leaving full screen ends the saver');
   const errors = [];
   const { context, page } = await freshPage(browser, errors);
-  await open(page, base);
-  await page.click('#fullscreen');
-  await waitState(page, 'running', 3000).catch(() => c.ok(false, 'Full screen did not start the saver'));
-  await sleep(1500);
-  const at = await page.evaluate(() => {
-    const s = document.getElementById('screen');
-    const r = s.getBoundingClientRect();
-    return { full: document.fullscreenElement && document.fullscreenElement.id, w: s.width, h: s.height,
-             cssW: r.width, cssH: r.height, viewW: window.innerWidth, viewH: window.innerHeight,
-             state: document.body.dataset.state };
-  });
-  c.eq(at.full, 'stage', 'the element shown full screen');
-  c.eq(`${at.w}x${at.h}`, `${at.viewW}x${at.viewH}`, 'the module\'s screen against the display');
-  c.eq(`${at.cssW}x${at.cssH}`, `${at.w}x${at.h}`, 'one page pixel for each of the screen\'s');
-  c.eq(at.state, 'running', 'still running full screen after 1.5 s');
-  await page.evaluate(() => document.exitFullscreen());
-  await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'leaving full screen did not end the saver'));
-  c.eq(await page.evaluate(() => window.zandrelStats.lastExit), 0, 'exit code');
-  c.eq(await statusText(page), 'The saver ended.', 'status');
-  c.eq(await page.$eval('#screen', (s) => `${s.width}x${s.height}`), '640x480', 'the page\'s screen size again');
-  c.eq(await focusedId(page), 'fullscreen', 'focus after the run');
+  for (const ratio of [1, 1.25]) {
+    await page.setViewport({ width: 1280, height: 1024, deviceScaleFactor: ratio });
+    await open(page, base);
+    await page.click('#fullscreen');
+    await waitState(page, 'running', 3000).catch(() => c.ok(false, `${ratio}: Full screen did not start the saver`));
+    await sleep(1500);
+    const at = await page.evaluate(() => {
+      const s = document.getElementById('screen');
+      const r = s.getBoundingClientRect();
+      return { full: document.fullscreenElement && document.fullscreenElement.id, w: s.width, h: s.height,
+               cssW: r.width, cssH: r.height, viewW: window.innerWidth, viewH: window.innerHeight,
+               state: document.body.dataset.state, smooth: s.classList.contains('smooth') };
+    });
+    c.eq(at.full, 'stage', `${ratio}: the element shown full screen`);
+    c.eq(`${at.w}x${at.h}`, `${at.viewW * ratio}x${at.viewH * ratio}`, `${ratio}: the module's screen against the display's pixels`);
+    c.eq(`${at.cssW}x${at.cssH}`, `${at.viewW}x${at.viewH}`, `${ratio}: the screen fills the display`);
+    c.eq(at.smooth, false, `${ratio}: one of the display's pixels for each of the screen's, unsmoothed`);
+    c.eq(at.state, 'running', `${ratio}: still running full screen after 1.5 s`);
+    await page.evaluate(() => document.exitFullscreen());
+    await waitState(page, 'idle', 3000).catch(() => c.ok(false, `${ratio}: leaving full screen did not end the saver`));
+    c.eq(await page.evaluate(() => window.zandrelStats.lastExit), 0, `${ratio}: exit code`);
+    c.eq(await statusText(page), 'The saver ended.', `${ratio}: status`);
+    c.eq(await page.$eval('#screen', (s) => `${s.width}x${s.height}`), '640x480', `${ratio}: the page's screen size again`);
+    c.eq(await focusedId(page), 'fullscreen', `${ratio}: focus after the run`);
+  }
   c.failures.push(...errors);
   await context.close();
   return c;
@@ -617,30 +660,42 @@ async function testFullScreenEnteredAndLeft(browser, base) {
 
 // A phone: 390 by 844 CSS pixels, touch. The screen fits beside the bar, a tap ends the saver,
 // and a password is set in Setup and typed at the prompt through the field that brings up the
-// phone's keyboard (characters, as a phone's keyboard sends them, not keys).
+// phone's keyboard (characters, as a phone's keyboard sends them, not keys), accents and all;
+// on phones of other sizes, upright and turned, Setup's dialog shows whole and large enough
+// to read.
+const kPhonePassword = 'Sécret1ü';   // é and ü: Windows-1252 characters no US key makes
+// A dialog's place on the screen as the trace tells it when it opens: [x, y, w, h].
+async function dialogRect(page, id) {
+  const m = new RegExp(`dialog open ${id} "[^"]*" (-?\\d+),(-?\\d+),(\\d+),(\\d+)`).exec(
+    await page.evaluate(() => window.zandrelTrace()));
+  return m && m.slice(1).map(Number);
+}
+// Where the screen lies in the page, its size and scale, and the bar's bottom edge.
+const screenLayout = (page) => page.evaluate(() => {
+  const s = document.getElementById('screen');
+  const r = s.getBoundingClientRect();
+  const bottom = (id) => document.getElementById(id).getBoundingClientRect().bottom;
+  return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, w: s.width, h: s.height,
+           scale: r.width / s.width, barBottom: bottom('bar'), statusBottom: bottom('status'),
+           viewW: innerWidth, viewH: innerHeight, smooth: s.classList.contains('smooth') };
+});
+// The rectangle lies whole on the screen, and the screen whole in the page, below the bar.
+function checkShownWhole(c, layout, rect, what) {
+  c.ok(layout.left >= 0 && layout.right <= layout.viewW + 0.5 && layout.bottom <= layout.viewH + 0.5 &&
+       layout.barBottom <= layout.top + 0.5 && layout.statusBottom <= layout.top + 0.5,
+       `${what}: the screen within the page and below the bar: ${JSON.stringify(layout)}`);
+  c.ok(rect && rect[0] >= 0 && rect[1] >= 0 && rect[0] + rect[2] <= layout.w && rect[1] + rect[3] <= layout.h,
+       `${what}: the dialog ${JSON.stringify(rect)} whole on the ${layout.w}x${layout.h} screen`);
+}
+
 async function testPhoneWithTouch(browser, base) {
   const c = new Checks('Phone: the screen fits, a tap ends the saver, a password typed through the phone keyboard\'s field');
   const errors = [];
-  // The same steps natively by clicks: where each control is, and the control.ini they make.
-  const ref = nativeRun('/c', {
-    ZANDREL_SCRIPT: writeScript(`wait 100\nclick-item 108\nclick-item 109\nwait 100\nclick-item 105\n` +
-                                `type ${kPassword}\nclick-item 106\ntype ${kPassword}\nclick-item 1\n` +
-                                `wait 100\nclick-item 1\n`),
-    ZANDREL_SECONDS: '1' });
-  const spots = [...ref.trace.matchAll(/click-item (\d+) at (\d+),(\d+)/g)].map((m) => [Number(m[2]), Number(m[3])]);
-  c.eq(spots.length, 6, 'controls clicked in the native run');
-  const nativeIni = fs.readFileSync(path.join(ref.dir, 'settings/control.ini'));
-
   const { context, page } = await freshPage(browser, errors);
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   await open(page, base, '?trace=1');
-  const layout = await page.evaluate(() => {
-    const box = (id) => document.getElementById(id).getBoundingClientRect();
-    const s = box('screen'), bar = box('bar'), st = box('status');
-    return { left: s.left, right: s.right, top: s.top, bottom: s.bottom, barBottom: bar.bottom,
-             statusBottom: st.bottom, smooth: document.getElementById('screen').classList.contains('smooth') };
-  });
-  c.ok(layout.left >= 0 && layout.right <= 390 && layout.bottom <= 844,
+  const layout = await screenLayout(page);
+  c.ok(layout.left >= 0 && layout.right <= 390 && layout.bottom <= 844 && layout.top >= layout.barBottom,
        `the screen within the phone's page: ${JSON.stringify(layout)}`);
   c.ok(layout.barBottom <= layout.top && layout.statusBottom <= layout.top, 'the bar and status above the screen, not over it');
   c.ok(layout.right - layout.left > 300 && layout.smooth, 'the screen scaled down smoothly to the width');
@@ -648,8 +703,10 @@ async function testPhoneWithTouch(browser, base) {
     const [px, py] = await screenToPage(page, x, y);
     await page.touchscreen.tap(px, py);
   };
-  const phoneType = async (text) => {
-    await page.tap('#keys');
+  // Typed as a phone's keyboard types, into the field that has the focus: a tap on the
+  // screen gave it, so that the keyboard came up.
+  const phoneType = async (text, where) => {
+    c.eq(await focusedId(page), 'keys', `the focus ${where}`);
     for (const ch of text) await page.keyboard.sendCharacter(ch);
   };
 
@@ -658,17 +715,32 @@ async function testPhoneWithTouch(browser, base) {
   await sleep(1000);
   await tapScreen(320, 240);
   await waitState(page, 'idle', 3000).catch(() => c.ok(false, 'a tap did not end the saver'));
+  c.ok((await focusedId(page)) !== 'keys', 'the field lets the keyboard go after the run');
 
   await page.tap('#setup');
   await waitTrace(page, 'dialog open 2003');
+  const inSetup = await screenLayout(page);
+  checkShownWhole(c, inSetup, await dialogRect(page, 2003), 'Setup');
+  // The same steps natively by clicks, on a screen of the same size: where each control is,
+  // and the control.ini they make.
+  const ref = nativeRun('/c', {
+    ZANDREL_SCREEN: `${inSetup.w}x${inSetup.h}`,
+    ZANDREL_SCRIPT: writeScript(`wait 100\nclick-item 108\nclick-item 109\nwait 100\nclick-item 105\n` +
+                                `type ${kPhonePassword}\nclick-item 106\ntype ${kPhonePassword}\nclick-item 1\n` +
+                                `wait 100\nclick-item 1\n`),
+    ZANDREL_SECONDS: '1' });
+  const spots = [...ref.trace.matchAll(/click-item (\d+) at (\d+),(\d+)/g)].map((m) => [Number(m[2]), Number(m[3])]);
+  c.eq(spots.length, 6, 'controls clicked in the native run');
+  const nativeIni = fs.readFileSync(path.join(ref.dir, 'settings/control.ini'));
   if (spots.length === 6) {
     await tapScreen(...spots[0]);
     await tapScreen(...spots[1]);
     await waitTrace(page, 'dialog open 2000');
+    checkShownWhole(c, await screenLayout(page), await dialogRect(page, 2000), 'the change-password dialog');
     await tapScreen(...spots[2]);
-    await phoneType(kPassword);
+    await phoneType(kPhonePassword, 'after a tap on the new password\'s box');
     await tapScreen(...spots[3]);
-    await phoneType(kPassword);
+    await phoneType(kPhonePassword, 'after a tap on the retyped password\'s box');
     await tapScreen(...spots[4]);
     await waitTrace(page, 'dialog end 2000 1').catch(() => c.ok(false, 'the password dialog did not end with OK'));
     await tapScreen(...spots[5]);
@@ -678,13 +750,17 @@ async function testPhoneWithTouch(browser, base) {
   const stored = await page.evaluate(() => localStorage.getItem('zandrel.control.ini'));
   // Compared, never printed: the stored form is the password's.
   c.ok(stored !== null && Buffer.from(stored, 'latin1').equals(nativeIni),
-       'the control.ini of the phone is byte for byte the native one');
+       'the control.ini of the phone (a password with é and ü) is byte for byte the native one');
 
   await page.tap('#test');
   await sleep(1000);
   await tapScreen(300, 200);
   await waitTrace(page, 'dialog open 2001').catch(() => c.ok(false, 'a tap did not bring the password prompt'));
-  await phoneType(kPassword);
+  checkShownWhole(c, await screenLayout(page), await dialogRect(page, 2001), 'the password prompt');
+  // A character beyond Windows-1252 is left out, and the status says so.
+  await phoneType('☃', 'at the prompt, after the tap that brought it');
+  c.ok((await statusText(page)).includes('left out'), `status after a character no key makes: ${await statusText(page)}`);
+  await phoneType(kPhonePassword, 'at the prompt');
   // The keyboard's Enter, which names its key but has no physical code.
   const cdp = await page.createCDPSession();
   for (const type of ['keyDown', 'keyUp'])
@@ -693,7 +769,21 @@ async function testPhoneWithTouch(browser, base) {
   c.eq(await page.evaluate(() => window.zandrelStats.lastExit), 0, 'exit code');
   c.eq(await page.$eval('#keys', (k) => k.value), '', 'the field keeps nothing');
   const trace = await page.evaluate(() => window.zandrelTrace());
-  c.ok(!trace.toUpperCase().includes(kPassword.toUpperCase()), 'the trace holds no typed password');
+  c.ok(!trace.toUpperCase().includes(kPhonePassword.toUpperCase()), 'the trace holds no typed password');
+
+  // Phones of other sizes, upright and turned: Setup's dialog whole, at a scale to read.
+  for (const [w, h] of [[320, 568], [568, 320], [844, 390], [390, 844]]) {
+    await page.setViewport({ width: w, height: h, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await open(page, base, '?trace=1');
+    await page.tap('#setup');
+    await waitTrace(page, 'dialog open 2003');
+    const at = await screenLayout(page);
+    checkShownWhole(c, at, await dialogRect(page, 2003), `Setup on ${w}x${h}`);
+    c.ok(at.scale >= 0.6, `Setup on ${w}x${h}: the screen at ${at.scale.toFixed(2)} of its size (no less than 0.6)`);
+    c.note(`Setup on ${w}x${h}: a ${at.w}x${at.h} screen at ${at.scale.toFixed(2)}`);
+    await page.keyboard.press('Escape');
+    await waitState(page, 'idle', 3000).catch(() => c.ok(false, `Escape did not close Setup on ${w}x${h}`));
+  }
   c.failures.push(...errors);
   await context.close();
   return c;
@@ -786,7 +876,8 @@ async function testOpenedAsAFile(browser) {
   await sleep(500);
   const text = await statusText(page);
   c.ok(text.includes('must be served') && text.includes('tools/web.sh'), `status: ${text}`);
-  c.ok(await page.$eval('#test', (b) => b.disabled), 'Test is not offered');
+  for (const id of ['test', 'setup', 'fullscreen', 'idle', 'idle-minutes'])
+    c.ok(await page.$eval(`#${id}`, (b) => b.disabled), `#${id} is not offered (nothing can run)`);
   c.failures.push(...errors);
   await context.close();
   return c;

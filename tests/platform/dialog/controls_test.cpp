@@ -50,12 +50,29 @@ TEST_F(ControlsTest, LimitStopsTypingWithMaxTextButNotSetText) {
         if (msg == WM_INITDIALOG) PostMessage(GetDlgItem(dlg, kNameEdit), EM_LIMITTEXT, 3, 0);
         return std::nullopt;
     };
-    std::string typed, set, cut;
+    std::string typed, set, cut, over, overSet;
     SHORT cutLength = 0;
+    auto selectAll = [] {
+        SendDlgItemMessage(GetActiveWindow(), kNameEdit, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
+    };
     Type("abcde");
+    // A selection is typed over even when the field is full, and even when it holds more than
+    // the limit: what the typing leaves is measured.
+    Probe([&] {
+        typed = ItemText(GetActiveWindow(), kNameEdit);
+        selectAll();
+    });
+    Type("xy");
     Probe([&] {
         HWND d = GetActiveWindow();
-        typed = ItemText(d, kNameEdit);
+        over = ItemText(d, kNameEdit);
+        SetDlgItemText(d, kNameEdit, "123456");
+        selectAll();
+    });
+    Type("z");
+    Probe([&] {
+        HWND d = GetActiveWindow();
+        overSet = ItemText(d, kNameEdit);
         SetDlgItemText(d, kNameEdit, "123456");
         set = ItemText(d, kNameEdit);
         char buf[4] = {'x', 'x', 'x', 'x'};
@@ -65,6 +82,8 @@ TEST_F(ControlsTest, LimitStopsTypingWithMaxTextButNotSetText) {
     Press(VK_ESCAPE, 0x1B);
     EXPECT_EQ(Run(kMain), IDCANCEL);
     EXPECT_EQ(typed, "abc");
+    EXPECT_EQ(over, "xy");
+    EXPECT_EQ(overSet, "z");
     EXPECT_EQ(set, "123456");
     EXPECT_EQ(cut, "123");
     EXPECT_EQ(cutLength, 3);

@@ -70,6 +70,7 @@ struct EnterCase {
     int tabs;        // Tab presses before Enter
     int newDefault;  // DM_SETDEFID before, 0 for none
     WORD expected;
+    bool setLater = false;  // DM_SETDEFID after the Tab presses instead, just before Enter
 };
 
 void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.what; }
@@ -79,7 +80,8 @@ class EnterKeyTest : public DialogTest, public ::testing::WithParamInterface<Ent
 TEST_P(EnterKeyTest, PressesTheFocusedOrDefaultButton) {
     const EnterCase c = GetParam();
     g_handler = [&](HWND dlg, UINT msg, WPARAM wp, LPARAM) -> std::optional<BOOL> {
-        if (msg == WM_INITDIALOG && c.newDefault) SendMessage(dlg, DM_SETDEFID, c.newDefault, 0);
+        if (msg == WM_INITDIALOG && c.newDefault && !c.setLater)
+            SendMessage(dlg, DM_SETDEFID, c.newDefault, 0);
         if (msg == WM_COMMAND && wp == kMore) {
             EndDialog(dlg, kMore);
             return TRUE;
@@ -87,6 +89,7 @@ TEST_P(EnterKeyTest, PressesTheFocusedOrDefaultButton) {
         return std::nullopt;
     };
     for (int i = 0; i < c.tabs; ++i) Press(VK_TAB, '\t');
+    if (c.setLater) Probe([&] { SendMessage(GetActiveWindow(), DM_SETDEFID, c.newDefault, 0); });
     Press(VK_RETURN, '\r');
     EXPECT_EQ(Run(kMain), static_cast<SHORT>(c.expected)) << c.what;
     ASSERT_FALSE(Clicks().empty());
@@ -99,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EnterCase{"focus on Cancel: Cancel", 4, 0, IDCANCEL},
                       EnterCase{"focus on a check box: the default button", 2, 0, IDOK},
                       EnterCase{"after DM_SETDEFID: the new default", 0, kMore, kMore},
-                      EnterCase{"DM_SETDEFID, focus on Cancel: Cancel", 4, kMore, IDCANCEL}));
+                      EnterCase{"DM_SETDEFID, focus on Cancel: Cancel", 4, kMore, IDCANCEL},
+                      EnterCase{"focus on OK, then DM_SETDEFID: still OK", 3, kMore, IDOK, true}));
 
 TEST_F(DialogKeysTest, EnterWithoutDefaultButtonSendsIdOk) {
     Press(VK_RETURN, '\r');

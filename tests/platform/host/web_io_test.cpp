@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "host/script.h"
 #include "win16.h"
 
 namespace ztest {
@@ -64,6 +65,25 @@ TEST(WebInput, KeysCarryTheirCharacterAndModifiers) {
     ASSERT_TRUE(up);
     EXPECT_EQ(up->type, InputEvent::Type::KeyUp);
     EXPECT_EQ(up->ch, 0);
+    // A character the page names (its field, for one beyond the US layout) is the one typed;
+    // a number that is no ANSI character leaves the key's own.
+    struct {
+        int32_t given, vk;
+        uint8_t ch;
+    } named[] = {{0xE9, zp::kVkOtherLayout, 0xE9},
+                 {0x80, zp::kVkOtherLayout, 0x80},
+                 {0xFC, 'A', 0xFC},
+                 {0x100, 'A', 'a'},
+                 {-1, 'A', 'a'}};
+    for (const auto& n : named) {
+        auto ev = Decode({3, 0, 0, n.given, n.vk, 0});
+        ASSERT_TRUE(ev) << n.given;
+        EXPECT_EQ(ev->vk, n.vk) << n.given;
+        EXPECT_EQ(ev->ch, n.ch) << n.given;
+    }
+    auto namedUp = Decode({4, 0, 0, 0xE9, zp::kVkOtherLayout, 0});
+    ASSERT_TRUE(namedUp);
+    EXPECT_EQ(namedUp->ch, 0);
     EXPECT_FALSE(Decode({3, 0, 0, 0, 0, 0}));    // no virtual key
     EXPECT_FALSE(Decode({3, 0, 0, 0, 300, 0}));  // beyond the virtual keys
 }
