@@ -97,7 +97,11 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::s
     if (wait4(pid, &status, 0, &ru) != pid) return r;
     r.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     r.peakKiB = ru.ru_maxrss;
-    r.reportedS = std::atof(text.c_str());
+    r.cpuS = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+             double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    long ownKiB = 0;
+    if (std::sscanf(text.c_str(), "%lf %ld", &r.reportedS, &ownKiB) == 2 && ownKiB > 0)
+        r.peakKiB = ownKiB;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
 }
@@ -106,6 +110,16 @@ ChildRun RunSelf(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {std::filesystem::read_symlink("/proc/self/exe").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunChild(argv, {});
+}
+
+long OwnPeakKiB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    long kib = 0;
+    char line[256];
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    if (f) std::fclose(f);
+    return kib;
 }
 
 double Median(std::vector<double> v) {
@@ -163,10 +177,19 @@ double MedianCollector::Ns(const std::string& name) const {
 
 void Summary::Check(const std::string& what, double value, double limit, const char* unit,
                     const std::string& baseline) {
-    const char* verdict = value <= limit ? "met" : value <= 2 * limit ? "NOT met" : "FAILED";
-    if (value > 2 * limit) ++failures_;
+    const char* verdict = value <= limit               ? "met"
+                          : value <= kFailPast * limit ? "NOT met"
+                                                       : "FAILED";
+    if (value > kFailPast * limit) ++failures_;
     std::printf("%-50s %9.3f %-2s %s (target <= %g): %s\n", what.c_str(), value, unit,
                 baseline.c_str(), limit, verdict);
+}
+
+void Summary::Goal(const std::string& what, double value, double limit, const char* unit,
+                   const std::string& baseline, const std::string& whyMissed) {
+    std::printf("%-50s %9.3f %-2s %s (target <= %g): %s\n", what.c_str(), value, unit,
+                baseline.c_str(), limit, value <= limit ? "met" : "NOT met, not failed");
+    if (value > limit) std::printf("%-50s   why: %s\n", "", whyMissed.c_str());
 }
 
 void Summary::Show(const std::string& what, double value, const char* unit,

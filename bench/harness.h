@@ -26,12 +26,17 @@ struct ChildRun {
     bool ok = false;       // it started and exited with 0
     double wallS = 0;      // from the start to the exit, process start-up included
     double reportedS = 0;  // what the child printed first on its stdout (0 when nothing)
-    long peakKiB = 0;      // its peak resident memory
+    // Its peak resident memory: what the child printed second (its own VmHWM, OwnPeakKiB),
+    // else the rusage's, which also counts the pages of this program it was started from.
+    long peakKiB = 0;
+    double cpuS = 0;  // its CPU, user + system, all its threads, start-up included
 };
 ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& env);
 // This program again, with args: a run of the module needs a process of its own, since the
 // module's data segment is fresh only at process start, as it was on the old platform.
 ChildRun RunSelf(const std::vector<std::string>& args);
+// This process's own peak resident memory in KiB (VmHWM), for a child to report.
+long OwnPeakKiB();
 
 double Median(std::vector<double> v);
 
@@ -71,12 +76,18 @@ public:
     // One figure against its target; limit is the largest value that meets it.
     void Check(const std::string& what, double value, double limit, const char* unit,
                const std::string& baseline);
+    // A figure against a target it does not meet yet for a reason outside the run's control,
+    // said beside it when it is missed: shown as Check shows it, never a failure.
+    void Goal(const std::string& what, double value, double limit, const char* unit,
+              const std::string& baseline, const std::string& whyMissed);
     // A figure without a target, shown beside its baseline.
     void Show(const std::string& what, double value, const char* unit, const std::string& note);
     // A measurement that could not be made counts as a failure.
     void Failed(const std::string& what);
     void Section(const std::string& title);
-    // Figures past twice their target, and measurements that failed.
+    // Short mode fails past this many times a target.
+    static constexpr double kFailPast = 1.5;
+    // Figures past kFailPast times their target, and measurements that failed.
     int failures() const { return failures_; }
 
 private:

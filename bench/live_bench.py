@@ -1,16 +1,32 @@
 #!/usr/bin/python3
-"""live_bench.py — what a live saver costs on a 1920x1080 X display (Xvfb), measured from
-outside the process: CPU as a fraction of one core over a whole run, peak RSS, and the time
-from exec to the first frame on screen. Two runs of `zandrel /s`: full screen on its own, and
-as an XScreenSaver hack drawing into a 1920x1080 window it is handed (XSCREENSAVER_WINDOW).
-Each figure is printed beside its target.
+"""live_bench.py — what a live saver costs on a 1920x1080 X display (Xvfb), beside two peers
+measured in the same run: a plain Xlib program doing the saver's visible work (every 50 ms it
+puts the 150x68 picture and fills the strip it leaves, after a first frame of the desktop it
+starts over, as the saver's; and it opens the locale's input method, as the saver must to read
+a password typed on the user's layout), and that program's floor (its window open, a 50 ms sleep loop,
+nothing drawn). Each figure is measured from outside the process
+and printed beside the peer's, with its ratio and target:
 
-    bench/live_bench.py [PATH/TO/zandrel] [--seconds N]     (default build/release/zandrel, 30)
+  - exec to the first picture on screen, full screen, with a sound device and without one
+    (the median of several starts, the starts of the three programs taking turns);
+  - steady CPU (user + system, a share of one core: the difference of a short run's and a
+    long run's over the difference of their lengths, taken when each is reaped),
+    full screen with a sound device and sound on, and with no sound device;
+  - peak RSS, full screen and in a 640x480 window over the real desktop;
+  - RSS at the end of the long full-screen run beside that after its first minute;
+  - as an XScreenSaver hack in a 1920x1080 window (for reference).
 
-Needs Debian's xvfb and python3-xlib."""
+The "sound device" is SDL's disk driver writing to /dev/null (a device that takes samples at
+their rate, as a card does); "no sound device" leaves SDL to look for one and find none.
+
+    bench/live_bench.py [PATH/TO/zandrel] [--peer PATH] [--seconds N] [--long N] [--short]
+
+--short (CI): shorter runs and fewer starts; exit 1 when a ratio goes past 1.5 times its
+target. Needs Debian's xvfb and python3-xlib."""
 import argparse
 import os
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -20,95 +36,264 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import xhost  # noqa: E402
 
 W, H = 1920, 1080
+WIN_W, WIN_H = 640, 480
 DESKTOP = 0x3366CC  # the picture a full-screen run starts over, so its first frame shows
-TARGET_CPU, TARGET_RSS, TARGET_FIRST = 1.0, 30.0, 100.0
+# The shorter run of a steady pair; the longer ones are this plus whole periods of the saver's
+# sounds (one every 8 s), so that the difference holds as much sound as silence.
+SHORT_RUN = 4.0
+SOUND_PERIOD = 8.0
+FIRST_PICTURE_LIMIT = 5.0
+
+TARGET_CPU, TARGET_FIRST, TARGET_RSS, TARGET_FLAT = 1.2, 1.2, 1.3, 1.05
+SOUND_DEVICE = dict(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null")
 
 
-def run(x, binary, seconds, env, probe, before):
-    """Starts the saver, times its first frame (the probe pixel leaving `before`), lets it run
-    `seconds` from exec, then reads its CPU and peak RSS and ends it with SIGTERM."""
-    server_cpu0 = xhost.cpu_seconds(x.proc.pid)
-    t0 = time.monotonic()
-    proc = subprocess.Popen([binary, "/s"], env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE)
-    first = None
-    while time.monotonic() - t0 < 5 and proc.poll() is None:
-        if x.pixel(*probe) != before:
-            first = (time.monotonic() - t0) * 1000
-            break
-    while time.monotonic() - t0 < seconds and proc.poll() is None:
-        time.sleep(0.1)
-    wall = time.monotonic() - t0
-    if proc.poll() is not None:
-        raise RuntimeError(f"zandrel ended early ({proc.returncode}): "
-                           f"{proc.stderr.read().decode(errors='replace')}")
-    cpu = xhost.cpu_seconds(proc.pid) / wall * 100
-    rss = xhost.peak_rss_mb(proc.pid)
-    server = (xhost.cpu_seconds(x.proc.pid) - server_cpu0) / wall * 100
-    proc.send_signal(signal.SIGTERM)
+def rss_mb(pid, field="VmRSS:"):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field):
+                return int(line.split()[1]) / 1024.0
+    return 0.0
+
+
+def stop(proc):
+    """SIGTERM, as a screen-saver daemon ends its hack; the exit code it gave."""
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
     try:
-        code = proc.wait(2)
+        return proc.wait(3)
     except subprocess.TimeoutExpired:
         proc.kill()
-        code = proc.wait()
-    return dict(cpu=cpu, server=server, rss=rss, first=first, code=code)
+        return proc.wait()
 
 
-def row(what, value, unit, target, ok):
-    if value is None:
-        shown = "none seen"
-    elif isinstance(value, int):
-        shown = f"{value:5d}    "
-    else:
-        shown = f"{value:8.2f} {unit}"
-    verdict = "" if target is None else ("ok" if ok else "MISSED")
-    print(f"  {what:<34} {shown:>14}   {target or '':<22} {verdict}")
+def ended_well(code):
+    """After SIGTERM: exit code 0, or ended by the signal itself (after a clean end)."""
+    return code in (0, -signal.SIGTERM)
 
 
-def report(title, r):
-    print(title)
-    row("CPU of zandrel (share of a core)", r["cpu"], "%", f"target < {TARGET_CPU:g} %",
-        r["cpu"] < TARGET_CPU)
-    row("CPU of the X server meanwhile", r["server"], "%", "(for reference)", True)
-    row("peak RSS", r["rss"], "MB", f"target < {TARGET_RSS:g} MB", r["rss"] < TARGET_RSS)
-    row("exec to first frame", r["first"], "ms", f"target < {TARGET_FIRST:g} ms",
-        r["first"] is not None and r["first"] < TARGET_FIRST)
-    row("exit code after SIGTERM", r["code"], "", "expected 0", r["code"] == 0)
-    return (r["cpu"] < TARGET_CPU and r["rss"] < TARGET_RSS and r["first"] is not None
-            and r["first"] < TARGET_FIRST)
+def launch(argv, env):
+    return subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def early_end(proc, argv):
+    err = proc.stderr.read().decode(errors="replace")
+    return RuntimeError(f"{argv[0]} ended early ({proc.returncode}): {err}")
+
+
+def first_picture(x, argv, env, probe):
+    """Milliseconds from exec until the probe pixel leaves the root's colour (0); the program
+    is ended at once after, and the screen given back to the root before the next start."""
+    t0 = time.monotonic()
+    proc = launch(argv, env)
+    ms = None
+    while time.monotonic() - t0 < FIRST_PICTURE_LIMIT and proc.poll() is None:
+        if x.pixel(*probe) != 0:
+            ms = (time.monotonic() - t0) * 1000
+            break
+    if proc.poll() is not None:
+        raise early_end(proc, argv)
+    stop(proc)
+    deadline = time.monotonic() + 3
+    while x.pixel(*probe) != 0 and time.monotonic() < deadline:
+        time.sleep(0.01)
+    return ms
+
+
+def run_for(argv, env, seconds, flat_at=None):
+    """Runs the program `seconds` from exec and ends it with SIGTERM: the CPU (user + system,
+    all its threads, in seconds) of its whole life, taken when it is reaped; its peak RSS and
+    its RSS at the end, anonymous and from files; its RSS at flat_at seconds; its exit code."""
+    t0 = time.monotonic()
+    proc = launch(argv, env)
+    wait_until = lambda s: time.sleep(max(0.0, s - (time.monotonic() - t0)))  # noqa: E731
+    rss_early = None
+    if flat_at is not None:
+        wait_until(flat_at)
+        rss_early = rss_mb(proc.pid)
+    wait_until(seconds)
+    if proc.poll() is not None:
+        raise early_end(proc, argv)
+    r = dict(peak=rss_mb(proc.pid, "VmHWM:"), rss=rss_mb(proc.pid), rss_early=rss_early,
+             anon=rss_mb(proc.pid, "RssAnon:"), file=rss_mb(proc.pid, "RssFile:"))
+    proc.send_signal(signal.SIGTERM)
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    r["code"] = proc.returncode
+    r["cpu_s"] = usage.ru_utime + usage.ru_stime
+    return r
+
+
+def steady(argv, env, seconds, flat_at=None):
+    """Steady CPU as a share of one core (%): two runs, of SHORT_RUN and of `seconds`, and
+    the difference of their CPU over the difference of their lengths, so that start-up and
+    end, the same in both, drop out. The figures of the longer run come with it."""
+    short = run_for(argv, env, SHORT_RUN)
+    r = run_for(argv, env, seconds, flat_at)
+    r["cpu"] = max(0.0, r["cpu_s"] - short["cpu_s"]) / (seconds - SHORT_RUN) * 100
+    r["code"] = r["code"] or short["code"]
+    return r
+
+
+class Table:
+    def __init__(self, short):
+        self.short = short
+        self.missed = []
+        self.failed = 0
+
+    def section(self, title):
+        print(f"\n== {title} ==")
+
+    def figure(self, what, value, unit):
+        print(f"  {what:<52} {value:9.2f} {unit}")
+
+    def split(self, who, r):
+        """Where a run's memory lies: the pages of its program and libraries (files), and
+        its own (anonymous: the screen and the heap)."""
+        print(f"    {who}'s RSS at the end: {r['file']:.1f} MB from files (program and "
+              f"libraries), {r['anon']:.1f} MB its own")
+
+    def ratio(self, what, value, base, base_what, target):
+        verdict = "met" if value <= target else "NOT met" if value <= 1.5 * target else "FAILED"
+        if value > target:
+            self.missed.append(what)
+        if value > 1.5 * target:
+            self.failed += 1
+        print(f"  {what:<52} {value:9.2f} x  ({base_what}: {base}) (target <= {target:g}): "
+              f"{verdict}")
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
+    release = os.path.join(here, "..", "build", "release")
     ap = argparse.ArgumentParser()
-    ap.add_argument("binary", nargs="?", default=os.path.join(here, "..", "build", "release",
-                                                               "zandrel"))
-    ap.add_argument("--seconds", type=float, default=30)
+    ap.add_argument("binary", nargs="?", default=os.path.join(release, "zandrel"))
+    ap.add_argument("--peer", default=os.path.join(release, "bench", "zandrel_xlib_peer"))
+    ap.add_argument("--seconds", type=float, help="length of a steady run (default 60; 20 short)")
+    ap.add_argument("--long", type=float,
+                    help="length of the saver's long run (default 600; 30 short)")
+    ap.add_argument("--starts", type=int, help="starts of each program (default 9; 5 short)")
+    ap.add_argument("--short", action="store_true")
     a = ap.parse_args()
-    binary = os.path.abspath(a.binary)
+    def whole_periods(s):
+        return SHORT_RUN + max(1, round((s - SHORT_RUN) / SOUND_PERIOD)) * SOUND_PERIOD
+    seconds = whole_periods(a.seconds or (20 if a.short else 120))
+    long_run = whole_periods(a.long or (36 if a.short else 600))
+    starts = a.starts or (5 if a.short else 9)
+    flat_at = min(60.0, long_run / 3)
+    zandrel, peer = os.path.abspath(a.binary), os.path.abspath(a.peer)
+    table = Table(a.short)
+    load = os.getloadavg()[0]
+    print(f"zandrel /s beside a plain Xlib peer on Xvfb {W}x{H}, measured from outside\n"
+          f"  ({zandrel}; peer {peer})\n  steady runs {seconds:g} s, the long run {long_run:g} s,"
+          f" {starts} starts each; load average {load:.2f} on {os.cpu_count()} CPUs")
     with tempfile.TemporaryDirectory() as tmp:
         png = os.path.join(tmp, "desktop.png")
         xhost.solid_png(png, W, H, DESKTOP)
         x = xhost.Xvfb(W, H)
         try:
-            print(f"zandrel /s on Xvfb {W}x{H}, {a.seconds:g} s a run, measured from outside "
-                  f"({binary})")
             x.set_root_colour(0)
-            full = run(x, binary, a.seconds,
-                       x.env(ZANDREL_FULLSCREEN=1, ZANDREL_DESKTOP=png,
-                             ZANDREL_SETTINGS_DIR=tmp),
-                       (W // 2, H // 2), 0)
-            ok = report("full screen (ZANDREL_FULLSCREEN=1, a desktop picture given):", full)
-            time.sleep(0.5)
+            full = dict(ZANDREL_FULLSCREEN=1, ZANDREL_DESKTOP=png, ZANDREL_SETTINGS_DIR=tmp)
+            with_device = x.env(**full, **SOUND_DEVICE)
+            no_device = x.env(**full, SDL_AUDIODRIVER="none-here")
+            peer_env = x.env()
+            z = [zandrel, "/s"]
+            p = [peer, "--desktop", png]
+
+            table.section("exec to first picture, full screen (median of the starts)")
+            centre = (W // 2, H // 2)
+            times = {"peer": [], "device": [], "none": []}
+            for _ in range(starts):
+                times["peer"].append(first_picture(x, p, peer_env, centre))
+                times["device"].append(first_picture(x, z, with_device, centre))
+                times["none"].append(first_picture(x, z, no_device, centre))
+            if any(t is None for v in times.values() for t in v):
+                raise RuntimeError(f"a start showed no picture within {FIRST_PICTURE_LIMIT} s")
+            med = {k: statistics.median(v) for k, v in times.items()}
+            spread = {k: f"{min(v):.0f}-{max(v):.0f}" for k, v in times.items()}
+            table.figure(f"the Xlib peer (starts {spread['peer']} ms)", med["peer"], "ms")
+            table.figure(f"zandrel, sound device (starts {spread['device']} ms)", med["device"],
+                         "ms")
+            table.figure(f"zandrel, no sound device (starts {spread['none']} ms)", med["none"],
+                         "ms")
+            table.ratio("zandrel with a sound device, x the peer", med["device"] / med["peer"],
+                        f"{med['peer']:.1f} ms", "peer", TARGET_FIRST)
+            table.ratio("zandrel with no sound device, x the peer", med["none"] / med["peer"],
+                        f"{med['peer']:.1f} ms", "peer", TARGET_FIRST)
+
+            table.section("full screen, steady CPU (share of one core) and peak RSS")
+            floor = steady(p + ["--floor"], peer_env, seconds)
+            pf = steady(p, peer_env, seconds)
+            zd = steady(z, with_device, long_run, flat_at)
+            zn = steady(z, no_device, seconds)
+            table.figure("floor: a window and a 50 ms sleep loop, CPU", floor["cpu"], "%")
+            table.figure("the Xlib peer, CPU", pf["cpu"], "%")
+            table.figure(f"zandrel, sound device and sound on ({long_run:g} s), CPU", zd["cpu"],
+                         "%")
+            table.figure("zandrel, no sound device, CPU", zn["cpu"], "%")
+            base = f"{pf['cpu']:.3f} %"
+            table.ratio("CPU with a sound device, x the peer", zd["cpu"] / pf["cpu"], base,
+                        "peer", TARGET_CPU)
+            table.ratio("CPU with no sound device, x the peer", zn["cpu"] / pf["cpu"], base,
+                        "peer", TARGET_CPU)
+            table.figure("floor, peak RSS", floor["peak"], "MB")
+            table.figure("the Xlib peer, peak RSS", pf["peak"], "MB")
+            table.figure("zandrel, peak RSS", zd["peak"], "MB")
+            table.split("the peer", pf)
+            table.split("zandrel", zd)
+            table.ratio("peak RSS full screen, x the peer", zd["peak"] / pf["peak"],
+                        f"{pf['peak']:.1f} MB", "peer", TARGET_RSS)
+            table.ratio(f"RSS after {long_run:g} s, x after {flat_at:g} s",
+                        zd["rss"] / zd["rss_early"], f"{zd['rss_early']:.1f} MB",
+                        f"after {flat_at:g} s", TARGET_FLAT)
+            for name, r in (("floor", floor), ("peer", pf), ("zandrel (device)", zd),
+                            ("zandrel (none)", zn)):
+                if not ended_well(r["code"]):
+                    print(f"  {name} exited {r['code']} after SIGTERM (expected 0, or the "
+                          f"signal itself after a clean end)")
+                    table.failed += 1
+
+            table.section(f"a {WIN_W}x{WIN_H} window over the real desktop: peak RSS")
+            x.set_root_colour(DESKTOP)
+            win_env = x.env(ZANDREL_SETTINGS_DIR=tmp, ZANDREL_SCREEN=f"{WIN_W}x{WIN_H}",
+                            **SOUND_DEVICE)
+            pw = steady([peer, "--window", f"{WIN_W}x{WIN_H}"], peer_env, seconds)
+            zw = steady(z, win_env, seconds)
+            table.figure("the Xlib peer, peak RSS", pw["peak"], "MB")
+            table.figure("zandrel, peak RSS", zw["peak"], "MB")
+            table.split("the peer", pw)
+            table.split("zandrel", zw)
+            table.ratio("peak RSS in a window, x the peer", zw["peak"] / pw["peak"],
+                        f"{pw['peak']:.1f} MB", "peer", TARGET_RSS)
+            table.figure("the Xlib peer, CPU", pw["cpu"], "%")
+            table.figure("zandrel, CPU", zw["cpu"], "%")
+
+            table.section(f"as an XScreenSaver hack in a {W}x{H} window (for reference)")
+            x.set_root_colour(0)
             win = x.window(0, 0, W, H, 0)
-            hack = run(x, binary, a.seconds,
-                       x.env(XSCREENSAVER_WINDOW=hex(win.id), ZANDREL_SETTINGS_DIR=tmp),
-                       (W - 4, H // 2), 0)
-            ok = report("as an XScreenSaver hack in a 1920x1080 window (drawn desktop):",
-                        hack) and ok
+            hack = steady(z, x.env(XSCREENSAVER_WINDOW=hex(win.id), ZANDREL_SETTINGS_DIR=tmp,
+                                   **SOUND_DEVICE), seconds)
+            table.figure("zandrel, CPU", hack["cpu"], "%")
+            table.figure("zandrel, peak RSS", hack["peak"], "MB")
+            if not ended_well(hack["code"]):
+                print(f"  the hack exited {hack['code']} after SIGTERM (expected 0, or the "
+                      f"signal itself after a clean end)")
+                table.failed += 1
         finally:
             x.close()
-    print("all targets met" if ok else "some targets missed")
+    print()
+    if not table.missed:
+        print("all targets met")
+    else:
+        print(f"not met: {', '.join(table.missed)}")
+        now = os.getloadavg()[0]
+        if max(load, now) > 1.0:
+            print(f"  (the machine was loaded: load average {load:.2f} at the start, {now:.2f} "
+                  f"at the end, on {os.cpu_count()} CPUs; the CPU and start-up figures are "
+                  f"shares of what the other work left, and they drift with it)")
+    if a.short and table.failed:
+        print(f"{table.failed} figure(s) past 1.5 times their target")
+        return 1
     return 0
 
 

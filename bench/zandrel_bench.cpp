@@ -1,13 +1,14 @@
 // zandrel_bench.cpp — what the saver costs, each figure beside its baseline in one run.
 //
-// Sections: the step (one MoveImage against a memcpy of its bytes, with the heap allocations
-// and handle registrations a step makes), hours of the module in child processes (plain
-// against its pixels alone, with a PNG, with a GIF), peak memory (the GIF's at two lengths,
-// bytes per screen pixel), start-up against /bin/true, and the table of figures main runs.
+// Sections: the step (one MoveImage against a memcpy of its bytes, whole and a row at a time,
+// with the heap allocations and handle registrations a step makes), hours of the module in
+// child processes (plain against its pixels alone, with a PNG, with a GIF, wall time and
+// CPU), peak memory (the GIF's at two lengths, bytes per screen pixel, a day against an
+// hour), the huge screen, start-up against /bin/true, and the table of figures main runs.
 //
 // `zandrel_bench` runs everything at full length; `zandrel_bench --short` runs a shorter GIF
 // for its peak memory and fewer repetitions (for CI) and fails (exit 1) only when a ratio goes
-// past twice its target, a margin the machine's noise does not reach. The measuring itself
+// past 1.5 times its target, a margin the machine's noise does not reach. The measuring itself
 // (child processes, pairs, the summary) is harness.h's.
 #include <benchmark/benchmark.h>
 
@@ -120,14 +121,33 @@ void MemcpyStep(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kStepBytes));
 }
 
-// Each step runs right after its baseline, so that both see the same state of the machine.
+// The same bytes as the blit must move them: a row of the picture (and its swath) at a time,
+// each row a screen's width on from the last.
+void MemcpyRows(benchmark::State& state, int screenWidth) {
+    constexpr size_t kRowBytes = kStepBytes / kPictureH;
+    const size_t stride = static_cast<size_t>(screenWidth) * 4;
+    std::vector<uint8_t> src(kStepBytes, 0x5A), dst(stride * kPictureH);
+    for (auto _ : state) {
+        for (int r = 0; r < kPictureH; ++r)
+            std::memcpy(dst.data() + r * stride, src.data() + r * kRowBytes, kRowBytes);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kStepBytes));
+}
+
+// Each step runs right after its baselines, so that all see the same state of the machine.
 void BM_memcpy_640x480(benchmark::State& state) { MemcpyStep(state); }
+void BM_memcpy_rows_640x480(benchmark::State& state) { MemcpyRows(state, 640); }
 void BM_MoveImage_640x480(benchmark::State& state) { MoveImageOn(state, 640, 480); }
 void BM_memcpy_1920x1080(benchmark::State& state) { MemcpyStep(state); }
+void BM_memcpy_rows_1920x1080(benchmark::State& state) { MemcpyRows(state, 1920); }
 void BM_MoveImage_1920x1080(benchmark::State& state) { MoveImageOn(state, 1920, 1080); }
 BENCHMARK(BM_memcpy_640x480);
+BENCHMARK(BM_memcpy_rows_640x480);
 BENCHMARK(BM_MoveImage_640x480);
 BENCHMARK(BM_memcpy_1920x1080);
+BENCHMARK(BM_memcpy_rows_1920x1080);
 BENCHMARK(BM_MoveImage_1920x1080);
 
 void StepFigures(Summary& sum, const zbench::MedianCollector& times) {
@@ -137,6 +157,10 @@ void StepFigures(Summary& sum, const zbench::MedianCollector& times) {
         if (step < 0 || copy <= 0) continue;
         sum.Check(Format("step %s: %.0f ns, x its memcpy", size.c_str(), step), step / copy, 2.0,
                   "x", Format("(memcpy of its %zu bytes: %.0f ns)", kStepBytes, copy));
+        const double rows = times.Ns("BM_memcpy_rows_" + size);
+        if (rows > 0)
+            sum.Check("  x its memcpy a row", step / rows, 2.0, "x",
+                      Format("(memcpy a row, %d rows: %.0f ns)", kPictureH, rows));
         sum.Check("  heap allocations a step", counts.allocations, 0, "", "(over 1000 steps)");
         sum.Show("  handle registrations a step", counts.registrations, "",
                  "(GetDC and CreateCompatibleDC: fresh handles, as before)");
@@ -147,11 +171,14 @@ void StepFigures(Summary& sum, const zbench::MedianCollector& times) {
 
 // The child of `--child W H SECONDS RECORD`: one headless run of the saver, then the seconds
 // of the run alone (system, desktop, module, recording written) on stdout, without the
-// process start-up, which the start-up figure measures.
-int ChildMain(int w, int h, uint32_t seconds, const std::string& record) {
+// process start-up, which the start-up figure measures, and its own peak memory.
+// keepHistory false (`--child-as-program`): as the program runs, keeping no trace lines or
+// sounds in memory.
+int ChildMain(int w, int h, uint32_t seconds, const std::string& record, bool keepHistory) {
     zp::HostOptions opts;
     opts.seconds = seconds;
     opts.recordPath = record;
+    opts.keepHistory = keepHistory;
     const auto t0 = std::chrono::steady_clock::now();
     zp::RunResult r =
         zp::RunHeadless(WINMAIN, ZandrelResources(), ScreenConfig(w, h), "/s", "", opts);
@@ -160,15 +187,16 @@ int ChildMain(int w, int h, uint32_t seconds, const std::string& record) {
         std::fprintf(stderr, "the saver ended with %d: %s\n", r.exitCode, r.errors.c_str());
         return 1;
     }
-    std::printf("%.6f\n", s);
+    std::printf("%.6f %ld\n", s, zbench::OwnPeakKiB());
     return 0;
 }
 
-// One run of the saver in a child process: its seconds (negative when it failed), and its
-// peak memory.
-zbench::ChildRun RunSaver(int w, int h, uint32_t seconds, const std::string& record) {
+// One run of the saver in a child process: its seconds (negative when it failed), its peak
+// memory and its CPU.
+zbench::ChildRun RunSaver(int w, int h, uint32_t seconds, const std::string& record,
+                          const char* mode = "--child") {
     return zbench::RunSelf(
-        {"--child", std::to_string(w), std::to_string(h), std::to_string(seconds), record});
+        {mode, std::to_string(w), std::to_string(h), std::to_string(seconds), record});
 }
 
 double SaverSeconds(int w, int h, uint32_t seconds, const std::string& record) {
@@ -223,20 +251,41 @@ void PlainHour(Summary& sum) {
 }
 
 // An hour with a recording against a plain hour (each recording is written once or begun
-// once: the ratio needs the whole hour).
+// once: the ratio needs the whole hour), wall time and CPU (user + system, the writer's
+// thread included) each against the plain hour's; cpuTarget 0: the CPU is shown only.
 // kind names the recording (PNG, GIF) and, in lower case, its file's extension.
-void RecordedHour(Summary& sum, const std::string& kind, int w, int h, double target) {
+void RecordedHour(Summary& sum, const std::string& kind, int w, int h, double target,
+                  double cpuTarget) {
     std::string ext = kind;
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string rec = zbench::SettingsDir() + "/rec." + ext;
+    std::vector<double> plainCpu, cpuRatio;
     const zbench::Pairs p = zbench::RunPairs(
-        Pairs(sum), [&] { return SaverSeconds(w, h, kHour, ""); },
-        [&] { return SaverSeconds(w, h, kHour, rec); });
+        Pairs(sum),
+        [&] {
+            const zbench::ChildRun r = RunSaver(w, h, kHour, "");
+            plainCpu.push_back(r.cpuS);
+            return r.ok ? r.reportedS : -1;
+        },
+        [&] {
+            const zbench::ChildRun r = RunSaver(w, h, kHour, rec);
+            if (r.ok && plainCpu.back() > 0) cpuRatio.push_back(r.cpuS / plainCpu.back());
+            return r.ok ? r.reportedS : -1;
+        });
     std::filesystem::remove(rec);
     if (!p.ok) return sum.Failed(Format("a run at %dx%d with a %s", w, h, kind.c_str()));
     sum.Check(Format("with a %s at %dx%d: %.3f s, x plain", kind.c_str(), w, h, p.measured),
               p.ratio, target, "x",
               Format("(plain: %.3f s; pairs %.2f-%.2f)", p.base, p.lowestRatio, p.highestRatio));
+    const double cpu = zbench::Median(cpuRatio), plain = zbench::Median(plainCpu);
+    const std::string what = Format("  its CPU: %.3f s, x plain", cpu * plain);
+    const std::string base = Format("(plain: %.3f s of CPU)", plain);
+    if (cpuTarget > 0)
+        sum.Goal(what, cpu, cpuTarget, "x", base,
+                 "the kernel's copy of the file's bytes (79 MB an hour at 1920x1080) and the "
+                 "coding, on the writer's thread");
+    else
+        sum.Show(what, cpu, "x", base);
 }
 
 void HourFigures(Summary& sum) {
@@ -245,11 +294,11 @@ void HourFigures(Summary& sum) {
                "pairs",
                Pairs(sum)));
     PlainHour(sum);
-    RecordedHour(sum, "PNG", 640, 480, 1.2);
-    RecordedHour(sum, "PNG", 1920, 1080, 1.2);
+    RecordedHour(sum, "PNG", 640, 480, 1.2, 0);
+    RecordedHour(sum, "PNG", 1920, 1080, 1.2, 0);
     // The GIF over the whole hour too: its start (the first, whole screen coded, the
     // recorder's copy of the screen made) would weigh on a shorter run as the ticks do not.
-    RecordedHour(sum, "GIF", 1920, 1080, 1.5);
+    RecordedHour(sum, "GIF", 1920, 1080, 1.5, 1.3);
 }
 
 // ------------------------------------------------------------------ peak memory
@@ -279,10 +328,52 @@ void BytesPerScreenPixel(Summary& sum) {
               "B", Format("(the screen itself: 4; peak %ld KiB)", big.peakKiB));
 }
 
+// Memory flat over days: runs as the program makes them (sound on, no trace asked), a day of
+// virtual time against an hour, taking turns; the medians, since a run's peak varies by a few
+// hundred KiB from one start to the next whatever its length.
+void DayAgainstHour(Summary& sum) {
+    const int reps = sum.shortMode() ? 3 : 7;
+    std::vector<double> hours, days;
+    for (int i = 0; i < reps; ++i) {
+        const zbench::ChildRun hour = RunSaver(640, 480, kHour, "", "--child-as-program");
+        const zbench::ChildRun day = RunSaver(640, 480, 24 * kHour, "", "--child-as-program");
+        if (!hour.ok || !day.ok) return sum.Failed("a day's or an hour's run");
+        hours.push_back(double(hour.peakKiB));
+        days.push_back(double(day.peakKiB));
+    }
+    const double hour = zbench::Median(hours), day = zbench::Median(days);
+    sum.Check(Format("peak RSS, 24 h of /s: %.0f KiB, x 1 h", day), day / hour, 1.05, "x",
+              Format("(1 h at 640x480: %.0f KiB; medians of %d)", hour, reps));
+}
+
 void MemoryFigures(Summary& sum) {
     sum.Section("peak memory");
     GifPeakMemory(sum);
     BytesPerScreenPixel(sum);
+    DayAgainstHour(sum);
+}
+
+// ------------------------------------------------------------------ the huge screen
+
+// A second of /s on the largest screen against one at 640x480, whole processes (start-up
+// and end included), the two taking turns.
+void HugeScreenFigures(Summary& sum) {
+    sum.Section("the huge screen");
+    const int reps = sum.shortMode() ? 7 : 21;
+    std::vector<double> small, huge;
+    for (int i = 0; i < reps; ++i) {
+        const zbench::ChildRun a = zbench::RunChild({ZANDREL_BINARY, "/s"}, SaverEnv("640x480", 1));
+        const zbench::ChildRun b =
+            zbench::RunChild({ZANDREL_BINARY, "/s"}, SaverEnv("4096x4096", 1));
+        if (!a.ok || !b.ok) return sum.Failed("a 1-s run");
+        small.push_back(a.wallS * 1000);
+        huge.push_back(b.wallS * 1000);
+    }
+    const double s = zbench::Median(small), h = zbench::Median(huge);
+    sum.Goal(Format("a 1-s run at 4096x4096: %.1f ms, x 640x480", h), h / s, 6, "x",
+             Format("(640x480: %.1f ms; median of %d)", s, reps),
+             "most of it is the kernel clearing the screen's 64 MB of fresh pages (in huge "
+             "pages), which a loaded machine's memory makes slower");
 }
 
 // ------------------------------------------------------------------ start-up
@@ -310,14 +401,17 @@ void StartUpFigures(Summary& sum) {
 
 // The figures measured after the step's, in the order printed. Adding one: a function that
 // measures and hands each figure to Summary::Check (or Show) with its baseline, listed here.
-const std::function<void(Summary&)> kFigures[] = {HourFigures, MemoryFigures, StartUpFigures};
+const std::function<void(Summary&)> kFigures[] = {HourFigures, MemoryFigures, HugeScreenFigures,
+                                                  StartUpFigures};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::strcmp(argv[1], "--child") == 0)
+    if (argc == 6 &&
+        (std::strcmp(argv[1], "--child") == 0 || std::strcmp(argv[1], "--child-as-program") == 0))
         return ChildMain(std::atoi(argv[2]), std::atoi(argv[3]),
-                         static_cast<uint32_t>(std::atoi(argv[4])), argv[5]);
+                         static_cast<uint32_t>(std::atoi(argv[4])), argv[5],
+                         std::strcmp(argv[1], "--child") == 0);
     bool shortMode = false, filtered = false;
     std::vector<char*> args = {argv[0]};
     for (int i = 1; i < argc; ++i) {
@@ -349,7 +443,8 @@ int main(int argc, char** argv) {
         for (const auto& figure : kFigures) figure(sum);
     zbench::RemoveSettingsDir();
     if (shortMode && sum.failures()) {
-        std::printf("\n%d figure(s) past twice their target\n", sum.failures());
+        std::printf("\n%d figure(s) past %g times their target\n", sum.failures(),
+                    Summary::kFailPast);
         return 1;
     }
     return 0;

@@ -12,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "host/script.h"
+#include "kernel/text.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::string Render(const zp::ScriptEvent& e, const std::vector<std::string>& lin
         case K::Click:
             return std::string("click ") + Button(e.button);
         case K::Type:
-            return "type " + e.text;
+            return "type " + zp::Utf8OfAnsiText(e.text);
         case K::ClickItem:
             return "click-item " + std::to_string(static_cast<int16_t>(e.id));
         case K::Key:
@@ -88,8 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 ZFUZZ_CHECK(e.button <= 2);
                 break;
             case K::Type: {
+                // ANSI (Windows-1252) characters: printable ASCII and the upper half.
                 for (char c : e.text) {
-                    ZFUZZ_CHECK(c >= 0x20 && c <= 0x7E, "an unprintable character to type");
+                    const auto u = static_cast<unsigned char>(c);
+                    ZFUZZ_CHECK(u >= 0x20 && u != 0x7F, "an unprintable character to type");
                     ZFUZZ_CHECK(!zp::TypeCharacter(c).empty(), "a character no key makes");
                 }
                 // The description may depend on the text's length only.

@@ -17,7 +17,8 @@ endif()
 
 set(ZLIVE_DIR ${CMAKE_CURRENT_LIST_DIR}/host)
 add_library(zlive_objects OBJECT
-  ${ZLIVE_DIR}/live.cpp ${ZLIVE_DIR}/live_keys.cpp ${ZLIVE_DIR}/live_present.cpp
+  ${ZLIVE_DIR}/live.cpp ${ZLIVE_DIR}/live_audio.cpp ${ZLIVE_DIR}/live_keys.cpp
+  ${ZLIVE_DIR}/live_present.cpp ${ZLIVE_DIR}/live_shm.cpp ${ZLIVE_DIR}/live_wait.cpp
   ${ZLIVE_DIR}/live_x11.cpp ${ZLIVE_DIR}/live_getimage.cpp)
 set_target_properties(zlive_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # The layers the face calls, by their headers only: their code is the program's, found when

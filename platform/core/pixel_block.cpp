@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace zp {
 
 #if defined(__linux__)
@@ -16,6 +20,9 @@ namespace {
 // From this size on a block is mapped on its own: its pages are the system's zero pages until
 // written, given back whole when it is freed, and can be populated in one call.
 constexpr size_t kMappedBytes = size_t{256} << 10;
+// From this size on a block written whole is mapped in huge pages (where the system has them).
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugeBytes = size_t{4} << 20;
 }  // namespace
 #endif
 
@@ -24,6 +31,26 @@ PixelBlock::PixelBlock(size_t count, Start start) : n_(count) {
     if (count > SIZE_MAX / sizeof(uint32_t)) throw std::bad_alloc();
     const size_t bytes = count * sizeof(uint32_t);
 #if defined(__linux__)
+    if (bytes >= kHugeBytes && start != Start::Zero) {
+        // A block written whole (a large screen) in huge pages: a few hundred times fewer
+        // pages to hand over, clear and give back. Mapped on a huge page's boundary, the
+        // ends trimmed, then populated in one call.
+        void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (raw != MAP_FAILED) {
+            const auto at = reinterpret_cast<uintptr_t>(raw);
+            const uintptr_t aligned = (at + kHugePage - 1) & ~(kHugePage - 1);
+            if (aligned > at) munmap(raw, aligned - at);
+            const uintptr_t end = at + bytes + kHugePage, used = aligned + bytes;
+            if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
+            void* p = reinterpret_cast<void*>(aligned);
+            madvise(p, bytes, MADV_HUGEPAGE);
+            madvise(p, bytes, MADV_POPULATE_WRITE);  // a kernel without it faults them in
+            p_ = static_cast<uint32_t*>(p);
+            mapped_ = true;
+            return;
+        }
+    }
     if (bytes >= kMappedBytes) {
         // Populated, the kernel hands over every page in one call instead of one fault a page.
         const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (start == Start::Zero ? 0 : MAP_POPULATE);

@@ -51,7 +51,7 @@ void Trace::Add(std::string text) {
         std::fprintf(file_, "%s\n", line.c_str());
         if (std::fflush(file_) != 0 || std::ferror(file_)) fileFailed_ = true;
     }
-    lines_.push_back(std::move(line));
+    if (keep_) lines_.push_back(std::move(line));
 }
 
 std::vector<std::string> Trace::Events() const {

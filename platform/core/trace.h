@@ -1,8 +1,9 @@
 // trace.h — the observable-effects trace of the emulated system.
 //
 // One line per effect, each starting with the time in milliseconds since the
-// start ("1250 timer set 200 50"). Lines are kept in memory, for tests, and
-// written to a file when the host asks for one. Misuse of the API by a caller
+// start ("1250 timer set 200 50"). Lines are kept in memory, for tests (the
+// program keeps none: a run of days would hold them all), and written to a
+// file when the host asks for one. Misuse of the API by a caller
 // (a stale handle, a DC of the wrong kind) is traced as a "diag" line.
 // Nothing typed into a password field ever reaches the trace.
 #pragma once
@@ -32,6 +33,12 @@ public:
     // Adds a caller-fault diagnostic: "diag <text>".
     void Diag(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+    // keep false: lines from now on go to the file only, and those kept so far are
+    // dropped (after OpenFile, they are in the file already).
+    void KeepLines(bool keep) {
+        keep_ = keep;
+        if (!keep) lines_ = {};
+    }
     const std::vector<std::string>& Lines() const { return lines_; }
     // Lines without their time stamp, for tests that care about order only.
     std::vector<std::string> Events() const;
@@ -47,6 +54,7 @@ private:
     void Add(std::string text);
     std::function<uint32_t()> now_;
     std::vector<std::string> lines_;
+    bool keep_ = true;
     std::FILE* file_ = nullptr;
     bool fileFailed_ = false;
 };

@@ -285,9 +285,14 @@ void ShowDesktop(System& sys, std::vector<uint32_t> pixels) {
     else
         screen.Paint([&](uint32_t* px) { DrawDefaultDesktop(px, w, h); });
     pixels = {};
+    KeepScreenAsDesktop(sys);
+}
+
+void KeepScreenAsDesktop(System& sys) {
     // Where no window covers the screen any more, the desktop shows again: it is kept as
     // saved bits, whose plain rows cost little.
     Gdi& gdi = sys.gdi();
+    const int w = gdi.Screen().Width(), h = gdi.Screen().Height();
     const int desktop = gdi.SaveBits(RECT{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(h)});
     sys.user().SetDesktopPainter([&gdi, desktop](const RECT& r) { gdi.PutBackBits(desktop, r); });
 }

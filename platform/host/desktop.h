@@ -29,6 +29,9 @@ std::vector<uint32_t> PlaceDesktopPicture(const uint32_t* px, int pw, int ph, in
 // desktop on sys's screen, and paints them again wherever no window covers it.
 void ShowDesktop(System& sys, std::vector<uint32_t> pixels);
 
+// The screen as it shows now is the desktop: painted again wherever no window covers it.
+void KeepScreenAsDesktop(System& sys);
+
 // (desktop_file.cpp) Puts the desktop on sys's screen: the config's PNG drawn at 0,0, cropped,
 // the rest in the desktop colour; the drawn default when no PNG is named, and
 // also (after a message on err) when the PNG is missing or damaged.

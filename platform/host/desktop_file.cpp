@@ -11,7 +11,7 @@
 namespace zp {
 
 void PrepareDesktop(System& sys, std::ostream& err) {
-    const Framebuffer& screen = sys.gdi().Screen();
+    Framebuffer& screen = sys.gdi().Screen();
     const int w = screen.Width(), h = screen.Height();
     std::vector<uint32_t> desktop;
     const std::string& path = sys.config().desktopPng;
@@ -21,10 +21,22 @@ void PrepareDesktop(System& sys, std::ostream& err) {
         std::string why;
         FileRead file = ReadRegularFile(path, kMaxPictureBytes);
         if (!file.ok()) why = path + ": " + file.why;
-        if (!file.ok() || !DecodePng(file.bytes.data(), file.bytes.size(), path, png, pw, ph, &why))
+        // A picture of the screen's size goes straight onto the screen.
+        bool onScreen = false;
+        if (file.ok())
+            screen.Paint([&](uint32_t* px) {
+                onScreen =
+                    DecodePngInto(file.bytes.data(), file.bytes.size(), path, px, w, h, &why);
+            });
+        if (onScreen) {
+            KeepScreenAsDesktop(sys);
+            return;
+        }
+        if (!why.empty() ||
+            !DecodePng(file.bytes.data(), file.bytes.size(), path, png, pw, ph, &why))
             err << "zandrel: desktop picture " << why << "; drawing the default desktop\n";
         else if (pw == w && ph == h)
-            desktop = std::move(png);  // the screen's size: the desktop as it is, no copy
+            desktop = std::move(png);  // the screen's size, with alpha
         else
             desktop = PlaceDesktopPicture(png.data(), pw, ph, w, h);
     }

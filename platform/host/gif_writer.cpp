@@ -85,7 +85,8 @@ void GifFileWriter::Open() {
         return;
     }
     // Frames and the bytes between them come in pieces of a kilobyte or less.
-    std::setvbuf(file_, nullptr, _IOFBF, kFileBuffer);
+    buffer_ = std::make_unique<char[]>(kFileBuffer);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kFileBuffer);
 }
 
 bool GifFileWriter::Close() {

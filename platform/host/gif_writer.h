@@ -85,6 +85,9 @@ private:
     std::string path_;
     // The writer's thread's alone:
     std::FILE* file_ = nullptr;
+    // The file's buffer: given by us, since the C library takes the size asked for only with
+    // a buffer (without one it makes its own of a disk block, a write call every 4 KiB).
+    std::unique_ptr<char[]> buffer_;
     bool regular_ = false;  // a regular file (cut to its length at the end)
     uint64_t written_ = 0;
     GifFrameCoder coder_;  // the writer's own: frames are coded here, off the run's thread

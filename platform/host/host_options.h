@@ -34,6 +34,11 @@ struct HostOptions {
     // --window-id and -root (daemon_args.h) name it too, the root window as kRootWindow.
     uint64_t hostWindow = 0;
 
+    // The trace's lines and the sounds played stay in memory while the run lasts (tests read
+    // them). The program keeps none, so that its memory stays flat over days: its trace goes
+    // to the file alone, and its sounds are kept only while a WAV of them is to be written.
+    bool keepHistory = true;
+
     // For RunHeadless only (tests): keep a copy of the final screen in the result,
     // and a look at the system once the module has ended, before it is torn down.
     bool captureScreen = false;

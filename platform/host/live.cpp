@@ -18,8 +18,11 @@
 #include "gdi/gdi.h"
 #include "host/daemon_args.h"
 #include "host/desktop.h"
+#include "host/live_audio.h"
 #include "host/live_getimage.h"
 #include "host/live_keys.h"
+#include "host/live_quiet.h"
+#include "host/live_wait.h"
 #include "host/live_x11.h"
 #include "host/program_icon.h"
 #include "sound/sound.h"
@@ -34,12 +37,6 @@ namespace {
 constexpr uint32_t kMaxSleepMs = 1000;
 // How often a handed window is looked at, so that the run ends soon after it is destroyed.
 constexpr uint32_t kHandedLookMs = 250;
-
-void AudioCallback(void* user, Uint8* stream, int len) {
-    // SDL holds the device lock while it calls this.
-    static_cast<LiveMixer*>(user)->Fill(reinterpret_cast<int16_t*>(stream),
-                                        static_cast<size_t>(len) / sizeof(int16_t));
-}
 
 // Whether the SDL video driver puts the window on a screen a person can see.
 bool ShownDriver(const char* driver) {
@@ -67,47 +64,32 @@ extern "C" void OnStopSignal(int signalNumber) {
     }
 }
 
-// Runs f with the process's stderr pointed at /dev/null: the sound libraries below SDL print
-// lines of their own when there is no device, before ours says so once.
-template <typename F>
-auto Quietly(F f) {
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (saved >= 0 && null >= 0) ::dup2(null, 2);
-    auto result = f();
-    std::fflush(stderr);
-    if (saved >= 0) {
-        ::dup2(saved, 2);
-        ::close(saved);
-    }
-    if (null >= 0) ::close(null);
-    return result;
-}
-
 }  // namespace
 
 // SIGTERM (a screen-saver daemon ending its hack) and SIGINT (Ctrl+C) end the run at once.
-// The handler only sets a flag and writes a byte to a pipe; a thread of ours waits on the
-// pipe and wakes the event wait with an SDL event, so the run ends without a moment's sleep.
-// The old handlers come back when the face closes.
+// The handler only sets a flag and writes a byte to a pipe. On X11 the wait sleeps on the
+// pipe itself (WakeFd); elsewhere a thread of ours waits on the pipe and wakes SDL's event
+// wait with an SDL event. Either way the run ends without a moment's sleep. The old handlers
+// come back when the face closes.
 class SignalWatch {
 public:
-    SignalWatch() {
+    explicit SignalWatch(bool wakeSdl) {
         if (::pipe(pipe_) != 0) {
             pipe_[0] = pipe_[1] = -1;
             return;
         }
         ::fcntl(pipe_[1], F_SETFL, O_NONBLOCK);
-        const Uint32 wakeEvent = SDL_RegisterEvents(1);
-        waker_ = std::thread([fd = pipe_[0], wakeEvent] {
-            char byte = 0;
-            while (::read(fd, &byte, 1) == 1 && byte == 1) {
-                SDL_Event ev{};
-                ev.type = wakeEvent;
-                SDL_PushEvent(&ev);
-            }
-        });
+        if (wakeSdl) {
+            const Uint32 wakeEvent = SDL_RegisterEvents(1);
+            waker_ = std::thread([fd = pipe_[0], wakeEvent] {
+                char byte = 0;
+                while (::read(fd, &byte, 1) == 1 && byte == 1) {
+                    SDL_Event ev{};
+                    ev.type = wakeEvent;
+                    SDL_PushEvent(&ev);
+                }
+            });
+        }
         gStopSignal.store(false);
         gSignalNumber.store(0);
         gSignalWrite.store(pipe_[1]);
@@ -123,13 +105,15 @@ public:
         ::sigaction(SIGINT, &oldInt_, nullptr);
         gSignalWrite.store(-1);
         const char done = 0;
-        if (::write(pipe_[1], &done, 1) == 1 && waker_.joinable()) waker_.join();
+        if (waker_.joinable() && ::write(pipe_[1], &done, 1) == 1) waker_.join();
         if (waker_.joinable()) waker_.detach();
         ::close(pipe_[0]);
         ::close(pipe_[1]);
     }
     SignalWatch(const SignalWatch&) = delete;
     SignalWatch& operator=(const SignalWatch&) = delete;
+    // The pipe's reading end, for a wait that sleeps on it (without the thread).
+    int WakeFd() const { return waker_.joinable() ? -1 : pipe_[0]; }
 
 private:
     int pipe_[2] = {-1, -1};
@@ -137,7 +121,7 @@ private:
     struct sigaction oldTerm_ = {}, oldInt_ = {};
 };
 
-LiveBackend::LiveBackend(std::ostream& err) : err_(err) {}
+LiveBackend::LiveBackend(std::ostream& err) : err_(err), audio_(std::make_unique<LiveAudio>(err)) {}
 
 std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int width, int height,
                                                bool readDesktop, std::ostream& err,
@@ -161,8 +145,12 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     // An X error (a handed window the daemon has already destroyed) fails the request; it
     // does not end the program before the daemon's SIGTERM ends the run.
     if (display && *display) QuietXErrors();
+    // A window of its own covers only its part of the screen: only that part is read.
+    const int partWidth = opts.fullscreen ? 0 : (width > 0 ? width : 640);
+    const int partHeight = opts.fullscreen ? 0 : (height > 0 ? height : 480);
     if (maybeX11) {
-        screenRead = std::async(std::launch::async, ReadX11Screen, readDesktop);
+        screenRead =
+            std::async(std::launch::async, ReadX11Screen, readDesktop, partWidth, partHeight);
     }
     if (opts.hostWindow) {
         // The handed window must be there: a wrong id would have SDL size the screen from
@@ -236,14 +224,10 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
         b->fullscreen_ = opts.fullscreen;
 
         if (!x.image.empty()) {
-            // The part of the screen the window will cover (centred, as it is opened).
+            // The part of the screen the window covers (centred, as it is opened), as read.
             b->desktop_ = std::move(x.image);
-            b->desktopWidth_ = x.width;
-            b->desktopHeight_ = x.height;
-            if (!opts.fullscreen) {
-                b->desktopX_ = std::max(0, (x.width - windowWidth) / 2);
-                b->desktopY_ = std::max(0, (x.height - windowHeight) / 2);
-            }
+            b->desktopWidth_ = x.imageWidth;
+            b->desktopHeight_ = x.imageHeight;
         }
 
         // Without a window manager nobody makes a window full screen, and SDL would wait for
@@ -266,14 +250,18 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     b->presenter_ = std::make_unique<LivePresenter>(b->window_, b->width_, b->height_);
     // Characters come from the user's keyboard layout.
     SDL_StartTextInput();
-    b->signals_ = std::make_unique<SignalWatch>();
+    // On X11 the wait sleeps on the connection itself; elsewhere SDL's wait does.
+    const bool onX11 = XConnectionWait::For(b->window_, -1) != nullptr;
+    b->signals_ = std::make_unique<SignalWatch>(!onX11);
+    if (onX11) b->xwait_ = XConnectionWait::For(b->window_, b->signals_->WakeFd());
     return b;
 }
 
 LiveBackend::~LiveBackend() {
+    xwait_.reset();
     signals_.reset();
-    CloseAudio();
     if (sys_) sys_->sound().SetSink(nullptr);
+    audio_.reset();
     Grab(false);
     presenter_.reset();
     if (window_) SDL_DestroyWindow(window_);
@@ -303,16 +291,15 @@ void LiveBackend::Attach(System& sys) {
         // The real desktop: the part under the window, the rest (if the screen is larger) in
         // the desktop colour.
         const int sw = screen.Width(), sh = screen.Height();
-        if (desktopX_ == 0 && desktopY_ == 0 && desktopWidth_ == sw && desktopHeight_ == sh) {
+        if (desktopWidth_ == sw && desktopHeight_ == sh) {
             ShowDesktop(sys, std::move(desktop_));
         } else {
             std::vector<uint32_t> part(static_cast<size_t>(sw) * sh, kDesktopColour);
-            const int w = std::min(sw, desktopWidth_ - desktopX_);
-            const int h = std::min(sh, desktopHeight_ - desktopY_);
+            const int w = std::min(sw, desktopWidth_);
+            const int h = std::min(sh, desktopHeight_);
             for (int y = 0; y < h; ++y)
-                std::copy_n(
-                    &desktop_[static_cast<size_t>(desktopY_ + y) * desktopWidth_ + desktopX_], w,
-                    &part[static_cast<size_t>(y) * sw]);
+                std::copy_n(&desktop_[static_cast<size_t>(y) * desktopWidth_], w,
+                            &part[static_cast<size_t>(y) * sw]);
             desktop_ = {};
             ShowDesktop(sys, std::move(part));
         }
@@ -345,51 +332,14 @@ void LiveBackend::Attach(System& sys) {
         SetCursorPos(static_cast<SHORT>(sx), static_cast<SHORT>(sy));
     }
     startTicks_ = SDL_GetTicks64() - sys.Now();
-}
-
-void LiveBackend::OpenAudio(System& sys) {
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(SoundPlayer::kMixRate);
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = AudioCallback;
-    want.userdata = &mixer_;
-    std::string trouble;
-    audioDevice_ = Quietly([&]() -> SDL_AudioDeviceID {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            trouble = SDL_GetError();
-            return 0;
-        }
-        SDL_AudioSpec have{};
-        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (id == 0) {
-            trouble = SDL_GetError();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        }
-        return id;
-    });
-    if (!audioDevice_) {
-        err_ << "zandrel: no sound device (" << trouble << "); playing silently\n";
-        return;
-    }
-    SDL_PauseAudioDevice(audioDevice_, 0);
+    // The sound device follows the sound player: open while a sound plays, and opened only
+    // then (never, with the module's sound off).
     sys.sound().SetSink([this](const SoundPlayer::Segment* playing) {
-        SDL_LockAudioDevice(audioDevice_);
         if (playing)
-            mixer_.Start(*playing);
+            audio_->Play(*playing, RealNow());
         else
-            mixer_.Stop();
-        SDL_UnlockAudioDevice(audioDevice_);
+            audio_->Stop();
     });
-}
-
-void LiveBackend::CloseAudio() {
-    if (!audioDevice_) return;
-    SDL_CloseAudioDevice(audioDevice_);
-    audioDevice_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (sys_) sys_->sound().SetSink(nullptr);
 }
 
 void LiveBackend::Grab(bool on) {
@@ -421,12 +371,22 @@ void LiveBackend::Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& o
             sys.trace().Line("stopped: the window was destroyed");
             throw ForcedStop{0};
         }
+        // The connection is read once a wake-up, and only when something came on it (or
+        // with no wait of our own, as SDL's event functions do).
+        if (pumpDue_ || !xwait_) SDL_PumpEvents();
+        pumpDue_ = false;
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) Translate(sys, &ev, out);
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+            Translate(sys, &ev, out);
+        audio_->Poll(now);
         if (!out.empty() || now >= untilMs) return;
         // Sleep until the next timer falls due or an event (or a signal) comes.
         const uint32_t sleep = std::min(untilMs - now, handed_ ? kHandedLookMs : kMaxSleepMs);
-        if (SDL_WaitEventTimeout(&ev, static_cast<int>(sleep))) Translate(sys, &ev, out);
+        if (xwait_) {
+            pumpDue_ = xwait_->Sleep(static_cast<int>(sleep)) == XConnectionWait::Woke::Events;
+        } else if (SDL_WaitEventTimeout(&ev, static_cast<int>(sleep))) {
+            Translate(sys, &ev, out);
+        }
     }
 }
 
@@ -496,10 +456,6 @@ void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<Input
 void LiveBackend::Present(System& sys) {
     Framebuffer& screen = sys.gdi().Screen();
     presenter_->Present(screen, screen.TakeDirtyRect(dirtyWatch_));
-    if (!audioTried_) {
-        audioTried_ = true;
-        OpenAudio(sys);
-    }
     const int shown = sys.user().CurrentCursor() ? 1 : 0;
     if (shown != cursorShown_) {
         SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
@@ -512,7 +468,7 @@ void LiveBackend::Present(System& sys) {
 
 int LiveBackend::Finish(System&, int exitCode) {
     Grab(false);
-    CloseAudio();
+    audio_->Stop();
     return exitCode;
 }
 

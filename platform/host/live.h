@@ -24,7 +24,6 @@
 #include "host/faces.h"
 #include "host/host_options.h"
 #include "host/live_getimage.h"
-#include "host/live_mixer.h"
 #include "host/live_present.h"
 #include "host/live_x11.h"
 #include "host/saver_window.h"
@@ -33,7 +32,9 @@ struct SDL_Window;
 
 namespace zp {
 
+class LiveAudio;
 class SignalWatch;
+class XConnectionWait;
 
 // The smallest screen a handed window gets; a smaller window shows it scaled down.
 inline constexpr int kMinHandedWidth = 160, kMinHandedHeight = 120;
@@ -75,10 +76,10 @@ public:
     void Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) override;
     // Shows what changed on the screen since the last present, hides the pointer while the
     // module's cursor is none, and in full screen holds keyboard and pointer while the
-    // saver's window is up. After the first frame it opens the audio device (silence, after
-    // one message on err, when there is none) and follows the sound player.
+    // saver's window is up. (The sound device follows the sound player from Attach on: open
+    // while a sound plays, see live_audio.h.)
     void Present(System& sys) override;
-    // Lets go of keyboard and pointer and closes the audio device.
+    // Lets go of keyboard and pointer and closes the sound device.
     int Finish(System& sys, int exitCode) override;
     // SIGTERM when it ended the run (SIGINT, Ctrl+C in a terminal, ends it with exit code 0).
     int EndSignal() const override;
@@ -87,8 +88,6 @@ private:
     explicit LiveBackend(std::ostream& err);
     uint32_t RealNow() const;
     void Translate(System& sys, const void* sdlEvent, std::vector<InputEvent>& out);
-    void OpenAudio(System& sys);
-    void CloseAudio();
     void Grab(bool on);
 
     std::ostream& err_;
@@ -106,17 +105,18 @@ private:
     SaverWindowWatch saverWindow_;
     std::unique_ptr<SignalWatch> signals_;  // SIGTERM and SIGINT end the run
 
-    // The screen's image read at Open, to start the saver over (0x00RRGGBB), and where the
-    // screen lies in it.
+    // The part of the screen's image the window covers, read at Open, to start the saver over
+    // (0x00RRGGBB; the whole screen's for a window over all of it).
     std::vector<uint32_t> desktop_;
-    int desktopWidth_ = 0, desktopHeight_ = 0, desktopX_ = 0, desktopY_ = 0;
+    int desktopWidth_ = 0, desktopHeight_ = 0;
     // In a handed window: the picture XScreenSaver's helper is painting meanwhile.
     std::future<HelperPicture> helperPicture_;
 
-    // Sound: the mixer is shared with the device's thread, under the device lock.
-    uint32_t audioDevice_ = 0;
-    bool audioTried_ = false;
-    LiveMixer mixer_;
+    std::unique_ptr<LiveAudio> audio_;
+    // On X11 the wait sleeps on the connection (nullptr elsewhere); pumpDue_: something came
+    // on it, to be read at the next look.
+    std::unique_ptr<XConnectionWait> xwait_;
+    bool pumpDue_ = true;
 };
 
 // The live face's opener (faces.h): the window, the screen size it sets in args.config, and

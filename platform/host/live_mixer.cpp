@@ -5,7 +5,7 @@
 
 namespace zp {
 
-void LiveMixer::Start(const SoundPlayer::Segment& s) {
+void LiveMixer::Start(const SoundPlayer::Segment& s, uint64_t from) {
     Stop();
     if (!s.samples) return;
     PcmSamples pcm =
@@ -13,6 +13,7 @@ void LiveMixer::Start(const SoundPlayer::Segment& s) {
     if (pcm.frames == 0) return;
     samples_ = s.samples;
     pcm_ = pcm;
+    pos_ = from;
 }
 
 void LiveMixer::Stop() {

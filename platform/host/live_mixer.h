@@ -20,9 +20,10 @@ public:
     // rate: the output's samples per second.
     explicit LiveMixer(uint32_t rate = SoundPlayer::kMixRate) : rate_(rate) {}
 
-    // Plays the segment's samples from their first one, cutting whatever played.
-    // A segment without samples, rate or whole frames plays as silence.
-    void Start(const SoundPlayer::Segment& s);
+    // Plays the segment's samples from output sample `from` on (0: their first one),
+    // cutting whatever played. A segment without samples, rate or whole frames plays as
+    // silence.
+    void Start(const SoundPlayer::Segment& s, uint64_t from = 0);
     // Silence from now on.
     void Stop();
     // True while a sound has samples left (a looping one until it is stopped).

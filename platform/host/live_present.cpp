@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "gdi/gdi.h"
+#include "host/live_shm.h"
 
 namespace zp {
 
@@ -69,6 +70,8 @@ bool LivePresenter::PresentDirect(const Framebuffer& fb, const RECT& dirty) {
             return false;
         }
         dpy_ = dpy;
+        visual_ = attrs.visual;
+        depth_ = attrs.depth;
         xwindow_ = info.info.x11.window;
         gc_ = XCreateGC(dpy, xwindow_, 0, nullptr);
         image_ = img;
@@ -81,8 +84,11 @@ bool LivePresenter::PresentDirect(const Framebuffer& fb, const RECT& dirty) {
     image_->data = reinterpret_cast<char*>(const_cast<uint32_t*>(fb.Pixels()));
     if (!direct_) whole_ = true;  // the window last showed what the surface path drew
     if (whole_) {
-        XPutImage(dpy_, xwindow_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(sw_),
-                  static_cast<unsigned>(sh_));
+        // The whole screen through shared memory where the server has it (the first picture
+        // among others: megabytes the socket need not carry).
+        if (!PutThroughSharedMemory(dpy_, xwindow_, gc_, visual_, depth_, fb.Pixels(), sw_, sh_))
+            XPutImage(dpy_, xwindow_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(sw_),
+                      static_cast<unsigned>(sh_));
         whole_ = false;
     } else if (dirty.right > dirty.left && dirty.bottom > dirty.top) {
         XPutImage(dpy_, xwindow_, gc_, image_, dirty.left, dirty.top, dirty.left, dirty.top,

@@ -61,6 +61,8 @@ private:
     _XDisplay* dpy_ = nullptr;
     unsigned long xwindow_ = 0;
     _XGC* gc_ = nullptr;
+    void* visual_ = nullptr;  // the window's visual and depth
+    int depth_ = 0;
     _XImage* image_ = nullptr;
 };
 

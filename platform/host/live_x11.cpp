@@ -8,6 +8,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <memory>
@@ -29,12 +30,11 @@ int NoteError(Display*, XErrorEvent*) {
 
 // The root window's image through shared memory (MIT-SHM): no copy through the socket.
 // nullptr when the server (a remote one) cannot share memory with us.
-XImage* ShmRootImage(Display* dpy, Window root, const XWindowAttributes& attrs,
-                     XShmSegmentInfo* shm) {
+XImage* ShmRootImage(Display* dpy, Window root, const XWindowAttributes& attrs, int x, int y, int w,
+                     int h, XShmSegmentInfo* shm) {
     if (!XShmQueryExtension(dpy)) return nullptr;
     XImage* img = XShmCreateImage(dpy, attrs.visual, static_cast<unsigned>(attrs.depth), ZPixmap,
-                                  nullptr, shm, static_cast<unsigned>(attrs.width),
-                                  static_cast<unsigned>(attrs.height));
+                                  nullptr, shm, static_cast<unsigned>(w), static_cast<unsigned>(h));
     if (!img) return nullptr;
     shm->shmid = shmget(IPC_PRIVATE, static_cast<size_t>(img->bytes_per_line) * img->height,
                         IPC_CREAT | 0600);
@@ -53,7 +53,7 @@ XImage* ShmRootImage(Display* dpy, Window root, const XWindowAttributes& attrs,
     }
     tFailed = false;
     const bool ok = XShmAttach(dpy, shm) && (XSync(dpy, False), !tFailed) &&
-                    XShmGetImage(dpy, root, img, 0, 0, AllPlanes) && (XSync(dpy, False), !tFailed);
+                    XShmGetImage(dpy, root, img, x, y, AllPlanes) && (XSync(dpy, False), !tFailed);
     if (!ok) {
         if (!tFailed) XShmDetach(dpy, shm);
         XSync(dpy, False);
@@ -117,7 +117,7 @@ bool ImagePixels(XImage* img, int width, int height, unsigned long red, unsigned
     return true;
 }
 
-X11Screen ReadX11Screen(bool wantImage) {
+X11Screen ReadX11Screen(bool wantImage, int partWidth, int partHeight) {
     X11Screen out;
     std::unique_ptr<Display, int (*)(Display*)> dpy(XOpenDisplay(nullptr), XCloseDisplay);
     if (!dpy) {
@@ -134,19 +134,25 @@ X11Screen ReadX11Screen(bool wantImage) {
         out.windowManager = WindowManagerRunning(dpy.get(), root);
     }
     if (wantImage && out.width > 0 && out.height > 0) {
+        // The whole root, or the part a centred window of the part's size covers.
+        const int w = partWidth > 0 ? std::min(partWidth, out.width) : out.width;
+        const int h = partHeight > 0 ? std::min(partHeight, out.height) : out.height;
+        const int x0 = (out.width - w) / 2, y0 = (out.height - h) / 2;
         XShmSegmentInfo shm{};
-        XImage* img = ShmRootImage(dpy.get(), root, attrs, &shm);
+        XImage* img = ShmRootImage(dpy.get(), root, attrs, x0, y0, w, h, &shm);
         const bool shared = img != nullptr;
         if (!img) {
-            img = XGetImage(dpy.get(), root, 0, 0, static_cast<unsigned>(out.width),
-                            static_cast<unsigned>(out.height), AllPlanes, ZPixmap);
+            img = XGetImage(dpy.get(), root, x0, y0, static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
             XSync(dpy.get(), False);
         }
         if (!img || tFailed) {
             out.why = "the X server refused to give the screen's image";
-        } else if (!ImagePixels(img, out.width, out.height, img->red_mask, img->green_mask,
-                                img->blue_mask, out.image)) {
+        } else if (!ImagePixels(img, w, h, img->red_mask, img->green_mask, img->blue_mask,
+                                out.image)) {
             out.why = "the screen is not a true-colour one";
+        } else {
+            out.imageX = x0, out.imageY = y0, out.imageWidth = w, out.imageHeight = h;
         }
         if (shared) {
             XShmDetach(dpy.get(), &shm);

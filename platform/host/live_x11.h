@@ -16,7 +16,9 @@ struct X11Screen {
     bool windowManager = false;   // a window manager announces itself on the root window
     std::vector<uint32_t> image;  // 0x00RRGGBB, row-major; empty when not read or not readable
     int width = 0, height = 0;    // the root window's size
-    std::string why;              // when the image was asked for and is empty: what went wrong
+    // The part of the root window the image holds: imageWidth×imageHeight at imageX, imageY.
+    int imageX = 0, imageY = 0, imageWidth = 0, imageHeight = 0;
+    std::string why;  // when the image was asked for and is empty: what went wrong
 };
 
 // Makes an X protocol error a failed request instead of the end of the program, for every
@@ -25,9 +27,10 @@ struct X11Screen {
 void QuietXErrors();
 
 // Opens the display, looks at its root window and, with wantImage, reads the root window's
-// image (through shared memory where the server allows). Never throws; may run on a thread
-// of its own, on its own connection. Call QuietXErrors first.
-X11Screen ReadX11Screen(bool wantImage);
+// image (through shared memory where the server allows): the whole of it, or with a part's
+// size given only what a window of that size centred on the screen covers. Never throws;
+// may run on a thread of its own, on its own connection. Call QuietXErrors first.
+X11Screen ReadX11Screen(bool wantImage, int partWidth = 0, int partHeight = 0);
 
 // The window a daemon or its settings tool handed over, looked at on a connection of its own.
 class HandedWindow {

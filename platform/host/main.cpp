@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     {
         zp::System sys(config, &ZandrelResources());
         sys.SayTo(&std::cerr);
+        opts.keepHistory = false;  // memory flat over days
         if (!face->GivesDesktop()) zp::PrepareDesktop(sys, std::cerr);
         face->Attach(sys);
         sys.SetBackend(std::move(face));

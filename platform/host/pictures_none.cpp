@@ -38,6 +38,11 @@ bool DecodePng(const void*, size_t, const std::string&, std::vector<uint32_t>&, 
     return NoPictures(error);
 }
 
+bool DecodePngInto(const void*, size_t, const std::string&, uint32_t*, int, int,
+                   std::string* error) {
+    return NoPictures(error);
+}
+
 // The recording's parts, none of which this build has.
 struct GifChunk {};
 class GifFileWriter {};

@@ -9,6 +9,7 @@
 #include "host/faces.h"
 #include "host/script.h"
 #include "res/resources.h"
+#include "sound/sound.h"
 
 namespace zp {
 
@@ -16,6 +17,10 @@ int RunModule(System& sys, EntryFn entry, const std::string& cmdLine, HostOption
     if (!opts.tracePath.empty() && !sys.trace().OpenFile(opts.tracePath)) {
         std::cerr << "zandrel: cannot write the trace file " << opts.tracePath << "\n";
         return 2;
+    }
+    if (!opts.keepHistory) {
+        sys.trace().KeepLines(false);
+        sys.sound().KeepTimeLine(!opts.audioPath.empty());
     }
     sys.trace().Line("start %s", Trace::Quote(cmdLine).c_str());
 

@@ -76,6 +76,26 @@ bool AnsiOfUtf8Text(std::string_view utf8, std::string* ansi, size_t* badChar) {
     return true;
 }
 
+std::string Utf8OfAnsiText(std::string_view ansi) {
+    std::string out;
+    for (const char c : ansi) {
+        const auto u = static_cast<uint8_t>(c);
+        const uint32_t cp = u >= 0x80 && u < 0xA0 ? kAnsi80[u - 0x80] : u;
+        if (cp == 0) continue;
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
 int AnsiCompareNoCase(const char* a, const char* b) {
     if (!a) a = "";
     if (!b) b = "";

@@ -37,6 +37,9 @@ std::string AnsiLowerText(std::string_view s);
 // first character that is not valid UTF-8 or has no ANSI character, when one has none;
 // ansi then holds the characters before it.
 bool AnsiOfUtf8Text(std::string_view utf8, std::string* ansi, size_t* badChar = nullptr);
+// The other way: ANSI (Windows-1252) characters as UTF-8, e.g. a script written out again.
+// The five bytes Windows-1252 leaves undefined (and the zero) are left out.
+std::string Utf8OfAnsiText(std::string_view ansi);
 
 // The wsprintf limit: output never exceeds this many bytes, the zero included.
 inline constexpr size_t kWsprintfMax = 1024;

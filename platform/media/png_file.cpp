@@ -277,4 +277,29 @@ bool DecodePng(const void* data, size_t size, const std::string& name,
     return FinishRead(img, begun, name, pixels, width, height, error);
 }
 
+bool DecodePngInto(const void* data, size_t size, const std::string& name, uint32_t* dest,
+                   int width, int height, std::string* error) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data, size)) {
+        if (error) *error = name + ": " + (img.message[0] ? img.message : "cannot read");
+        png_image_free(&img);
+        return false;
+    }
+    if (img.width != static_cast<png_uint_32>(width) ||
+        img.height != static_cast<png_uint_32>(height) || (img.format & PNG_FORMAT_FLAG_ALPHA)) {
+        png_image_free(&img);
+        return false;
+    }
+    img.format = PNG_FORMAT_BGRA;  // B, G, R, A in memory is 0xAARRGGBB
+    if (!png_image_finish_read(&img, nullptr, dest, 0, nullptr)) {
+        if (error) *error = name + ": " + (img.message[0] ? img.message : "damaged picture");
+        png_image_free(&img);
+        return false;
+    }
+    const size_t n = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < n; ++i) dest[i] &= 0xFFFFFF;
+    return true;
+}
+
 }  // namespace zp

@@ -30,4 +30,11 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width,
 bool DecodePng(const void* data, size_t size, const std::string& name,
                std::vector<uint32_t>& pixels, int& width, int& height, std::string* error);
 
+// Decodes a PNG in memory straight into dest (width×height pixels, row-major), when it is
+// an opaque picture of exactly that size: no second copy of the picture is made. False with
+// *error left empty when the picture is of another size or has alpha (DecodePng then reads
+// it); false with a message when it is damaged (dest may then hold part of it).
+bool DecodePngInto(const void* data, size_t size, const std::string& name, uint32_t* dest,
+                   int width, int height, std::string* error);
+
 }  // namespace zp

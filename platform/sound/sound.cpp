@@ -184,6 +184,7 @@ BOOL SoundPlayer::PlayImage(const uint8_t* image, size_t size, const std::string
     s.bits = wave->bits;
     s.channels = wave->channels;
     s.samples = std::move(copy);
+    if (!keepTimeLine_) segments_.clear();  // the sound before has been cut or has ended
     segments_.push_back(std::move(s));
     current_ = true;
     source_ = nullptr;

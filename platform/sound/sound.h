@@ -80,8 +80,13 @@ public:
 
     // True while a sound is playing at the system's current time.
     bool Playing();
-    // The time line so far, the current sound included.
+    // The time line so far, the current sound included (only the current one, or none,
+    // once KeepTimeLine(false) was called).
     std::vector<Segment> Segments();
+    // keep false: only the sound started last is kept from now on, for a run that records
+    // no WAV (a run of days would hold every sound it played); WriteWav and Mix then hear
+    // that one only. Tests and recordings keep the whole time line (the default).
+    void KeepTimeLine(bool keep) { keepTimeLine_ = keep; }
 
     // Mixes what was heard from 0 to endMs into a mono, 16-bit, 22050 Hz WAV
     // file (nearest-sample resampling, channels averaged, silence between
@@ -110,6 +115,7 @@ private:
 
     System& sys_;
     std::vector<Segment> segments_;
+    bool keepTimeLine_ = true;
     bool current_ = false;             // segments_.back() is the sound started last and not stopped
     const uint8_t* source_ = nullptr;  // the locked block it plays from (memory starts)
     uint64_t sourceReleases_ = 0;      // the block's release count when the sound started

@@ -132,4 +132,19 @@ TEST(Lstr, LengthAndCopy) {
     EXPECT_EQ(buf[3], 'x');
 }
 
+// Every ANSI character but the five Windows-1252 leaves undefined goes to UTF-8 and back
+// as itself (a script written out again types what it typed).
+TEST(AnsiText, Utf8RoundTripKeepsEveryDefinedCharacter) {
+    std::string all;
+    for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
+    const std::string utf8 = zp::Utf8OfAnsiText(all);
+    std::string back;
+    ASSERT_TRUE(zp::AnsiOfUtf8Text(utf8, &back));
+    std::string defined;
+    for (const char c : all)
+        if (std::string("\x81\x8D\x8F\x90\x9D").find(c) == std::string::npos) defined += c;
+    EXPECT_EQ(back, defined);
+    EXPECT_EQ(zp::Utf8OfAnsiText("\x80\xE9"), "\xE2\x82\xAC\xC3\xA9");  // the euro, e-acute
+}
+
 }  // namespace

@@ -108,6 +108,34 @@ TEST_F(Sound, StartCutsOffWhatPlays) {
     EXPECT_EQ(sys().trace().Events(), expected);
 }
 
+// A run that records no WAV keeps only the sound started last: starts, cuts and ends are
+// the same, in the trace and for the sink, as with the whole time line.
+TEST_F(Sound, WithoutATimeLineOnlyTheLastSoundIsKept) {
+    LPSTR a = Lock("Sound");
+    LPSTR b = Lock("Sound2");
+    ASSERT_TRUE(a && b);
+    player().KeepTimeLine(false);
+    std::vector<std::string> heard;
+    player().SetSink([&](const Segment* s) { heard.push_back(s ? Name(*s) : "-"); });
+    for (uint32_t t = 1000; t < 1400; t += 100) {
+        sys().SetNow(t);
+        EXPECT_TRUE(sndPlaySound(a, kPlay));
+        sys().SetNow(t + 40);
+        EXPECT_TRUE(sndPlaySound(b, kPlay));
+        ASSERT_EQ(Segments().size(), 1u);
+    }
+    EXPECT_TRUE(player().Playing());
+    const auto last = Segments();
+    EXPECT_EQ(last[0].startMs, 1340u);
+    EXPECT_EQ(Name(last[0]), heard.back());
+    sys().SetNow(1340 + 51);
+    EXPECT_FALSE(player().Playing()) << "the last sound does not end on the clock";
+    // Each pair: a start, a cut and the second start, as with the time line kept.
+    EXPECT_EQ(heard.size(), 12u);
+    EXPECT_EQ(sys().trace().Events().size(), 12u);
+    EXPECT_EQ(sys().trace().Events()[1], "sound cut " + heard[0] + " at 40");
+}
+
 TEST_F(Sound, NullNameStopsWhatPlays) {
     LPSTR a = Lock("Sound");
     sys().SetNow(500);
