@@ -13,12 +13,11 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xhost  # noqa: E402
+from harness import Failure, check, run_tests, wait_for  # noqa: E402
 from Xlib import X, display as xdisplay  # noqa: E402
 
 WHITE, YELLOW = 0xFFFFFF, 0xFFFF00
@@ -32,24 +31,6 @@ BAND = 68  # the height of the picture, and so of one wiped band
 
 BUILD, INSTALLED = sys.argv[1], sys.argv[2]
 USER = sys.argv[3] if len(sys.argv) > 3 else "zsaver"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-def wait_for(pred, seconds, what):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if pred():
-            return
-        time.sleep(0.05)
-    raise Failure(f"{what} (waited {seconds} s)")
 
 
 def xdotool(x, *args):
@@ -435,29 +416,8 @@ def test_xscreensaver_runs_the_installed_hack_over_the_grabbed_desktop_and_deact
 
 
 def main():
-    tests = [(n, f) for n, f in globals().items() if n.startswith("test_")]
-    passed = failed = 0
-    x = xhost.Xvfb(W, H)
-    try:
-        for name, fn in tests:
-            with tempfile.TemporaryDirectory() as tmp:
-                os.chmod(tmp, 0o755)
-                t = time.monotonic()
-                try:
-                    fn(x, tmp)
-                    passed += 1
-                    print(f"PASS {name} ({time.monotonic() - t:.1f} s)")
-                except Failure as e:
-                    failed += 1
-                    print(f"FAIL {name}: {e}")
-                except Exception:
-                    failed += 1
-                    print(f"FAIL {name}:")
-                    traceback.print_exc(file=sys.stdout)
-    finally:
-        x.close()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    tests = [f for n, f in globals().items() if n.startswith("test_")]
+    return run_tests(tests, W, H)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "media/png_file.h"
+#include "support/file_bytes.h"
 #include "support/same_bytes.h"
 #include "support/temp_dir.h"
 
@@ -28,13 +29,6 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // Runs the program with only the given environment and arguments (shell words).
 Outcome RunProgram(const std::string& env, const std::string& args) {
     const std::filesystem::path& dir = ztest::ProcessTempDir().path();
@@ -44,8 +38,8 @@ Outcome RunProgram(const std::string& env, const std::string& args) {
     int status = std::system(cmd.c_str());
     Outcome o;
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = Slurp(out);
-    o.err = Slurp(err);
+    o.out = ztest::ReadFileBytes(out);
+    o.err = ztest::ReadFileBytes(err);
     return o;
 }
 
@@ -126,7 +120,7 @@ TEST(HostMain, CommandLineIsTheArgumentsJoinedBySingleBlanks) {
     Outcome o = RunProgram("ZANDREL_SECONDS=0 ZANDREL_TRACE='" + trace +
                                "' ZANDREL_SETTINGS_DIR='" + dir.string() + "'",
                            "'/x' '' 'y '");
-    std::istringstream lines(Slurp(trace));
+    std::istringstream lines(ztest::ReadFileBytes(trace));
     std::string first, last, l;
     std::getline(lines, first);
     EXPECT_EQ(first, "0 start \"/x  y \"");
@@ -156,7 +150,7 @@ TEST(HostMain, XScreenSaverOptionsAtTheEndAreNotTheModules) {
                                    trace + "' ZANDREL_SETTINGS_DIR='" + dir.string() + "'",
                                c.args);
         EXPECT_EQ(o.code, c.code) << c.args << ": " << o.err;
-        std::istringstream lines(Slurp(trace));
+        std::istringstream lines(ztest::ReadFileBytes(trace));
         std::string first;
         std::getline(lines, first);
         EXPECT_EQ(first, c.start) << c.args;
@@ -275,7 +269,7 @@ TEST(HostMain, RecordingThatFailsIsRemoved) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.file << ": " << status;
-        EXPECT_NE(Slurp(err).find("zandrel: "), std::string::npos) << c.file;
+        EXPECT_NE(ztest::ReadFileBytes(err).find("zandrel: "), std::string::npos) << c.file;
         EXPECT_FALSE(std::filesystem::exists(path)) << c.file << " left behind";
     }
 }
@@ -342,7 +336,8 @@ TEST(HostMain, SameZandrelTimeGivesTheSameRun) {
                                    base + ".txt' ZANDREL_RECORD='" + base + ".gif'",
                                "/s");
         EXPECT_EQ(o.code, 0) << o.err;
-        return std::make_pair(Slurp(base + ".txt"), Slurp(base + ".gif"));
+        return std::make_pair(ztest::ReadFileBytes(base + ".txt"),
+                              ztest::ReadFileBytes(base + ".gif"));
     };
     auto first = run("1700000000", 1);
     ::sleep(1);  // a second later the real clock would seed differently
@@ -366,7 +361,7 @@ TEST(HostMain, TheTimeSeedsTheHeightsThroughItsLowSixteenBits) {
                                    " ZANDREL_RECORD='" + gif + "'",
                                "/s");
         EXPECT_EQ(o.code, 0) << o.err;
-        return Slurp(gif);
+        return ztest::ReadFileBytes(gif);
     };
     const std::string wide = recording("70000"), narrow = recording("4464");
     ASSERT_FALSE(wide.empty());
@@ -431,7 +426,7 @@ TEST(HostMain, LiveRunEndedByASignalWritesItsRecordings) {
         // there is killed after 30 s, and the case fails.
         bool started = false;
         for (int i = 0; i < 3000 && !started; ++i) {
-            started = Slurp(trace).find(" timer set ") != std::string::npos;
+            started = ztest::ReadFileBytes(trace).find(" timer set ") != std::string::npos;
             if (!started) ::usleep(10 * 1000);
         }
         EXPECT_TRUE(started) << "the live run did not start its saver";
@@ -443,10 +438,12 @@ TEST(HostMain, LiveRunEndedByASignalWritesItsRecordings) {
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         }
-        EXPECT_NE(Slurp(trace).find(" stopped: ended by a signal\n"), std::string::npos)
-            << Slurp(trace).substr(0, 2000);
-        EXPECT_NE(Slurp(out).find("recording written to " + gif), std::string::npos) << Slurp(out);
-        EXPECT_EQ(Slurp(gif).rfind("GIF89a", 0), 0u) << "no recording";
+        EXPECT_NE(ztest::ReadFileBytes(trace).find(" stopped: ended by a signal\n"),
+                  std::string::npos)
+            << ztest::ReadFileBytes(trace).substr(0, 2000);
+        EXPECT_NE(ztest::ReadFileBytes(out).find("recording written to " + gif), std::string::npos)
+            << ztest::ReadFileBytes(out);
+        EXPECT_EQ(ztest::ReadFileBytes(gif).rfind("GIF89a", 0), 0u) << "no recording";
     }
 }
 #endif

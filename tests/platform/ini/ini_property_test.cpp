@@ -18,19 +18,13 @@
 
 #include "core/system.h"
 #include "ini/ini.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "win16.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A settings folder of the test's own, on a memory file system when there is one (every
 // write is flushed to disk), with a system over it.
@@ -133,7 +127,7 @@ TEST_F(PropertyIni, KillDuringWritesLeavesEveryKeyWhole) {
             if (written) written = std::stoi(v.substr(1)) < serial;
             whole = whole && (old || written);
         }
-        whole = whole && OtherLines(Slurp(Path()), keys) == others;
+        whole = whole && OtherLines(ztest::ReadFileBytes(Path()), keys) == others;
         if (!whole) ++failed;
     }
     RecordProperty("cases", kKills);
@@ -196,7 +190,7 @@ TEST_F(PropertyIni, TwoWritersAtOnceLoseNoWrite) {
     RecordProperty("cases", 2 * kWrites);
     RecordProperty("failed_cases", lost);
     EXPECT_EQ(lost, 0) << "writes lost of " << 2 * kWrites;
-    EXPECT_EQ(OtherLines(Slurp(Path()), {"PWProtected", "Password"}),
+    EXPECT_EQ(OtherLines(ztest::ReadFileBytes(Path()), {"PWProtected", "Password"}),
               OtherLines(kShared, {"PWProtected", "Password"}));
 }
 

@@ -25,24 +25,13 @@
 #include "core/file_read.h"
 #include "core/system.h"
 #include "ini/ini.h"
+#include "support/file_bytes.h"
 #include "support/fixture.h"
 #include "win16.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
 
 struct stat LStat(const fs::path& p) {
     struct stat st {};
@@ -183,7 +172,7 @@ struct Scene {
     }
     void File(const fs::path& p, const std::string& bytes, mode_t mode, uid_t uid,
               gid_t gid) const {
-        Spit(p, bytes);
+        ztest::WriteFileBytes(p, bytes);
         ASSERT_EQ(::chown(p.c_str(), uid, gid), 0);
         ASSERT_EQ(::chmod(p.c_str(), mode), 0);
     }
@@ -193,7 +182,7 @@ struct Scene {
     }
     void Keep(const fs::path& p) {
         other = p;
-        otherBefore = Slurp(p);
+        otherBefore = ztest::ReadFileBytes(p);
     }
 };
 
@@ -213,12 +202,14 @@ TEST_F(IniSafety, FileSystemSituations) {
     };
     const std::string profile = "export PATH=$HOME/bin:$PATH\n";
     const std::string settings = "[ScreenSaver.Zandrel]\nPWProtected=1\n";
-    auto unchanged = [](const Scene& s) { EXPECT_EQ(Slurp(s.other), s.otherBefore); };
+    auto unchanged = [](const Scene& s) {
+        EXPECT_EQ(ztest::ReadFileBytes(s.other), s.otherBefore);
+    };
     const Situation situations[] = {
         {"the user's own file in a private folder", Runner::Me,
          [&](Scene& s) { s.Folder(s.settings, 0700, me, myGroup); }, true, "",
          [](const Scene& s) {
-             EXPECT_EQ(Slurp(s.file()), "[S]\r\nk=1\r\n");
+             EXPECT_EQ(ztest::ReadFileBytes(s.file()), "[S]\r\nk=1\r\n");
              EXPECT_EQ(LStat(s.file()).st_mode & 07777, 0600u);
          }},
         {"another user's link in a sticky shared folder, to the user's profile", Runner::Victim,
@@ -243,7 +234,8 @@ TEST_F(IniSafety, FileSystemSituations) {
          },
          true, "",
          [&](const Scene& s) {
-             EXPECT_EQ(Slurp(s.base / "home" / "zandrel.ini"), settings + "\n[S]\nk=1\n");
+             EXPECT_EQ(ztest::ReadFileBytes(s.base / "home" / "zandrel.ini"),
+                       settings + "\n[S]\nk=1\n");
          }},
         {"another user's link as the settings folder, in a sticky shared folder", Runner::Victim,
          [&](Scene& s) {
@@ -274,7 +266,8 @@ TEST_F(IniSafety, FileSystemSituations) {
          },
          true, "",
          [](const Scene& s) {
-             EXPECT_EQ(Slurp(s.base / "home" / "zandrel" / "control.ini"), "[S]\r\nk=1\r\n");
+             EXPECT_EQ(ztest::ReadFileBytes(s.base / "home" / "zandrel" / "control.ini"),
+                       "[S]\r\nk=1\r\n");
          }},
         {"another user's file put in a sticky shared folder", Runner::Victim,
          [&](Scene& s) {
@@ -375,7 +368,7 @@ TEST_F(IniSafety, FileSystemSituations) {
          [](const Scene& s) { EXPECT_FALSE(fs::exists(s.file())); }},
         {"a folder its group can write, the group the user's own (a umask of 002)", Runner::Victim,
          [&](Scene& s) { s.Folder(s.settings, 0770, s.vu(), s.vg()); }, true, "",
-         [](const Scene& s) { EXPECT_EQ(Slurp(s.file()), "[S]\r\nk=1\r\n"); }},
+         [](const Scene& s) { EXPECT_EQ(ztest::ReadFileBytes(s.file()), "[S]\r\nk=1\r\n"); }},
         {"a FIFO", Runner::Me,
          [&](Scene& s) {
              s.Folder(s.settings, 0700, me, myGroup);
@@ -478,22 +471,23 @@ TEST_F(IniSafety, CreatedFoldersAreTheUsersAlone) {
 // Stale temporaries are only those the service names: files of the user that merely look
 // alike stay.
 TEST_F(IniSafety, OnlyTheServicesOwnTemporariesAreRemoved) {
-    Spit(dir() / "control.ini", "[S]\nk=0\n");
+    ztest::WriteFileBytes(dir() / "control.ini", "[S]\nk=0\n");
     const std::vector<std::string> others = {".control.ini.backup", ".control.ini.2026v1",
                                              ".control.ini.zandrel-save-abc", "control.ini.old"};
-    for (const auto& name : others) Spit(dir() / name, "keep me");
+    for (const auto& name : others) ztest::WriteFileBytes(dir() / name, "keep me");
     const fs::path stale = dir() / ".control.ini.zandrel-save-Ab12Cd";
-    Spit(stale, "half a file");
+    ztest::WriteFileBytes(stale, "half a file");
     EXPECT_TRUE(WritePrivateProfileString("S", "k", "1", "control.ini"));
     EXPECT_FALSE(fs::exists(stale));
-    for (const auto& name : others) EXPECT_EQ(Slurp(dir() / name), "keep me") << name;
+    for (const auto& name : others)
+        EXPECT_EQ(ztest::ReadFileBytes(dir() / name), "keep me") << name;
 }
 
 // A lock held by another program is waited for once in an action: once it could not be
 // had, the action's other writes fail at once, even when the lock is free by then, and the
 // one line said names every key not saved. The next action tries again.
 TEST_F(IniSafety, HeldLockIsWaitedForOnceAnAction) {
-    Spit(dir() / "control.ini", "[ScreenSaver.Zandrel]\nxVelocity=3\n");
+    ztest::WriteFileBytes(dir() / "control.ini", "[ScreenSaver.Zandrel]\nxVelocity=3\n");
     sys().ini().SetLockWait(std::chrono::milliseconds(100));
     int fd = ::open((dir() / ".control.ini.lock").c_str(), O_RDONLY | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
@@ -503,7 +497,7 @@ TEST_F(IniSafety, HeldLockIsWaitedForOnceAnAction) {
     EXPECT_FALSE(WritePrivateProfileString("ScreenSaver.Zandrel", "Sound", "0", "control.ini"));
     EXPECT_FALSE(
         WritePrivateProfileString("ScreenSaver.Zandrel", "PWProtected", "1", "control.ini"));
-    EXPECT_EQ(Slurp(dir() / "control.ini"), "[ScreenSaver.Zandrel]\nxVelocity=3\n");
+    EXPECT_EQ(ztest::ReadFileBytes(dir() / "control.ini"), "[ScreenSaver.Zandrel]\nxVelocity=3\n");
     EXPECT_TRUE(sys().Said().empty()) << "said once the action is done";
     sys().InputAwaited();
     ASSERT_EQ(sys().Said().size(), 1u) << Joined(sys().Said());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/system.h"
+#include "support/file_bytes.h"
 #include "support/fixture.h"
 #include "support/same_bytes.h"
 #include "win16.h"
@@ -27,20 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
 std::string Fixture(const std::string& name) {
-    return Slurp(fs::path(ZANDREL_TESTDATA) / "ini" / name);
+    return ztest::ReadFileBytes(fs::path(ZANDREL_TESTDATA) / "ini" / name);
 }
 
 // The bytes with the first occurrence of from replaced by to (which must occur).
@@ -66,10 +55,10 @@ protected:
     // Puts a fixture in the settings directory as control.ini.
     std::string Install(const std::string& fixture) {
         std::string bytes = Fixture(fixture);
-        Spit(dir() / "control.ini", bytes);
+        ztest::WriteFileBytes(dir() / "control.ini", bytes);
         return bytes;
     }
-    std::string File() { return Slurp(dir() / "control.ini"); }
+    std::string File() { return ztest::ReadFileBytes(dir() / "control.ini"); }
     std::string Get(const char* section, const char* key, const char* def = "DEF", int size = 256) {
         std::string buf(static_cast<size_t>(size) + 8, '#');
         int n = GetPrivateProfileString(section, key, def, buf.data(), size, "control.ini");
@@ -201,7 +190,7 @@ TEST_F(Ini, OverLongLineIsReadLikeAnyOther) {
     std::string longName(2000, 'S');
     const std::string before = "[A]\nbig=" + big + "\nafter=1\nnum=" + std::string(5000, '0') +
                                "42\n[" + longName + "]\nk=9\n[B]\nk=2\n";
-    Spit(dir() / "control.ini", before);
+    ztest::WriteFileBytes(dir() / "control.ini", before);
     EXPECT_TRUE(ztest::SameBytes(Get("A", "big", "DEF", static_cast<int>(big.size()) + 1), big));
     EXPECT_EQ(Get("A", "big", "DEF", 21), std::string(20, 'v')) << "cut to the buffer";
     EXPECT_EQ(GetPrivateProfileInt("A", "num", 3, "control.ini"), 42u);
@@ -210,20 +199,21 @@ TEST_F(Ini, OverLongLineIsReadLikeAnyOther) {
     EXPECT_EQ(GetPrivateProfileInt(longName.c_str(), "k", 0, "control.ini"), 9u);
 
     ASSERT_TRUE(WritePrivateProfileString("B", "k", "5", "control.ini"));
-    std::string after = Slurp(dir() / "control.ini");
+    std::string after = ztest::ReadFileBytes(dir() / "control.ini");
     EXPECT_TRUE(
         ztest::SameBytes(after.substr(0, before.size() - 4), before.substr(0, before.size() - 4)));
     ASSERT_TRUE(WritePrivateProfileString("A", "big", "small", "control.ini"));
     EXPECT_EQ(Get("A", "big"), "small");
-    EXPECT_EQ(Slurp(dir() / "control.ini").find(big), std::string::npos);
+    EXPECT_EQ(ztest::ReadFileBytes(dir() / "control.ini").find(big), std::string::npos);
 }
 
 // The protection bypass: a password line too long to be read counted as no password, so
 // an empty one unlocked. It now reads as its first characters.
 TEST_F(Ini, OverLongPasswordLineIsNotAnAbsentPassword) {
     const std::string stored = "x(m9|" + std::string(2000, 'Q');
-    Spit(dir() / "control.ini",
-         "[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" + stored + "\n");
+    ztest::WriteFileBytes(
+        dir() / "control.ini",
+        "[ScreenSaver.Zandrel]\nPWProtected=1\n[ScreenSaver]\nPassword=" + stored + "\n");
     char buf[21];
     int n = GetPrivateProfileString("ScreenSaver", "Password", "", buf, sizeof buf, "control.ini");
     EXPECT_EQ(n, 20);
@@ -279,17 +269,17 @@ TEST_F(Ini, FifoIsNotReadNorReplaced) {
 }
 
 TEST_F(Ini, EveryCallReadsTheFileAfresh) {
-    Spit(dir() / "control.ini", "[S]\nk=1\n");
+    ztest::WriteFileBytes(dir() / "control.ini", "[S]\nk=1\n");
     EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 1u);
-    Spit(dir() / "control.ini", "[S]\nk=2\n");
+    ztest::WriteFileBytes(dir() / "control.ini", "[S]\nk=2\n");
     EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 2u);
 }
 
 TEST_F(Ini, FileNamesMatchWithoutCase) {
-    Spit(dir() / "CONTROL.INI", "[S]\nk=1\n");
+    ztest::WriteFileBytes(dir() / "CONTROL.INI", "[S]\nk=1\n");
     EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 1u);
     EXPECT_TRUE(WritePrivateProfileString("S", "k", "2", "control.ini"));
-    EXPECT_EQ(Slurp(dir() / "CONTROL.INI"), "[S]\nk=2\n");
+    EXPECT_EQ(ztest::ReadFileBytes(dir() / "CONTROL.INI"), "[S]\nk=2\n");
     EXPECT_EQ(DirEntries(dir()), (std::vector<std::string>{".CONTROL.INI.lock", "CONTROL.INI"}));
 }
 
@@ -375,7 +365,7 @@ TEST_F(Ini, NewSectionAfterABlankLastLineGetsNoSecondOne) {
         {"two blank lines kept as they are", "[A]\nx=1\n\n\n", "[A]\nx=1\n\n\n[B]\nk=v\n"},
     };
     for (const auto& c : cases) {
-        Spit(dir() / "control.ini", c.before);
+        ztest::WriteFileBytes(dir() / "control.ini", c.before);
         EXPECT_TRUE(WritePrivateProfileString("B", "k", "v", "control.ini")) << c.what;
         EXPECT_EQ(File(), c.after) << c.what;
     }
@@ -391,9 +381,9 @@ TEST_F(IniNoDir, WriteCreatesTheDirectoryAndFile) {
     EXPECT_EQ(GetPrivateProfileInt("S", "k", 5, "control.ini"), 5u);
     EXPECT_FALSE(fs::exists(file)) << "reading creates nothing";
     EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Zandrel", "Sound", "0", "control.ini"));
-    EXPECT_EQ(Slurp(file), "[ScreenSaver.Zandrel]\r\nSound=0\r\n");
+    EXPECT_EQ(ztest::ReadFileBytes(file), "[ScreenSaver.Zandrel]\r\nSound=0\r\n");
     EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Zandrel", "xVelocity", "3", "control.ini"));
-    EXPECT_EQ(Slurp(file), "[ScreenSaver.Zandrel]\r\nSound=0\r\nxVelocity=3\r\n");
+    EXPECT_EQ(ztest::ReadFileBytes(file), "[ScreenSaver.Zandrel]\r\nSound=0\r\nxVelocity=3\r\n");
     EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "xVelocity", 0, "control.ini"), 3u);
 }
 
@@ -440,7 +430,7 @@ TEST_F(Ini, DeletingTheLastEntryKeepsTheBytesBeforeIt) {
         {"the only section", "[B]\ny=2", "B", nullptr, ""},
     };
     for (const auto& c : cases) {
-        Spit(dir() / "control.ini", c.before);
+        ztest::WriteFileBytes(dir() / "control.ini", c.before);
         EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, nullptr, "control.ini")) << c.what;
         EXPECT_EQ(File(), c.after) << c.what;
     }
@@ -525,19 +515,19 @@ TEST_F(Ini, UnwritableSettingsDirectoryFails) {
     // A regular file where the directory should be.
     zp::Config c = sys().config();
     fs::path blocker = dir() / "blocker";
-    Spit(blocker, "not a directory");
+    ztest::WriteFileBytes(blocker, "not a directory");
     sys_.reset();
     c.settingsDir = blocker.string();
     sys_ = std::make_unique<zp::System>(c, nullptr);
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", "control.ini"));
-    EXPECT_EQ(Slurp(blocker), "not a directory");
+    EXPECT_EQ(ztest::ReadFileBytes(blocker), "not a directory");
     EXPECT_EQ(DirEntries(dir()), std::vector<std::string>{"blocker"});
     EXPECT_EQ(GetPrivateProfileInt("S", "k", 6, "control.ini"), 6u);
 }
 
 TEST_F(Ini, FileThatCannotBeReadIsNotReplaced) {
     fs::create_directory(dir() / "control.ini");
-    Spit(dir() / "control.ini" / "inside", "x");
+    ztest::WriteFileBytes(dir() / "control.ini" / "inside", "x");
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", "control.ini"));
     EXPECT_TRUE(fs::is_directory(dir() / "control.ini"));
     EXPECT_EQ(DirEntries(dir()), kFileAndLock);
@@ -578,7 +568,7 @@ TEST_F(Ini, ValueThatWouldNotReadBackIsQuoted) {
 
 // A password already stored with quotes around it reads as it always read.
 TEST_F(Ini, StoredQuotedPasswordReadsAsBefore) {
-    Spit(dir() / "control.ini", "[ScreenSaver]\nPassword='WorT'\n");
+    ztest::WriteFileBytes(dir() / "control.ini", "[ScreenSaver]\nPassword='WorT'\n");
     EXPECT_TRUE(ztest::SameBytes(Get("ScreenSaver", "Password"), "WorT", false));
 }
 
@@ -626,8 +616,8 @@ TEST_F(Ini, KilledWriterLeavesAPrivateTemporaryThatTheNextWriteRemoves) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(StatOf(dir() / left[0]).st_mode & 07777, 0600u);
 
-    Spit(dir() / ".other.ini.abc123", "x");     // another file's temporary
-    Spit(dir() / ".control.ini.notmine", "x");  // not a temporary's name
+    ztest::WriteFileBytes(dir() / ".other.ini.abc123", "x");     // another file's temporary
+    ztest::WriteFileBytes(dir() / ".control.ini.notmine", "x");  // not a temporary's name
     EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Zandrel", "Sound", "0", "control.ini"));
     EXPECT_EQ(DirEntries(dir()),
               (std::vector<std::string>{".control.ini.lock", ".control.ini.notmine",
@@ -637,13 +627,13 @@ TEST_F(Ini, KilledWriterLeavesAPrivateTemporaryThatTheNextWriteRemoves) {
 // A symbolic link keeps pointing at the shared file, which gets the edit.
 TEST_F(Ini, SymlinkedFileIsEditedThroughTheLink) {
     fs::create_directories(dir() / "shared" / "real");
-    Spit(dir() / "shared" / "real" / "settings.ini", "[S]\nk=1\n");
+    ztest::WriteFileBytes(dir() / "shared" / "real" / "settings.ini", "[S]\nk=1\n");
     fs::create_symlink("real/settings.ini", dir() / "shared" / "hop.ini");    // relative
     fs::create_symlink(dir() / "shared" / "hop.ini", dir() / "control.ini");  // a chain
     EXPECT_TRUE(WritePrivateProfileString("S", "k", "2", "control.ini"));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir() / "control.ini")));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir() / "shared" / "hop.ini")));
-    EXPECT_EQ(Slurp(dir() / "shared" / "real" / "settings.ini"), "[S]\nk=2\n");
+    EXPECT_EQ(ztest::ReadFileBytes(dir() / "shared" / "real" / "settings.ini"), "[S]\nk=2\n");
     EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 2u);
     EXPECT_EQ(DirEntries(dir() / "shared" / "real"),
               (std::vector<std::string>{".settings.ini.lock", "settings.ini"}));
@@ -652,7 +642,7 @@ TEST_F(Ini, SymlinkedFileIsEditedThroughTheLink) {
     // A link to a file not there yet creates it; a loop of links fails.
     fs::remove(dir() / "shared" / "real" / "settings.ini");
     EXPECT_TRUE(WritePrivateProfileString("S", "k", "3", "control.ini"));
-    EXPECT_EQ(Slurp(dir() / "shared" / "real" / "settings.ini"), "[S]\r\nk=3\r\n");
+    EXPECT_EQ(ztest::ReadFileBytes(dir() / "shared" / "real" / "settings.ini"), "[S]\r\nk=3\r\n");
     fs::remove(dir() / "control.ini");
     fs::create_symlink("control.ini", dir() / "control.ini");
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "4", "control.ini"));
