@@ -409,11 +409,23 @@ TEST_F(IniSafety, FileSystemSituations) {
              EXPECT_EQ(LStat(s.file()).st_mode & 07777, 0444u);
          }},
     };
+    // A second user reaches the test's folders only when every folder above them lets others
+    // pass (a TMPDIR made by `mktemp -d` does not): then those situations cannot be set up.
+    std::string closedAbove;
+    for (fs::path p = dir().parent_path(); !p.empty(); p = p.parent_path()) {
+        if ((LStat(p).st_mode & S_IXOTH) == 0) closedAbove = p.string();
+        if (p == p.root_path()) break;
+    }
     int n = 0;
     for (const auto& c : situations) {
         const bool needsUsers = c.runner == Runner::Victim ||
                                 (c.runner == Runner::NonRoot && me == 0) ||
                                 std::string(c.what).rfind("root", 0) == 0;
+        if (needsUsers && !closedAbove.empty()) {
+            std::printf("skipped \"%s\": other users cannot pass %s, above the test's folder\n",
+                        c.what, closedAbove.c_str());
+            continue;
+        }
         if (std::string(c.what).rfind("root", 0) == 0 && me != 0) {
             std::printf("skipped \"%s\": the suite does not run as root\n", c.what);
             continue;
