@@ -292,7 +292,15 @@ private:
         }
         ResRef type;
         if (kw.type == Type::Number) {
-            type = ResRef::Id(static_cast<uint16_t>(Take().value));
+            // A type is a number from 1 to 65535: 0 names no type (it is the null pointer a
+            // lookup by number would pass), and a wider number would wrap to another type.
+            const int64_t v = Take().value;
+            if (v < 1 || v > 0xFFFF) Fail(kw, "resource type out of range");
+            // Dialog templates and texts have layouts of their own, which only their own
+            // statements make: raw bytes under their numbers would be refused by the loader.
+            if (v == zp::kTypeDialog) Fail(kw, "type 5 is made only by a DIALOG statement");
+            if (v == zp::kTypeString) Fail(kw, "type 6 is made only by a STRINGTABLE");
+            type = ResRef::Id(static_cast<uint16_t>(v));
         } else if (kw.type == Type::Ident) {
             Take();
             if (k == "BITMAP")
