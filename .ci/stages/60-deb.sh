@@ -10,7 +10,12 @@ zandrel_ensure_packages_list debhelper dpkg-dev lintian xvfb xscreensaver x11-ut
     python3-xlib tesseract-ocr
 export PYTHONDONTWRITEBYTECODE=1
 
-deb=$(tools/deb.sh | tee /dev/stderr | tail -n 1)
+# deb.sh's lines go to the log as they come (through fd 2 itself: opening /dev/stderr again
+# would truncate a log file that CI's output is redirected to); its last line is the path.
+deb=$(tools/deb.sh | { last=; while IFS= read -r line; do
+    printf '%s\n' "$line" >&2
+    last=$line
+done; printf '%s\n' "$last"; })
 user=zsaverdeb
 id -u "$user" >/dev/null 2>&1 || useradd -m "$user"
 if dpkg-query -W -f='${Status}' zandrel 2>/dev/null | grep -q "ok installed"; then
