@@ -86,7 +86,9 @@ public:
     void Failed(const std::string& what);
     void Section(const std::string& title);
     // Short mode fails past this many times a target.
-    static constexpr double kFailPast = 1.5;
+    // Twice: the one-off work of a recording (a PNG coded once at the end) weighs on a 0.1-s
+    // hour so much that pairs of the same build range from 0.9 to 1.9 times on a busy machine.
+    static constexpr double kFailPast = 2.0;
     // Figures past kFailPast times their target, and measurements that failed.
     int failures() const { return failures_; }
 

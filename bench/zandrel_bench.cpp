@@ -8,7 +8,7 @@
 //
 // `zandrel_bench` runs everything at full length; `zandrel_bench --short` runs a shorter GIF
 // for its peak memory and fewer repetitions (for CI) and fails (exit 1) only when a ratio goes
-// past 1.5 times its target, a margin the machine's noise does not reach. The measuring itself
+// past twice its target, a margin the machine's noise does not reach. The measuring itself
 // (child processes, pairs, the summary) is harness.h's.
 #include <benchmark/benchmark.h>
 
