@@ -1,4 +1,5 @@
-// gif_coder.cpp — the recording's palette and the giflib encoder set up for it.
+// gif_coder.cpp — the recording's palette, the giflib encoder of the file set up for it, and
+// the coder of frames.
 #include "host/gif_coder.h"
 
 namespace zp {
@@ -62,27 +63,23 @@ GifFileType* OpenGifEncoder(void* user, OutputFunc out, int width, int height, b
 }
 
 bool GifFrameCoder::Code(GifFrame& f) {
-    if (!ok_ || f.width <= 0 || f.height <= 0 || f.width > static_cast<int>(row_.size()))
+    if (f.width <= 0 || f.height <= 0 || f.pixels.size() < static_cast<size_t>(f.width) * f.height)
         return false;
-    std::vector<uint8_t> coded;
-    sink_ = &coded;
-    bool ok = EGifPutImageDesc(gif_, 0, 0, f.width, f.height, false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < f.height; ++y) {
-        const uint32_t* src = f.pixels.data() + static_cast<size_t>(y) * f.width;
-        for (int x = 0; x < f.width; ++x) row_[static_cast<size_t>(x)] = Map(src[x]);
-        ok = EGifPutLine(gif_, row_.data(), f.width) == GIF_OK;
-    }
-    sink_ = nullptr;
-    // Kept without its descriptor, which each writing puts with its own place.
-    if (!ok || coded.size() <= kGifImageDescBytes || coded[0] != 0x2C) return ok_ = false;
-    f.data.assign(coded.begin() + kGifImageDescBytes, coded.end());
+    f.data.clear();
+    CodeRows(f.pixels.data(), static_cast<size_t>(f.width), f.width, f.height, f.data);
     return true;
 }
 
-int GifFrameCoder::Out(GifFileType* gif, const GifByteType* bytes, int n) {
-    auto* self = static_cast<GifFrameCoder*>(gif->UserData);
-    if (self->sink_) self->sink_->insert(self->sink_->end(), bytes, bytes + n);
-    return n;
+void GifFrameCoder::CodeRows(const uint32_t* rows, size_t stride, int width, int height,
+                             std::vector<uint8_t>& out) {
+    row_.resize(static_cast<size_t>(std::max(width, 0)));
+    lzw_.Begin(out);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* src = rows + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) row_[static_cast<size_t>(x)] = Map(src[x]);
+        lzw_.Add(row_.data(), row_.size());
+    }
+    lzw_.End();
 }
 
 uint8_t GifFrameCoder::Map(uint32_t rgb) {

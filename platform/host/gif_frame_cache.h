@@ -32,12 +32,13 @@ public:
         int nextByWords = -1;   // the area offered with words after it, the last time
         int next = -1;          // the frame that followed it the last time it was written
         uint64_t lastUsed = 0;  // when it was last written (for eviction)
-        bool unkept = false;    // too big to keep: written once, then forgotten
+        bool unkept = false;    // too big to keep: coded at once, written once, then forgotten
     };
 
     // screenWidth: the pixels a row of the screens given below. budgetBytes bounds the pixels
-    // kept (0: none kept, every frame is an entry of its own and coded afresh).
-    GifFrameCache(int screenWidth, size_t budgetBytes);
+    // kept (0: none kept, every frame is an entry of its own and coded afresh). coder codes a
+    // frame too big to keep straight from the screen, as it is met.
+    GifFrameCache(int screenWidth, size_t budgetBytes, GifFrameCoder& coder);
 
     bool KeepsFrames() const { return budget_ > 0; }
     Entry& at(int e) { return entries_[static_cast<size_t>(e)]; }
@@ -70,6 +71,7 @@ private:
     void KeepWithinBudget(int keep, int inUse);
 
     int screenWidth_;
+    GifFrameCoder& coder_;
     std::vector<Entry> entries_;
     std::vector<int> freePlaces_;
     std::unordered_multimap<uint64_t, int> byPixels_;  // by the hash of their pixels

@@ -71,16 +71,16 @@ GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cac
       h_(height),
       // The first offer writes every pixel (it looks at the whole screen).
       screen_(static_cast<size_t>(width) * height, PixelBlock::Start::Overwrite),
-      cache_(std::make_unique<GifFrameCache>(width, cacheBytes)),
+      coder_(std::make_unique<GifFrameCoder>()),
+      cache_(std::make_unique<GifFrameCache>(width, cacheBytes, *coder_)),
       out_(std::make_unique<GifChunk>()),
       streamTo_(std::move(streamTo)),
       tilesW_((width + kTile - 1) / kTile),
       staleTiles_(static_cast<size_t>(tilesW_) * ((height + kTile - 1) / kTile), 0) {
     if (!streamTo_.empty()) {
-        writer_ = std::make_unique<GifFileWriter>(streamTo_, width, height);
+        writer_ = std::make_unique<GifFileWriter>(streamTo_);
         out_->Reserve();
     }
-    if (!writer_) coder_ = std::make_unique<GifFrameCoder>(width, height);
     bool ok = false;
     GifFileType* gif = OpenGifEncoder(
         this, [](GifFileType* g, const GifByteType* b, int n) { return Out(g, b, n); }, width,

@@ -2,8 +2,9 @@
 // and the writer that codes the frames and puts it all in the file on a thread of its own.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -53,8 +54,7 @@ struct GifChunk {
 // flat on a slow disk.
 class GifFileWriter {
 public:
-    GifFileWriter(std::string path, int width, int height)
-        : path_(std::move(path)), coder_(width, height), thread_([this] { Run(); }) {}
+    explicit GifFileWriter(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
     ~GifFileWriter() { Finish(); }
     GifFileWriter(const GifFileWriter&) = delete;
     GifFileWriter& operator=(const GifFileWriter&) = delete;
@@ -78,17 +78,18 @@ private:
     // is not a regular one (a pipe, a device) is written as it is.
     void Open();
     bool Close();
+    // A chunk goes to the file in one system call (a few when it is long or the file takes
+    // it in parts, as a pipe does), from where its bytes and its frames' bytes lie: they are
+    // not copied into a buffer first.
     bool Write(const GifChunk& c);
-    bool Put(const uint8_t* bytes, size_t n);
+    void Piece(const uint8_t* bytes, size_t n);  // the next piece of the chunk being written
+    bool WritePieces();
 
-    static constexpr size_t kFileBuffer = 128 * 1024;
     std::string path_;
     // The writer's thread's alone:
-    std::FILE* file_ = nullptr;
-    // The file's buffer: given by us, since the C library takes the size asked for only with
-    // a buffer (without one it makes its own of a disk block, a write call every 4 KiB).
-    std::unique_ptr<char[]> buffer_;
-    bool regular_ = false;  // a regular file (cut to its length at the end)
+    int fd_ = -1;
+    std::vector<iovec> pieces_;  // of the chunk being written
+    bool regular_ = false;       // a regular file (cut to its length at the end)
     uint64_t written_ = 0;
     GifFrameCoder coder_;  // the writer's own: frames are coded here, off the run's thread
     std::mutex mutex_;

@@ -1,0 +1,107 @@
+// gif_lzw.cpp — the LZW coder of a GIF image's pixels (see gif_lzw.h).
+//
+// The codes are those of the GIF89a format, in the order and widths giflib's encoder gives
+// them: a clear code first; a string's code when the string and the next pixel are not in the
+// table, the two then added as the next free code; a clear code and a fresh table when the
+// codes run out at 4095; the width grows by a bit once the next free code no longer fits,
+// checked after each code is put. The bytes go in sub-blocks of 255 at most.
+#include "host/gif_lzw.h"
+
+#include <algorithm>
+
+namespace zp {
+
+GifLzwCoder::GifLzwCoder() : slots_(size_t{1} << kSlotBits, kEmpty) {}
+
+void GifLzwCoder::Reset() {
+    std::fill(slots_.begin(), slots_.end(), kEmpty);
+    nextCode_ = kFirstFree;
+    width_ = kPixelBits + 1;
+    widthLimit_ = 1u << width_;
+}
+
+void GifLzwCoder::Begin(std::vector<uint8_t>& out) {
+    out_ = &out;
+    out.push_back(kPixelBits);  // the code size
+    blockAt_ = out.size();
+    out.push_back(0);  // the first sub-block's length, set when it is full or the image ends
+    current_ = kNoCode;
+    bits_ = 0;
+    bitCount_ = 0;
+    Reset();
+    Put(kClearCode);
+}
+
+void GifLzwCoder::PutByte(uint8_t b) {
+    std::vector<uint8_t>& out = *out_;
+    out.push_back(b);
+    if (out.size() - blockAt_ - 1 == 255) {
+        out[blockAt_] = 255;
+        blockAt_ = out.size();
+        out.push_back(0);
+    }
+}
+
+void GifLzwCoder::Put(uint32_t code) {
+    bits_ |= uint64_t{code} << bitCount_;
+    bitCount_ += width_;
+    while (bitCount_ >= 8) {
+        PutByte(static_cast<uint8_t>(bits_));
+        bits_ >>= 8;
+        bitCount_ -= 8;
+    }
+    if (nextCode_ >= widthLimit_ && code <= kCodeLimit) widthLimit_ = 1u << ++width_;
+}
+
+void GifLzwCoder::Add(const uint8_t* pixels, size_t n) {
+    size_t i = 0;
+    if (current_ == kNoCode) {
+        if (n == 0) return;
+        current_ = pixels[i++];
+    }
+    uint32_t cur = static_cast<uint32_t>(current_);
+    constexpr uint32_t kMask = (1u << kSlotBits) - 1;
+    uint32_t* const slots = slots_.data();
+    for (; i < n; ++i) {
+        const uint32_t pixel = pixels[i];
+        const uint32_t key = cur << kPixelBits | pixel;
+        uint32_t s = (key * 2654435761u) >> (32 - kSlotBits);
+        uint32_t e;
+        while ((e = slots[s]) != kEmpty && e >> 12 != key) s = (s + 1) & kMask;
+        if (e != kEmpty) {
+            cur = e & 0xFFF;  // the string goes on
+            continue;
+        }
+        Put(cur);
+        if (nextCode_ >= kCodeLimit) {
+            Put(kClearCode);
+            Reset();
+        } else {
+            slots[s] = key << 12 | nextCode_++;
+        }
+        cur = pixel;
+    }
+    current_ = static_cast<int>(cur);
+}
+
+void GifLzwCoder::End() {
+    if (current_ != kNoCode) Put(static_cast<uint32_t>(current_));
+    Put(kEndCode);
+    while (bitCount_ > 0) {
+        PutByte(static_cast<uint8_t>(bits_));
+        bits_ >>= 8;
+        bitCount_ -= 8;
+    }
+    bits_ = 0;
+    bitCount_ = 0;
+    std::vector<uint8_t>& out = *out_;
+    const size_t open = out.size() - blockAt_ - 1;
+    if (open > 0) {
+        out[blockAt_] = static_cast<uint8_t>(open);
+        out.push_back(0);  // the terminator
+    }  // else the empty block's length byte, 0, is the terminator
+    out_ = nullptr;
+    current_ = kNoCode;
+}
+
+}  // namespace zp
