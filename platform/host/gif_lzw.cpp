@@ -11,9 +11,10 @@
 
 namespace zp {
 
-GifLzwCoder::GifLzwCoder() : slots_(size_t{1} << kSlotBits, kEmpty) {}
+GifLzwCoder::GifLzwCoder() : codes_(kCodes, 0), slots_(size_t{1} << kSlotBits, kEmpty) {}
 
 void GifLzwCoder::Reset() {
+    for (uint32_t c = 0; c < kClearCode; ++c) codes_[c] = c << 16;  // the single pixels
     std::fill(slots_.begin(), slots_.end(), kEmpty);
     nextCode_ = kFirstFree;
     width_ = kPixelBits + 1;
@@ -61,23 +62,41 @@ void GifLzwCoder::Add(const uint8_t* pixels, size_t n) {
     }
     uint32_t cur = static_cast<uint32_t>(current_);
     constexpr uint32_t kMask = (1u << kSlotBits) - 1;
+    uint32_t* const codes = codes_.data();
     uint32_t* const slots = slots_.data();
     for (; i < n; ++i) {
         const uint32_t pixel = pixels[i];
-        const uint32_t key = cur << kPixelBits | pixel;
-        uint32_t s = (key * 2654435761u) >> (32 - kSlotBits);
-        uint32_t e;
-        while ((e = slots[s]) != kEmpty && e >> 12 != key) s = (s + 1) & kMask;
-        if (e != kEmpty) {
-            cur = e & 0xFFF;  // the string goes on
-            continue;
+        const uint32_t known = codes[cur];
+        uint32_t* where;  // where the string and pixel go when they are not in the table
+        if (pixel == known >> 16) {
+            // The string's last pixel once more (a run): its own slot of the code table.
+            if (known & 0xFFFF) {
+                cur = known & 0xFFFF;
+                continue;
+            }
+            where = nullptr;
+        } else {
+            const uint32_t key = cur << kPixelBits | pixel;
+            uint32_t s = (key * 2654435761u) >> (32 - kSlotBits);
+            uint32_t e;
+            while ((e = slots[s]) != kEmpty && e >> 12 != key) s = (s + 1) & kMask;
+            if (e != kEmpty) {
+                cur = e & 0xFFF;  // the string goes on
+                continue;
+            }
+            where = slots + s;
         }
         Put(cur);
         if (nextCode_ >= kCodeLimit) {
             Put(kClearCode);
             Reset();
         } else {
-            slots[s] = key << 12 | nextCode_++;
+            const uint32_t code = nextCode_++;
+            codes[code] = pixel << 16;
+            if (where)
+                *where = (cur << kPixelBits | pixel) << 12 | code;
+            else
+                codes[cur] |= code;
         }
         cur = pixel;
     }

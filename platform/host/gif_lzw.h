@@ -2,8 +2,10 @@
 // descriptor (the code size, the data sub-blocks, their terminator).
 //
 // It makes the same bytes as giflib's encoder for the same pixels (the tests compare the two),
-// three to four times faster: its table of strings is a small open-addressed hash that stays in
-// the processor's cache, so a recording's first frame (the whole screen, 2 million pixels at
+// several times faster on a recording's pictures, which are mostly runs of one colour: a
+// string followed by its own last pixel again is found in a table addressed by the string's
+// code, with no hashing, and every other string in a small open-addressed hash that stays in
+// the processor's cache. So a recording's first frame (the whole screen, 2 million pixels at
 // 1920x1080) is coded in a few milliseconds.
 #pragma once
 
@@ -42,7 +44,12 @@ private:
     void Put(uint32_t code);   // a code, in the width of the moment
     void PutByte(uint8_t b);   // into the current sub-block
 
-    std::vector<uint32_t> slots_;
+    // By code: the string's last pixel (bits 16 to 23) and the code of the string followed by
+    // that pixel once more (bits 0 to 15; 0: no such string yet, as no string but a single
+    // pixel has a code below kFirstFree).
+    static constexpr uint32_t kCodes = 4096;
+    std::vector<uint32_t> codes_;
+    std::vector<uint32_t> slots_;  // every other string, hashed by its key
     std::vector<uint8_t>* out_ = nullptr;
     size_t blockAt_ = 0;  // where the current sub-block's length byte is in *out_
     int current_ = kNoCode;  // the code of the string matched so far

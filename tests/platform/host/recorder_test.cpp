@@ -217,6 +217,12 @@ TEST(HostRecorder, GifFrameCoderMakesGiflibsBytes) {
         {"a picture of a few colours", 153, 68,
          [](int x, int y) { return static_cast<uint8_t>(((x / 9 + y / 5) % 4) * 60 + 15); }},
         {"bands of every entry", 256, 37, [](int x, int y) { return static_cast<uint8_t>(x ^ y); }},
+        {"runs of a few colours, of every length, filling the table again and again", 640, 480,
+         [](int x, int y) {
+             // Runs of a length and colour that change with every run (a hash of its start).
+             const uint32_t at = static_cast<uint32_t>(y * 640 + x), h = (at / 37) * 2654435761u;
+             return static_cast<uint8_t>((h >> 29) * 3 + ((at % (1 + (h >> 24) % 50)) == 0));
+         }},
     };
     zp::GifFrameCoder coder;  // one coder for all: nothing of an image stays for the next
     const auto& pal = zp::RecordingPalette();
