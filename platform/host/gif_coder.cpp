@@ -72,27 +72,36 @@ bool GifFrameCoder::Code(GifFrame& f) {
 
 void GifFrameCoder::CodeRows(const uint32_t* rows, size_t stride, int width, int height,
                              std::vector<uint8_t>& out) {
-    row_.resize(static_cast<size_t>(std::max(width, 0)));
     lzw_.Begin(out);
+    if (width <= 0 || height <= 0) return lzw_.End();
+    row_.resize(static_cast<size_t>(width));
+    uint8_t* const row = row_.data();
+    // A run of one colour (most of a screen) costs a comparison a pixel; only a new colour
+    // is looked up.
+    uint32_t rgb = rows[0];
+    uint8_t entry = Map(rgb);
     for (int y = 0; y < height; ++y) {
         const uint32_t* src = rows + static_cast<size_t>(y) * stride;
-        for (int x = 0; x < width; ++x) row_[static_cast<size_t>(x)] = Map(src[x]);
-        lzw_.Add(row_.data(), row_.size());
+        for (int x = 0; x < width; ++x) {
+            if (src[x] != rgb) {
+                rgb = src[x];
+                entry = Map(rgb);
+            }
+            row[x] = entry;
+        }
+        lzw_.Add(row, row_.size());
     }
     lzw_.End();
 }
 
 uint8_t GifFrameCoder::Map(uint32_t rgb) {
-    if (haveLast_ && rgb == lastRgb_) return lastIndex_;  // runs of one colour are common
     // One slot per colour's hash; a colour that meets another in its slot takes it over,
     // so a picture of many colours (a photograph for a desktop) costs a search per miss
     // and no more memory.
-    ColourSlot& slot = colours_[(rgb * 2654435761u) >> (32 - kColourBits)];
-    if (!slot.used || slot.rgb != rgb) slot = ColourSlot{rgb, NearestColour(rgb), true};
-    lastRgb_ = rgb;
-    lastIndex_ = slot.index;
-    haveLast_ = true;
-    return slot.index;
+    rgb &= 0xFFFFFF;
+    uint32_t& slot = colours_.data()[(rgb * 2654435761u) >> (32 - kColourBits)];
+    if (slot >> 8 != rgb) slot = rgb << 8 | NearestColour(rgb);
+    return static_cast<uint8_t>(slot);
 }
 
 }  // namespace zp

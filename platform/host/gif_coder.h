@@ -41,7 +41,7 @@ GifFileType* OpenGifEncoder(void* user, OutputFunc out, int width, int height, b
 // giflib's encoder would make for the same image.
 class GifFrameCoder {
 public:
-    GifFrameCoder() : colours_(kColourSlots) {}
+    GifFrameCoder() : colours_(kColourSlots, PixelBlock::Start::Zero) {}
     GifFrameCoder(const GifFrameCoder&) = delete;
     GifFrameCoder& operator=(const GifFrameCoder&) = delete;
 
@@ -58,19 +58,13 @@ private:
 
     GifLzwCoder lzw_;
     std::vector<uint8_t> row_;  // one row in palette entries
-    // Colours seen and their palette entries, in a table addressed by the colour itself
-    // (the screen shows a few hundred colours at most, each finds its own slot).
+    // Colours seen, each with its palette entry below it (rgb << 8 | entry), in a table
+    // addressed by the colour itself (the screen shows a few hundred colours at most, each
+    // finds its own slot). Its pages are taken as they are first written; a slot never
+    // written says black is entry 0, which it is.
     static constexpr int kColourBits = 16;
     static constexpr size_t kColourSlots = size_t{1} << kColourBits;
-    struct ColourSlot {
-        uint32_t rgb = 0;
-        uint8_t index = 0;
-        bool used = false;
-    };
-    std::vector<ColourSlot> colours_;
-    uint32_t lastRgb_ = 0;
-    uint8_t lastIndex_ = 0;
-    bool haveLast_ = false;
+    PixelBlock colours_;
 };
 
 }  // namespace zp

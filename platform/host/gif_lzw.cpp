@@ -11,10 +11,20 @@
 
 namespace zp {
 
-GifLzwCoder::GifLzwCoder() : codes_(kCodes, 0), slots_(size_t{1} << kSlotBits, kEmpty) {}
+GifLzwCoder::GifLzwCoder()
+    : codes_(kCodes, 0),
+      slots_(size_t{1} << kSlotBits, kEmpty),
+      runLength_(kCodes, 0),
+      runs_(kClearCode) {
+    for (auto& r : runs_) r.reserve(64);
+}
 
 void GifLzwCoder::Reset() {
-    for (uint32_t c = 0; c < kClearCode; ++c) codes_[c] = c << 16;  // the single pixels
+    for (uint32_t c = 0; c < kClearCode; ++c) {  // the single pixels
+        codes_[c] = c << 16;
+        runLength_[c] = 1;
+        runs_[c].assign(1, static_cast<uint16_t>(c));
+    }
     std::fill(slots_.begin(), slots_.end(), kEmpty);
     nextCode_ = kFirstFree;
     width_ = kPixelBits + 1;
@@ -69,7 +79,11 @@ void GifLzwCoder::Add(const uint8_t* pixels, size_t n) {
         const uint32_t known = codes[cur];
         uint32_t* where;  // where the string and pixel go when they are not in the table
         if (pixel == known >> 16) {
-            // The string's last pixel once more (a run): its own slot of the code table.
+            if (runLength_[cur] != 0) {  // a run of one value goes on
+                i = TakeRun(pixels, i, n, cur) - 1;
+                continue;
+            }
+            // The string's last pixel once more: its own slot of the code table.
             if (known & 0xFFFF) {
                 cur = known & 0xFFFF;
                 continue;
@@ -93,6 +107,7 @@ void GifLzwCoder::Add(const uint8_t* pixels, size_t n) {
         } else {
             const uint32_t code = nextCode_++;
             codes[code] = pixel << 16;
+            runLength_[code] = 0;  // cur was no run of this pixel (TakeRun makes those)
             if (where)
                 *where = (cur << kPixelBits | pixel) << 12 | code;
             else
@@ -101,6 +116,40 @@ void GifLzwCoder::Add(const uint8_t* pixels, size_t n) {
         cur = pixel;
     }
     current_ = static_cast<int>(cur);
+}
+
+size_t GifLzwCoder::TakeRun(const uint8_t* pixels, size_t i, size_t n, uint32_t& cur) {
+    const uint8_t pixel = pixels[i];
+    size_t end = i + 1;
+    while (end < n && pixels[end] == pixel) ++end;
+    size_t left = end - i;              // pixels of the run still to take
+    size_t length = runLength_[cur];    // of the run cur stands for
+    for (;;) {
+        std::vector<uint16_t>& runs = runs_[pixel];  // again after a fresh table
+        const size_t longest = runs.size();
+        if (length + left <= longest) {
+            cur = runs[length + left - 1];
+            return end;
+        }
+        // The longest run in the table, then one pixel more: that string is new. Its code
+        // is the next free one, and the one pixel starts the next string.
+        left -= longest - length + 1;
+        const uint32_t code = runs[longest - 1];
+        Put(code);
+        if (nextCode_ >= kCodeLimit) {
+            Put(kClearCode);
+            Reset();
+        } else {
+            const uint32_t added = nextCode_++;
+            codes_[added] = uint32_t{pixel} << 16;
+            codes_[code] |= added;
+            runLength_[added] = static_cast<uint16_t>(longest + 1);
+            runs.push_back(static_cast<uint16_t>(added));
+        }
+        cur = pixel;
+        length = 1;
+        if (left == 0) return end;
+    }
 }
 
 void GifLzwCoder::End() {

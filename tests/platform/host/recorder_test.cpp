@@ -217,6 +217,8 @@ TEST(HostRecorder, GifFrameCoderMakesGiflibsBytes) {
         {"a picture of a few colours", 153, 68,
          [](int x, int y) { return static_cast<uint8_t>(((x / 9 + y / 5) % 4) * 60 + 15); }},
         {"bands of every entry", 256, 37, [](int x, int y) { return static_cast<uint8_t>(x ^ y); }},
+        {"long runs of many colours, whose strings fill the table again and again", 640, 480,
+         [](int x, int y) { return static_cast<uint8_t>((y * 640 + x) / 300 % 200); }},
         {"runs of a few colours, of every length, filling the table again and again", 640, 480,
          [](int x, int y) {
              // Runs of a length and colour that change with every run (a hash of its start).
