@@ -72,27 +72,38 @@ bool GifFrameCoder::Code(GifFrame& f) {
 
 void GifFrameCoder::CodeRows(const uint32_t* rows, size_t stride, int width, int height,
                              std::vector<uint8_t>& out) {
+    Begin(out);
+    for (int y = 0; y < height && width > 0; ++y)
+        AddRow(rows + static_cast<size_t>(y) * stride, width);
+    End();
+}
+
+void GifFrameCoder::Begin(std::vector<uint8_t>& out) {
     lzw_.Begin(out);
-    if (width <= 0 || height <= 0) return lzw_.End();
+    rgb_ = 0;
+    entry_ = Map(0);
+}
+
+void GifFrameCoder::AddRow(const uint32_t* src, int width) {
     row_.resize(static_cast<size_t>(width));
     uint8_t* const row = row_.data();
     // A run of one colour (most of a screen) costs a comparison a pixel; only a new colour
     // is looked up.
-    uint32_t rgb = rows[0];
-    uint8_t entry = Map(rgb);
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* src = rows + static_cast<size_t>(y) * stride;
-        for (int x = 0; x < width; ++x) {
-            if (src[x] != rgb) {
-                rgb = src[x];
-                entry = Map(rgb);
-            }
-            row[x] = entry;
+    uint32_t rgb = rgb_;
+    uint8_t entry = entry_;
+    for (int x = 0; x < width; ++x) {
+        if (src[x] != rgb) {
+            rgb = src[x];
+            entry = Map(rgb);
         }
-        lzw_.Add(row, row_.size());
+        row[x] = entry;
     }
-    lzw_.End();
+    rgb_ = rgb;
+    entry_ = entry;
+    lzw_.Add(row, static_cast<size_t>(width));
 }
+
+void GifFrameCoder::End() { lzw_.End(); }
 
 uint8_t GifFrameCoder::Map(uint32_t rgb) {
     // One slot per colour's hash; a colour that meets another in its slot takes it over,

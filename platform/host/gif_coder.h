@@ -52,12 +52,18 @@ public:
     // size, the LZW sub-blocks and their terminator.
     void CodeRows(const uint32_t* rows, size_t stride, int width, int height,
                   std::vector<uint8_t>& out);
+    // The same a row at a time: Begin, each row of the image (all of one width), End.
+    void Begin(std::vector<uint8_t>& out);
+    void AddRow(const uint32_t* row, int width);
+    void End();
 
 private:
     uint8_t Map(uint32_t rgb);  // the palette entry of a colour
 
     GifLzwCoder lzw_;
     std::vector<uint8_t> row_;  // one row in palette entries
+    uint32_t rgb_ = 0;          // the last colour mapped, and its entry
+    uint8_t entry_ = 0;
     // Colours seen, each with its palette entry below it (rgb << 8 | entry), in a table
     // addressed by the colour itself (the screen shows a few hundred colours at most, each
     // finds its own slot). Its pages are taken as they are first written; a slot never

@@ -91,6 +91,22 @@ int GifFrameCache::AddUnkept(const uint32_t* screen, const PixelRect& r) {
     return e;
 }
 
+int GifFrameCache::AddCoded(const PixelRect& r, std::vector<uint8_t> data) {
+    const int e = NewPlace();
+    Entry& c = at(e);
+    c = Entry{};
+    c.width = r.Width();
+    c.height = r.bottom - r.top;
+    c.unkept = true;
+    c.lastUsed = writes_;
+    auto f = std::make_shared<GifFrame>();
+    f->width = c.width;
+    f->height = c.height;
+    f->data = std::move(data);
+    c.frame = std::move(f);
+    return e;
+}
+
 std::shared_ptr<GifFrame> GifFrameCache::NewFrame(const uint32_t* screen,
                                                   const PixelRect& r) const {
     auto f = std::make_shared<GifFrame>();

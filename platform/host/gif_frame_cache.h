@@ -50,6 +50,11 @@ public:
     int FindOrAdd(const uint32_t* screen, const PixelRect& r);
     // A new entry holding the pixels of r on screen.
     int Add(const uint32_t* screen, const PixelRect& r);
+    // A new entry for a frame too big to keep at r, already coded (its bytes, as
+    // GifFrame::data holds them).
+    int AddCoded(const PixelRect& r, std::vector<uint8_t> data);
+    // A frame at r is too big to keep: coded at once, written once, forgotten.
+    bool TooBigToKeep(const PixelRect& r) const;
     // The entry made for the words (of an area the size of r), hint first; -1 when none.
     int FindMadeFor(std::span<const uint64_t> words, const PixelRect& r, int hint) const;
     // A new entry holding the pixels of r on screen, found from now on by the words.
@@ -64,7 +69,6 @@ private:
     static bool MadeFor(const Entry& c, std::span<const uint64_t> words, const PixelRect& r);
     bool HoldsPixels(int e, const uint32_t* screen, const PixelRect& r) const;
     uint64_t PixelsHash(const uint32_t* screen, const PixelRect& r) const;
-    bool TooBigToKeep(const PixelRect& r) const;
     int AddUnkept(const uint32_t* screen, const PixelRect& r);
     std::shared_ptr<GifFrame> NewFrame(const uint32_t* screen, const PixelRect& r) const;
     int NewPlace();

@@ -48,7 +48,7 @@ void GifRecorder::Put(const uint8_t* bytes, size_t n) {
 
 void GifRecorder::PutFrame(const std::shared_ptr<GifFrame>& f) {
     if (writer_) {
-        out_->frames.emplace_back(out_->bytes.size(), f);
+        out_->Add(out_->bytes.size(), f);
         if (out_->Full()) Flush();
         return;
     }
@@ -111,6 +111,9 @@ GifRecorder::~GifRecorder() {
 void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& mayHaveChanged,
                         std::span<const uint64_t> drawnAs) {
     if (haveOffer_ && ms != curMs_) Settle();
+    // Another offer at the first moment: the first frame coded from the first offer is not
+    // the one that counts.
+    if (haveOffer_ && !firstCoded_.empty()) std::vector<uint8_t>().swap(firstCoded_);
     if (!haveOffer_ || ms > curMs_) curMs_ = ms;
     PixelRect look{std::max(mayHaveChanged.left, 0), std::max(mayHaveChanged.top, 0),
                    std::min(mayHaveChanged.right, w_), std::min(mayHaveChanged.bottom, h_)};
@@ -134,6 +137,10 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
         BringBack(pixels, reach, look, unknown);
     }
     PixelRect changed;
+    // The first frame is too big to keep: it is coded at once.
+    const bool firstFrame = !haveOffer_ && cache_->KeepsFrames() && w_ > 0 && h_ > 0 &&
+                            cache_->TooBigToKeep(look);
+    if (firstFrame) coder_->Begin(firstCoded_);
     for (int y = look.top; y < look.bottom && look.left < look.right; ++y) {
         const uint32_t* src = pixels + static_cast<size_t>(y) * w_;
         uint32_t* dst = screen_.data() + static_cast<size_t>(y) * w_;
@@ -145,7 +152,11 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
         }
         std::memcpy(dst + x0, src + x0, sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
         changed.Add({x0, y, x1, y + 1});
+        // The first offer, the whole screen, is coded as it is copied (the row is in the
+        // processor's cache then): the first frame, unless another offer follows at once.
+        if (!haveOffer_ && firstFrame) coder_->AddRow(dst, w_);
     }
+    if (!haveOffer_ && firstFrame) coder_->End();
     changed.Add(unknown);
     dirty_.Add(changed);
     pendingEntry_ = -1;
@@ -221,8 +232,13 @@ void GifRecorder::Settle() {
     } else {
         heldRect_ = dirty_;
         heldMs_ = curMs_;
-        heldEntry_ =
-            pendingEntry_ >= 0 ? pendingEntry_ : cache_->FindOrAdd(screen_.data(), heldRect_);
+        if (!firstCoded_.empty())
+            heldEntry_ = cache_->AddCoded(heldRect_, std::move(firstCoded_));
+        else if (pendingEntry_ >= 0)
+            heldEntry_ = pendingEntry_;
+        else
+            heldEntry_ = cache_->FindOrAdd(screen_.data(), heldRect_);
+        firstCoded_.clear();
     }
     held_ = true;
     dirty_ = {};

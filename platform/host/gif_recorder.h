@@ -105,6 +105,9 @@ private:
     // writer. Before cache_, which uses it.
     std::unique_ptr<GifFrameCoder> coder_;
     std::unique_ptr<GifFrameCache> cache_;
+    // The first frame (the whole screen), coded as the first offer was copied in, while no
+    // other offer has come at the same moment; else empty.
+    std::vector<uint8_t> firstCoded_;
 
     std::unique_ptr<GifChunk> out_;          // encoded bytes (and frames) not yet in the file
     std::string streamTo_;                   // the file the bytes go to as they come, or empty

@@ -18,13 +18,13 @@
 namespace zp {
 
 // Encoded bytes and frames kept before they go to the file: each chunk wakes the writer, and
-// a wake costs tens of microseconds on a virtual machine, so they are few (~300 an hour of
-// the saver). A chunk holds frames by reference (their bytes are the writer's to make), and
-// many may wait while the writer codes a large frame (the first, whole screen), so that the
-// run does not wait for it; each waiting chunk takes about 20 KB.
-inline constexpr size_t kChunkFrames = 256;
-inline constexpr size_t kChunkBytes = 16 * 1024;
-inline constexpr size_t kChunksWaiting = 64;
+// a wake costs up to a hundred microseconds on a virtual machine, so they are few (~18 an
+// hour of the saver). A chunk holds frames by reference (their bytes are the writer's to
+// make), and a few may wait while the writer codes a large frame, so that the run does not
+// wait for it; each waiting chunk takes about 150 KB.
+inline constexpr size_t kChunkFrames = 4096;
+inline constexpr size_t kChunkBytes = 96 * 1024;
+inline constexpr size_t kChunksWaiting = 8;
 // A frame's head: the graphic control extension, then the image descriptor.
 inline constexpr size_t kGifFrameHeadBytes = 8 + kGifImageDescBytes;
 
@@ -32,8 +32,16 @@ inline constexpr size_t kGifFrameHeadBytes = 8 + kGifImageDescBytes;
 // bytes are made by whoever writes it).
 struct GifChunk {
     std::vector<uint8_t> bytes;
-    // Each frame's coded bytes come before bytes[at].
-    std::vector<std::pair<size_t, std::shared_ptr<GifFrame>>> frames;
+    // Each frame's coded bytes come before bytes[at]. The frames are held alive by held,
+    // once for each run of the same frame (the saver's step is one frame tick after tick):
+    // a reference taken for every writing would have the two threads pass its count back
+    // and forth.
+    std::vector<std::pair<size_t, GifFrame*>> frames;
+    std::vector<std::shared_ptr<GifFrame>> held;
+    void Add(size_t at, const std::shared_ptr<GifFrame>& f) {
+        if (held.empty() || held.back() != f) held.push_back(f);
+        frames.emplace_back(at, f.get());
+    }
     bool Empty() const { return bytes.empty() && frames.empty(); }
     bool Full() const { return frames.size() >= kChunkFrames || bytes.size() >= kChunkBytes; }
     // Room for a full chunk (a chunk is filled a frame's head past kChunkBytes at most).
@@ -43,7 +51,8 @@ struct GifChunk {
     }
     void Clear() {
         bytes.clear();
-        frames.clear();  // lets go of frames forgotten since
+        frames.clear();
+        held.clear();  // lets go of frames forgotten since
     }
 };
 
