@@ -2,6 +2,8 @@
 // the coder of frames.
 #include "host/gif_coder.h"
 
+#include <cstring>
+
 namespace zp {
 
 const std::vector<uint32_t>& RecordingPalette() {
@@ -87,16 +89,25 @@ void GifFrameCoder::Begin(std::vector<uint8_t>& out) {
 void GifFrameCoder::AddRow(const uint32_t* src, int width) {
     row_.resize(static_cast<size_t>(width));
     uint8_t* const row = row_.data();
-    // A run of one colour (most of a screen) costs a comparison a pixel; only a new colour
-    // is looked up.
+    // A run of one colour (most of a screen) is taken eight pixels at a time; only a new
+    // colour is looked up.
     uint32_t rgb = rgb_;
     uint8_t entry = entry_;
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < width;) {
+        if (x + 8 <= width) {
+            uint32_t differs = 0;
+            for (int k = 0; k < 8; ++k) differs |= src[x + k] ^ rgb;
+            if (differs == 0) {
+                std::memset(row + x, entry, 8);
+                x += 8;
+                continue;
+            }
+        }
         if (src[x] != rgb) {
             rgb = src[x];
             entry = Map(rgb);
         }
-        row[x] = entry;
+        row[x++] = entry;
     }
     rgb_ = rgb;
     entry_ = entry;

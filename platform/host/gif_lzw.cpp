@@ -8,6 +8,7 @@
 #include "host/gif_lzw.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zp {
 
@@ -121,6 +122,11 @@ void GifLzwCoder::Add(const uint8_t* pixels, size_t n) {
 size_t GifLzwCoder::TakeRun(const uint8_t* pixels, size_t i, size_t n, uint32_t& cur) {
     const uint8_t pixel = pixels[i];
     size_t end = i + 1;
+    const uint64_t all = 0x0101010101010101ull * pixel;
+    for (uint64_t word; end + 8 <= n; end += 8) {  // eight pixels at a time
+        std::memcpy(&word, pixels + end, 8);
+        if (word != all) break;
+    }
     while (end < n && pixels[end] == pixel) ++end;
     size_t left = end - i;              // pixels of the run still to take
     size_t length = runLength_[cur];    // of the run cur stands for

@@ -42,7 +42,10 @@ int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
 }
 
 void GifRecorder::Put(const uint8_t* bytes, size_t n) {
-    out_->bytes.insert(out_->bytes.end(), bytes, bytes + n);
+    std::vector<uint8_t>& to = out_->bytes;
+    const size_t at = to.size();
+    to.resize(at + n);
+    std::memcpy(to.data() + at, bytes, n);
     if (writer_ && out_->Full()) Flush();
 }
 
@@ -249,7 +252,9 @@ void GifRecorder::Settle() {
 
 void GifRecorder::Emit(int entry, const PixelRect& r, uint32_t startMs, uint32_t endMs) {
     if (failed_ || !gif_ || entry < 0) return;
-    const std::shared_ptr<GifFrame> frame = cache_->at(entry).frame;
+    // By reference: a copy would take and drop a count the writer's thread also changes.
+    // (The entry stays until NoteWritten, below.)
+    const std::shared_ptr<GifFrame>& frame = cache_->at(entry).frame;
     if (!frame) return;
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_DO_NOT;
