@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "gdi/gdi.h"
@@ -628,6 +629,8 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
     zp::GifRecorder drawn(w, h, drawnPath), looked(w, h, lookedPath);
     std::vector<uint64_t> words;
     uint32_t ms = 0;
+    // The screen as each hundredth of a second ended: what the recording must show then.
+    std::map<uint32_t, std::vector<uint32_t>> screens;
     auto offer = [&] {
         zp::DrawnArea how;
         const RECT d = watch.Take(how);
@@ -636,6 +639,7 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
         const zp::PixelRect r{d.left, d.top, d.right, d.bottom};
         drawn.Offer(fb.Pixels(), ms, r, words);
         looked.Offer(fb.Pixels(), ms, r);
+        screens[(ms + 5) / 10].assign(fb.Pixels(), fb.Pixels() + w * h);
     };
     offer();
     int x = -pw, y = 3, dir = 1;
@@ -680,8 +684,12 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
     const DecodedGif a = Decode(drawnPath), b = Decode(lookedPath);
     ASSERT_EQ(a.hundredths.size(), b.hundredths.size());
     ASSERT_FALSE(a.hundredths.empty());
-    for (size_t i = 0; i < a.hundredths.size(); ++i)
+    for (size_t i = 0; i < a.hundredths.size(); ++i) {
         ASSERT_EQ(a.hundredths[i], b.hundredths[i]) << "at " << i * 10 << " ms";
+        // Each hundredth shows the screen as the last drawing up to it left it.
+        const auto shown = std::prev(screens.upper_bound(static_cast<uint32_t>(i)));
+        ASSERT_TRUE(ztest::SameBytes(a.hundredths[i], shown->second)) << "at " << i * 10 << " ms";
+    }
     EXPECT_EQ(a.final, std::vector<uint32_t>(fb.Pixels(), fb.Pixels() + w * h));
     std::filesystem::remove(drawnPath);
     std::filesystem::remove(lookedPath);
