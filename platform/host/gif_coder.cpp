@@ -2,6 +2,7 @@
 // the coder of frames.
 #include "host/gif_coder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zp {
@@ -89,25 +90,25 @@ void GifFrameCoder::Begin(std::vector<uint8_t>& out) {
 void GifFrameCoder::AddRow(const uint32_t* src, int width) {
     row_.resize(static_cast<size_t>(width));
     uint8_t* const row = row_.data();
-    // A run of one colour (most of a screen) is taken eight pixels at a time; only a new
-    // colour is looked up.
+    // Blocks of eight pixels of the colour of the moment (most of a screen) are set at once,
+    // the rest pixel by pixel up to the next block; only a new colour is looked up.
     uint32_t rgb = rgb_;
     uint8_t entry = entry_;
     for (int x = 0; x < width;) {
-        if (x + 8 <= width) {
+        const uint64_t eight = 0x0101010101010101ull * entry;
+        for (; x + 8 <= width; x += 8) {
             uint32_t differs = 0;
             for (int k = 0; k < 8; ++k) differs |= src[x + k] ^ rgb;
-            if (differs == 0) {
-                std::memset(row + x, entry, 8);
-                x += 8;
-                continue;
+            if (differs != 0) break;
+            std::memcpy(row + x, &eight, 8);
+        }
+        for (const int stop = std::min(width, x + 8); x < stop; ++x) {
+            if (src[x] != rgb) {
+                rgb = src[x];
+                entry = Map(rgb);
             }
+            row[x] = entry;
         }
-        if (src[x] != rgb) {
-            rgb = src[x];
-            entry = Map(rgb);
-        }
-        row[x++] = entry;
     }
     rgb_ = rgb;
     entry_ = entry;

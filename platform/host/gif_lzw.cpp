@@ -18,6 +18,7 @@ GifLzwCoder::GifLzwCoder()
       runLength_(kCodes, 0),
       runs_(kClearCode) {
     for (auto& r : runs_) r.reserve(64);
+    usedSlots_.reserve(kCodes);
 }
 
 void GifLzwCoder::Reset() {
@@ -26,7 +27,9 @@ void GifLzwCoder::Reset() {
         runLength_[c] = 1;
         runs_[c].assign(1, static_cast<uint16_t>(c));
     }
-    std::fill(slots_.begin(), slots_.end(), kEmpty);
+    // Only the slots filled are emptied: a small image fills few of them.
+    for (const uint16_t s : usedSlots_) slots_[s] = kEmpty;
+    usedSlots_.clear();
     nextCode_ = kFirstFree;
     width_ = kPixelBits + 1;
     widthLimit_ = 1u << width_;
@@ -109,8 +112,10 @@ void GifLzwCoder::Add(const uint8_t* pixels, size_t n) {
             const uint32_t code = nextCode_++;
             codes[code] = pixel << 16;
             runLength_[code] = 0;  // cur was no run of this pixel (TakeRun makes those)
-            if (where)
+            if (where) {
                 *where = (cur << kPixelBits | pixel) << 12 | code;
+                usedSlots_.push_back(static_cast<uint16_t>(where - slots));
+            }
             else
                 codes[cur] |= code;
         }

@@ -55,6 +55,7 @@ private:
     static constexpr uint32_t kCodes = 4096;
     std::vector<uint32_t> codes_;
     std::vector<uint32_t> slots_;  // every other string, hashed by its key
+    std::vector<uint16_t> usedSlots_;  // the slots filled since the table was last fresh
     // By code: the length of the run of one pixel value the string is (0: it is not one).
     std::vector<uint16_t> runLength_;
     // By pixel value: the codes of its runs, of length 1 (the value itself), 2, 3 and on to
