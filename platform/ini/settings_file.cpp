@@ -95,8 +95,8 @@ ReadResult ReadAll(const SettingsFolder& folder, std::string* bytes, std::string
     return ReadResult::Ok;
 }
 
-bool WriteLock::Take(const SettingsFolder& folder, std::chrono::milliseconds wait,
-                     std::string* why, bool* timedOut) {
+bool WriteLock::Take(const SettingsFolder& folder, std::chrono::milliseconds wait, std::string* why,
+                     bool* timedOut) {
     *timedOut = false;
     const std::string name = SideName(folder, ".lock");
     const fs::path shown = folder.folder() / name;
@@ -183,8 +183,8 @@ bool WriteAtomically(const SettingsFolder& folder, const std::string& bytes, std
                std::to_string(st.st_gid) + "): " + std::strerror(errno);
     }
     if (!replacing) GiveToFolderOwner(fd.get(), folder);
-    if (ok && !(WriteFully(fd.get(), bytes) && ::fsync(fd.get()) == 0 &&
-                ::fchmod(fd.get(), mode) == 0)) {
+    if (ok &&
+        !(WriteFully(fd.get(), bytes) && ::fsync(fd.get()) == 0 && ::fchmod(fd.get(), mode) == 0)) {
         ok = false;
         *why = std::string("cannot write the temporary file: ") + std::strerror(errno);
     }

@@ -136,6 +136,7 @@ bool OpenToOthers(const struct stat& dir) {
 bool SettingsFolder::Find(const fs::path& path, std::string* why) {
     chain_.clear();
     missing_.clear();
+    name_.clear();
     fileThere_ = false;
     std::error_code ec;
     const fs::path whole = fs::absolute(path, ec);
@@ -255,8 +256,8 @@ bool SettingsFolder::Find(const fs::path& path, std::string* why) {
     // was put there by someone else (the kernel's protected regular files).
     if (fileThere_ && dirThere && fileStat_.st_uid != me && fileStat_.st_uid != 0 &&
         fileStat_.st_uid != dir.st_uid && OpenToOthers(dir)) {
-        *why = target_.string() + " belongs to another user (uid " +
-               UidText(fileStat_.st_uid) + ") in a folder others can write";
+        *why = target_.string() + " belongs to another user (uid " + UidText(fileStat_.st_uid) +
+               ") in a folder others can write";
         return false;
     }
     return true;
@@ -277,8 +278,8 @@ bool SettingsFolder::Make(std::string* why) {
             return false;
         }
         // A folder made by another program since the walk is used as found: Refusal judges it.
-        Descriptor fd(
-            ::openat(parent.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Descriptor fd(::openat(parent.fd.get(), name.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.open()) {
             *why = "cannot create " + path.string() + ": " + std::strerror(errno);
             return false;
@@ -321,9 +322,7 @@ std::string SettingsFolder::Refusal() const {
     return "";
 }
 
-bool SettingsFolder::FolderStat(struct stat* st) const {
-    return There() && ::fstat(fd(), st) == 0;
-}
+bool SettingsFolder::FolderStat(struct stat* st) const { return There() && ::fstat(fd(), st) == 0; }
 
 fs::path SettingsFolder::folder() const {
     return target_.parent_path().empty() ? fs::path(".") : target_.parent_path();

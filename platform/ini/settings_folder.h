@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <cassert>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,7 +79,10 @@ public:
     const struct stat& fileStat() const { return fileStat_; }
 
     // The open folder, to name files relative to (There() only).
-    int fd() const { return chain_.back().fd.get(); }
+    int fd() const {
+        assert(There());
+        return chain_.back().fd.get();
+    }
     // The folder's owner and modes as they are now.
     bool FolderStat(struct stat* st) const;
 

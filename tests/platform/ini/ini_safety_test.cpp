@@ -1,6 +1,7 @@
 // ini_safety_test.cpp — the settings file where it meets other users and odd file states:
 // links, folders, owners, permissions and files that cannot be read, in one table of
-// situations; created folders, stale temporaries and a held lock.
+// situations; a folder swapped for a link in the middle of a save; created folders, stale
+// temporaries and a held lock.
 //
 // The situations that need a second user make throwaway users (useradd) when the suite
 // runs as root; otherwise they are skipped, with a line saying why.
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +46,12 @@ std::string Joined(const std::vector<std::string>& lines) {
     std::string all;
     for (const auto& l : lines) all += l + "\n";
     return all;
+}
+
+// How many descriptors this process has open.
+size_t OpenDescriptors() {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 // Two throwaway users, a victim and another user, made for one test and removed after it.
@@ -509,7 +517,9 @@ TEST_F(IniSafety, FolderSwappedDuringASaveIsNotWrittenIn) {
         config.settingsDir = settings.string();
         sys_.reset();
         sys_ = std::make_unique<zp::System>(config, nullptr);
+        const size_t descriptors = OpenDescriptors();
         const bool saved = WritePrivateProfileString("S", "k", "1", "control.ini");
+        EXPECT_EQ(OpenDescriptors(), descriptors) << "every folder and file of the save closed";
         zp::ini_file::SetSaveStepHookForTests(nullptr);
         sys().InputAwaited();
         ASSERT_TRUE(swappedThen) << "the save never reached the step";
