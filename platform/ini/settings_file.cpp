@@ -54,7 +54,7 @@ bool TempLetters(std::string_view s) {
 // Creates a new temporary beside the file, mode 0600, never opening one already there (nor
 // following a link by that name). Gives the descriptor and its name, or -1 with errno set.
 int CreateTemporary(const SettingsFolder& folder, std::string* name) {
-    thread_local std::minstd_rand letters{std::random_device{}()};
+    std::minstd_rand letters{std::random_device{}()};
     std::uniform_int_distribution<size_t> pick(0, kTempLetters.size() - 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         *name = SideName(folder, kTempMark);

@@ -359,6 +359,22 @@ TEST_F(IniSafety, FileSystemSituations) {
          },
          false, "theirs belongs to another user",
          [](const Scene& s) { EXPECT_FALSE(fs::exists(s.file())); }},
+        {"a folder above the settings folder that others may only pass through", Runner::Victim,
+         [&](Scene& s) {
+             s.Folder(s.base / "pass", 0711, 0, 0);
+             s.Folder(s.base / "pass" / "mine", 0700, s.vu(), s.vg());
+             s.settings = s.base / "pass" / "mine";
+         },
+         true, "",
+         [](const Scene& s) { EXPECT_EQ(ztest::ReadFileBytes(s.file()), "[S]\r\nk=1\r\n"); }},
+        {"a settings folder its user may write and pass through but not list", Runner::NonRoot,
+         [&](Scene& s) {
+             const uid_t u = me == 0 ? s.vu() : me;
+             const gid_t g = me == 0 ? s.vg() : myGroup;
+             s.Folder(s.settings, 0300, u, g);
+         },
+         true, "",
+         [](const Scene& s) { EXPECT_EQ(ztest::ReadFileBytes(s.file()), "[S]\r\nk=1\r\n"); }},
         {"a folder above the settings folder others can write, not sticky", Runner::Me,
          [&](Scene& s) {
              s.Folder(s.base / "open" / "mine", 0700, me, myGroup);
