@@ -2,9 +2,6 @@
 // edits and the atomic rewrite of a settings file.
 #include "ini/ini.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
