@@ -304,9 +304,9 @@ void RecordedHour(Summary& sum, const std::string& kind, int w, int h, Recording
     const std::string wallBase =
         Format("(plain: %.3f s; pairs %.2f-%.2f)", p.base, p.lowestRatio, p.highestRatio);
     const std::string cpuWhat = Format("  its CPU: %.3f s, x plain", cpu * plainS);
-    const std::string cpuBase = Format("(plain: %.3f s of CPU; pairs %.2f-%.2f)", plainS,
-                                       cpuRatio.empty() ? 0 : *lowCpu,
-                                       cpuRatio.empty() ? 0 : *highCpu);
+    const std::string cpuBase =
+        Format("(plain: %.3f s of CPU; pairs %.2f-%.2f)", plainS, cpuRatio.empty() ? 0 : *lowCpu,
+               cpuRatio.empty() ? 0 : *highCpu);
     if (target.wall > 0)
         sum.Check(wallWhat, p.ratio, target.wall, "x", wallBase);
     else
@@ -318,9 +318,10 @@ void RecordedHour(Summary& sum, const std::string& kind, int w, int h, Recording
 }
 
 void HourFigures(Summary& sum) {
-    sum.Section(Format("hours of saver (72000 ticks), each run in a child process, median of %d "
-                       "pairs (%d with a recording held to a target)",
-                       Pairs(sum), RecordingPairs(sum)));
+    sum.Section(
+        Format("hours of saver (72000 ticks), each run in a child process, median of %d "
+               "pairs (%d with a recording held to a target)",
+               Pairs(sum), RecordingPairs(sum)));
     PlainHour(sum);
     RecordedHour(sum, "PNG", 640, 480, {.wall = 1.2});
     RecordedHour(sum, "PNG", 1920, 1080, {.wall = 1.2});

@@ -115,8 +115,7 @@ void GifLzwCoder::Add(const uint8_t* pixels, size_t n) {
             if (where) {
                 *where = (cur << kPixelBits | pixel) << 12 | code;
                 usedSlots_.push_back(static_cast<uint16_t>(where - slots));
-            }
-            else
+            } else
                 codes[cur] |= code;
         }
         cur = pixel;
@@ -133,8 +132,8 @@ size_t GifLzwCoder::TakeRun(const uint8_t* pixels, size_t i, size_t n, uint32_t&
         if (word != all) break;
     }
     while (end < n && pixels[end] == pixel) ++end;
-    size_t left = end - i;              // pixels of the run still to take
-    size_t length = runLength_[cur];    // of the run cur stands for
+    size_t left = end - i;            // pixels of the run still to take
+    size_t length = runLength_[cur];  // of the run cur stands for
     for (;;) {
         std::vector<uint16_t>& runs = runs_[pixel];  // again after a fresh table
         const size_t longest = runs.size();
@@ -178,7 +177,7 @@ void GifLzwCoder::End() {
     if (open > 0) {
         out[blockAt_] = static_cast<uint8_t>(open);
         out.push_back(0);  // the terminator
-    }  // else the empty block's length byte, 0, is the terminator
+    }                      // else the empty block's length byte, 0, is the terminator
     out_ = nullptr;
     current_ = kNoCode;
 }

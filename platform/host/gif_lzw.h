@@ -7,8 +7,8 @@
 // order of length, so the codes the run makes are counted out rather than looked up pixel by
 // pixel); a string followed by its own last pixel again is found in a table addressed by the
 // string's code, with no hashing; every other string is in a small open-addressed hash that
-// stays in the processor's cache. So a recording's first frame (the whole screen, 2 million pixels at
-// 1920x1080) is coded in a few milliseconds.
+// stays in the processor's cache. So a recording's first frame (the whole screen, 2 million pixels
+// at 1920x1080) is coded in a few milliseconds.
 #pragma once
 
 #include <cstddef>
@@ -42,19 +42,19 @@ private:
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
     static constexpr int kNoCode = -1;
 
-    void Reset();              // a fresh table: only the single pixels are strings
-    void Put(uint32_t code);   // a code, in the width of the moment
+    void Reset();             // a fresh table: only the single pixels are strings
+    void Put(uint32_t code);  // a code, in the width of the moment
     // The run at pixels[i] of the pixel value that ends the string cur, itself a run of that
     // value: taken whole; returns where the run ends, and leaves cur at the string it ends in.
     size_t TakeRun(const uint8_t* pixels, size_t i, size_t n, uint32_t& cur);
-    void PutByte(uint8_t b);   // into the current sub-block
+    void PutByte(uint8_t b);  // into the current sub-block
 
     // By code: the string's last pixel (bits 16 to 23) and the code of the string followed by
     // that pixel once more (bits 0 to 15; 0: no such string yet, as no string but a single
     // pixel has a code below kFirstFree).
     static constexpr uint32_t kCodes = 4096;
     std::vector<uint32_t> codes_;
-    std::vector<uint32_t> slots_;  // every other string, hashed by its key
+    std::vector<uint32_t> slots_;      // every other string, hashed by its key
     std::vector<uint16_t> usedSlots_;  // the slots filled since the table was last fresh
     // By code: the length of the run of one pixel value the string is (0: it is not one).
     std::vector<uint16_t> runLength_;
@@ -62,7 +62,7 @@ private:
     // the longest in the table (a run is added only once the one a pixel shorter is there).
     std::vector<std::vector<uint16_t>> runs_;
     std::vector<uint8_t>* out_ = nullptr;
-    size_t blockAt_ = 0;  // where the current sub-block's length byte is in *out_
+    size_t blockAt_ = 0;     // where the current sub-block's length byte is in *out_
     int current_ = kNoCode;  // the code of the string matched so far
     uint32_t nextCode_ = kFirstFree;
     int width_ = kPixelBits + 1;

@@ -141,8 +141,8 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
     }
     PixelRect changed;
     // The first frame is too big to keep: it is coded at once.
-    const bool firstFrame = !haveOffer_ && cache_->KeepsFrames() && w_ > 0 && h_ > 0 &&
-                            cache_->TooBigToKeep(look);
+    const bool firstFrame =
+        !haveOffer_ && cache_->KeepsFrames() && w_ > 0 && h_ > 0 && cache_->TooBigToKeep(look);
     if (firstFrame) coder_->Begin(firstCoded_);
     for (int y = look.top; y < look.bottom && look.left < look.right; ++y) {
         const uint32_t* src = pixels + static_cast<size_t>(y) * w_;

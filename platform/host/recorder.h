@@ -21,7 +21,6 @@ namespace zp {
 struct DrawnArea;
 class DrawnAreaWatcher;
 
-
 class System;
 
 class Recorder {

@@ -212,8 +212,8 @@ TEST(HostRecorder, GifFrameCoderMakesGiflibsBytes) {
         {"a long flat column", 1, 70000, [](int, int) { return uint8_t{15}; }},
         {"noise, which fills the table many times", 300, 200,
          [](int x, int y) {
-             return static_cast<uint8_t>((static_cast<uint32_t>(x * 7919 + y * 104729) *
-                                          2654435761u) >> 24);
+             return static_cast<uint8_t>(
+                 (static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u) >> 24);
          }},
         {"a picture of a few colours", 153, 68,
          [](int x, int y) { return static_cast<uint8_t>(((x / 9 + y / 5) % 4) * 60 + 15); }},
