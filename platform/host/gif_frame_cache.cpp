@@ -209,6 +209,11 @@ void GifFrameCache::KeepWithinBudget(int keep, int inUse) {
     // first pass over the desktop), and a frame too big for a few of its kind in the budget
     // (the first, whole screen) is not worth keeping: memory stays what the frames in use
     // take, however long the recording.
+    const Entry& k = at(keep);
+    const bool forgetKeep =
+        (k.unkept || TooBigToKeep({0, 0, k.width, k.height})) && keep != inUse;
+    // Most writings (the saver's step, tick after tick) have nothing to do here.
+    if (writes_ % kSweepEvery != 0 && !forgetKeep && keptBytes_ <= budget_) return;
     const auto spared = [&](size_t i) {
         return static_cast<int>(i) == keep || static_cast<int>(i) == inUse;
     };
@@ -216,8 +221,7 @@ void GifFrameCache::KeepWithinBudget(int keep, int inUse) {
         for (size_t i = 0; i < entries_.size(); ++i)
             if (entries_[i].frame && writes_ - entries_[i].lastUsed > kMaxAge && !spared(i))
                 Forget(static_cast<int>(i));
-    const Entry& k = at(keep);
-    if ((k.unkept || TooBigToKeep({0, 0, k.width, k.height})) && keep != inUse) Forget(keep);
+    if (forgetKeep) Forget(keep);
     // Then the frames written longest ago, while over the budget.
     while (keptBytes_ > budget_) {
         int oldest = -1;

@@ -42,10 +42,7 @@ int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
 }
 
 void GifRecorder::Put(const uint8_t* bytes, size_t n) {
-    std::vector<uint8_t>& to = out_->bytes;
-    const size_t at = to.size();
-    to.resize(at + n);
-    std::memcpy(to.data() + at, bytes, n);
+    out_->bytes.insert(out_->bytes.end(), bytes, bytes + n);
     if (writer_ && out_->Full()) Flush();
 }
 
@@ -195,9 +192,13 @@ void GifRecorder::OfferByWords(const uint32_t* pixels, const PixelRect& look,
 }
 
 void GifRecorder::MarkStale(const PixelRect& r) {
-    for (int ty = r.top / kTile; ty <= (r.bottom - 1) / kTile; ++ty)
-        std::memset(staleTiles_.data() + static_cast<size_t>(ty) * tilesW_ + r.left / kTile, 1,
-                    static_cast<size_t>((r.right - 1) / kTile - r.left / kTile + 1));
+    const PixelRect tiles{r.left / kTile, r.top / kTile, (r.right - 1) / kTile + 1,
+                          (r.bottom - 1) / kTile + 1};
+    if (tiles == markedTiles_) return;  // marked already, and none brought back since
+    for (int ty = tiles.top; ty < tiles.bottom; ++ty)
+        std::memset(staleTiles_.data() + static_cast<size_t>(ty) * tilesW_ + tiles.left, 1,
+                    static_cast<size_t>(tiles.Width()));
+    markedTiles_ = tiles;
     anyStale_ = true;
 }
 
@@ -209,6 +210,7 @@ void GifRecorder::BringBack(const uint32_t* pixels, const PixelRect& r, const Pi
             uint8_t& stale = staleTiles_[static_cast<size_t>(ty) * tilesW_ + tx];
             if (!stale) continue;
             stale = 0;
+            markedTiles_ = {};
             const PixelRect t{tx * kTile, ty * kTile, std::min((tx + 1) * kTile, w_),
                               std::min((ty + 1) * kTile, h_)};
             for (int y = t.top; y < t.bottom; ++y) {
@@ -256,31 +258,43 @@ void GifRecorder::Emit(int entry, const PixelRect& r, uint32_t startMs, uint32_t
     // (The entry stays until NoteWritten, below.)
     const std::shared_ptr<GifFrame>& frame = cache_->at(entry).frame;
     if (!frame) return;
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = std::clamp(Centis(endMs) - Centis(startMs), 1, 65535);
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    if (EGifGCBToExtension(&gcb, ext) != 4) {
+    const int delay = std::clamp(Centis(endMs) - Centis(startMs), 1, 65535);
+    if (delay != headDelay_ && !SetHeadDelay(delay)) {
         failed_ = true;
         return;
     }
-    // The control extension and the image descriptor as giflib writes them (no colour table
-    // of its own, not interlaced), then the code size and data, coded once for each frame.
-    // The file's own encoder writes no image: only the header before these, the trailer after.
-    uint8_t head[kGifFrameHeadBytes] = {0x21, GRAPHICS_EXT_FUNC_CODE, 4};
-    std::memcpy(head + 3, ext, 4);
-    uint8_t* desc = head + 8;
-    desc[0] = 0x2C;
+    // The control extension, then the image descriptor at the frame's own place; then the
+    // code size and data, coded once for each frame. The file's own encoder writes no image:
+    // only the header before these, the trailer after.
+    uint8_t* desc = head_.data() + 8;
     SetU16(desc + 1, static_cast<uint16_t>(r.left));
     SetU16(desc + 3, static_cast<uint16_t>(r.top));
     SetU16(desc + 5, static_cast<uint16_t>(r.right - r.left));
     SetU16(desc + 7, static_cast<uint16_t>(r.bottom - r.top));
-    Put(head, sizeof head);
+    Put(head_.data(), head_.size());
     PutFrame(frame);
     if (cache_->NoteWritten(entry, pendingEntry_)) ++framesReused_;
     ++framesWritten_;
+}
+
+bool GifRecorder::SetHeadDelay(int centis) {
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = centis;
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType ext[4];
+    if (EGifGCBToExtension(&gcb, ext) != 4) return false;
+    // The extension and the descriptor as giflib writes them: no colour table of the frame's
+    // own, not interlaced.
+    head_.assign(kGifFrameHeadBytes, 0);
+    head_[0] = 0x21;
+    head_[1] = GRAPHICS_EXT_FUNC_CODE;
+    head_[2] = 4;
+    std::memcpy(head_.data() + 3, ext, 4);
+    head_[8] = 0x2C;
+    headDelay_ = centis;
+    return true;
 }
 
 bool GifRecorder::Write(const std::string& path, uint32_t endMs, std::string* error) {

@@ -72,6 +72,7 @@ public:
 private:
     void Settle();  // the offer at curMs_ is final
     void Emit(int entry, const PixelRect& r, uint32_t startMs, uint32_t endMs);
+    bool SetHeadDelay(int centis);  // head_'s control extension, for a frame that long
     static int Centis(uint32_t ms) { return static_cast<int>((ms + 5) / 10); }
     // An offer with words met before, or met for the first time, alone at its moment: its
     // frame is the entry made for those words, and no pixel is looked at.
@@ -121,6 +122,13 @@ private:
     int tilesW_;
     std::vector<uint8_t> staleTiles_;  // 1: screen_ is not the screen somewhere in the tile
     bool anyStale_ = false;
+    // The tiles (in tiles) that the last MarkStale marked, while none of them has been
+    // brought back since: the saver's step, a few pixels on, most often meets the same ones.
+    PixelRect markedTiles_;
+    // The head of the next frame: its graphic control extension, made for headDelay_
+    // hundredths of a second (the same for nearly every frame), and its image descriptor.
+    std::vector<uint8_t> head_;
+    int headDelay_ = -1;
 };
 
 }  // namespace zp
