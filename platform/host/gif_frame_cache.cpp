@@ -28,7 +28,8 @@ bool GifFrameCache::HoldsPixels(int e, const uint32_t* screen, const PixelRect& 
     if (e < 0) return false;
     const Entry& c = at(e);
     const int rw = r.right - r.left;
-    if (c.width != rw || c.height != r.bottom - r.top || !c.frame || c.unkept) return false;
+    if (c.width != rw || c.height != r.bottom - r.top || !c.frame || c.frame->pixels.size() == 0)
+        return false;
     for (int y = 0; y < c.height; ++y)
         if (std::memcmp(c.frame->pixels.data() + static_cast<size_t>(y) * rw,
                         screen + static_cast<size_t>(r.top + y) * screenWidth_ + r.left,
@@ -139,7 +140,8 @@ int GifFrameCache::Add(const uint32_t* screen, const PixelRect& r) {
     c.frame = NewFrame(screen, r);
     c.pixelsHash = budget_ ? PixelsHash(screen, r) : 0;
     c.lastUsed = writes_;
-    keptBytes_ += c.frame->pixels.size() * sizeof(uint32_t);
+    c.bytes = c.frame->pixels.size() * sizeof(uint32_t);
+    keptBytes_ += c.bytes;
     if (budget_) byPixels_.emplace(c.pixelsHash, e);
     return e;
 }
@@ -155,8 +157,24 @@ int GifFrameCache::FindMadeFor(std::span<const uint64_t> words, const PixelRect&
 
 int GifFrameCache::AddMadeFor(std::span<const uint64_t> words, const uint32_t* screen,
                               const PixelRect& r) {
-    const int e = Add(screen, r);
+    // No copy of its pixels is made to be coded later and compared with: each new picture a
+    // run meets (the saver's way in and out of the screen, pass after pass) would take fresh
+    // pages, which cost the kernel more than the coding. A frame of the same pixels offered
+    // without words is not found, and is coded again, to the same bytes.
+    const int e = NewPlace();
     Entry& c = at(e);
+    c = Entry{};
+    c.width = r.Width();
+    c.height = r.bottom - r.top;
+    c.lastUsed = writes_;
+    auto f = std::make_shared<GifFrame>();
+    f->width = c.width;
+    f->height = c.height;
+    coder_.CodeRows(screen + static_cast<size_t>(r.top) * screenWidth_ + r.left,
+                    static_cast<size_t>(screenWidth_), f->width, f->height, f->data);
+    c.bytes = f->data.size();
+    keptBytes_ += c.bytes;
+    c.frame = std::move(f);
     c.words.assign(words.begin(), words.end());
     c.wordsHash = WordsHash(words);
     byWords_.emplace(c.wordsHash, e);
@@ -185,7 +203,7 @@ void GifFrameCache::Forget(int e) {
                 break;
             }
     }
-    if (!c.unkept) keptBytes_ -= c.frame->pixels.size() * sizeof(uint32_t);
+    keptBytes_ -= c.bytes;
     c = Entry{};
     freePlaces_.push_back(e);
 }

@@ -33,6 +33,7 @@ public:
         int next = -1;          // the frame that followed it the last time it was written
         uint64_t lastUsed = 0;  // when it was last written (for eviction)
         bool unkept = false;    // too big to keep: coded at once, written once, then forgotten
+        size_t bytes = 0;       // what it adds to the bytes kept (its pixels, or its coded bytes)
     };
 
     // screenWidth: the pixels a row of the screens given below. budgetBytes bounds the pixels
@@ -57,7 +58,8 @@ public:
     bool TooBigToKeep(const PixelRect& r) const;
     // The entry made for the words (of an area the size of r), hint first; -1 when none.
     int FindMadeFor(std::span<const uint64_t> words, const PixelRect& r, int hint) const;
-    // A new entry holding the pixels of r on screen, found from now on by the words.
+    // A new entry for the pixels of r on screen, found from now on by the words alone: it is
+    // coded at once, straight from the screen, and keeps its bytes, not its pixels.
     int AddMadeFor(std::span<const uint64_t> words, const uint32_t* screen, const PixelRect& r);
     // Lets go of an entry (the writer may hold its frame a little longer).
     void Forget(int e);
