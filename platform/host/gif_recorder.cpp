@@ -69,8 +69,6 @@ void GifRecorder::Drain() {
 GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cacheBytes)
     : w_(width),
       h_(height),
-      // The first offer writes every pixel (it looks at the whole screen).
-      screen_(static_cast<size_t>(width) * height, PixelBlock::Start::Overwrite),
       coder_(std::make_unique<GifFrameCoder>()),
       cache_(std::make_unique<GifFrameCache>(width, cacheBytes, *coder_)),
       out_(std::make_unique<GifChunk>()),
@@ -125,38 +123,49 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
     if (haveOffer_ && dirty_.Empty() && !merging && cache_->KeepsFrames() && !drawnAs.empty() &&
         !look.Empty())
         return OfferByWords(pixels, look, drawnAs);
-    // Where screen_ was left behind, outside look the screen still shows what it showed at the
-    // last offer; inside look what it showed then is not known, and that part counts as
-    // changed. The frame this offer ends in reaches over the areas of earlier offers at this
-    // moment, and over the held frame when it is merged into it: all of that is brought back.
+    // The frame this offer ends in reaches over the areas of earlier offers at this moment,
+    // and over the held frame when it is merged into it.
+    PixelRect reach = look;
+    reach.Add(dirty_);
+    if (merging) reach.Add(heldRect_);
     PixelRect unknown;  // inside look, where what the screen showed before is not known
-    if (anyStale_) {
-        PixelRect reach = look;
-        reach.Add(dirty_);
-        if (merging) reach.Add(heldRect_);
+    PixelRect changed;
+    if (haveOffer_ && !screenKept_ && !reach.Empty()) {
+        // No copy of the screen was kept since the first frame (the offers since came with
+        // words): what the screen showed inside look is not known, and all of it counts as
+        // changed. Outside look it still shows what it showed then: the copy starts now.
+        KeepScreen(pixels);
+        unknown = look;
+        look = {};
+    } else if (anyStale_) {
+        // Where screen_ was left behind, outside look the screen still shows what it showed at
+        // the last offer; inside look what it showed then is not known, and that part counts
+        // as changed. All of reach is brought back.
         BringBack(pixels, reach, look, unknown);
     }
-    PixelRect changed;
-    // The first frame is too big to keep: it is coded at once.
+    // The first frame is too big to keep: it is coded at once, straight from the screen, and
+    // no copy of the screen is made until an offer without words needs one.
     const bool firstFrame =
         !haveOffer_ && cache_->KeepsFrames() && w_ > 0 && h_ > 0 && cache_->TooBigToKeep(look);
-    if (firstFrame) coder_->Begin(firstCoded_);
+    if (firstFrame) {
+        coder_->CodeRows(pixels, static_cast<size_t>(w_), w_, h_, firstCoded_);
+        changed = look;
+        look = {};
+    } else if (!haveOffer_) {
+        KeepScreen(pixels);
+        changed = look;
+        look = {};
+    }
     for (int y = look.top; y < look.bottom && look.left < look.right; ++y) {
         const uint32_t* src = pixels + static_cast<size_t>(y) * w_;
         uint32_t* dst = screen_.data() + static_cast<size_t>(y) * w_;
         int x0 = look.left, x1 = look.right;
-        if (haveOffer_) {
-            x0 += FirstDifference(src + x0, dst + x0, x1 - x0);
-            if (x0 == x1) continue;  // the row is as it was
-            x1 = x0 + DifferenceEnd(src + x0, dst + x0, x1 - x0);
-        }
+        x0 += FirstDifference(src + x0, dst + x0, x1 - x0);
+        if (x0 == x1) continue;  // the row is as it was
+        x1 = x0 + DifferenceEnd(src + x0, dst + x0, x1 - x0);
         std::memcpy(dst + x0, src + x0, sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
         changed.Add({x0, y, x1, y + 1});
-        // The first offer, the whole screen, is coded as it is copied (the row is in the
-        // processor's cache then): the first frame, unless another offer follows at once.
-        if (!haveOffer_ && firstFrame) coder_->AddRow(dst, w_);
     }
-    if (!haveOffer_ && firstFrame) coder_->End();
     changed.Add(unknown);
     dirty_.Add(changed);
     pendingEntry_ = -1;
@@ -189,6 +198,15 @@ void GifRecorder::OfferByWords(const uint32_t* pixels, const PixelRect& look,
     MarkStale(look);
     dirty_ = look;
     pendingEntry_ = e;
+}
+
+void GifRecorder::KeepScreen(const uint32_t* pixels) {
+    screen_ = PixelBlock(static_cast<size_t>(w_) * h_, PixelBlock::Start::Overwrite);
+    std::memcpy(screen_.data(), pixels, sizeof(uint32_t) * screen_.size());
+    std::fill(staleTiles_.begin(), staleTiles_.end(), uint8_t{0});
+    anyStale_ = false;
+    markedTiles_ = {};
+    screenKept_ = true;
 }
 
 void GifRecorder::MarkStale(const PixelRect& r) {

@@ -82,6 +82,7 @@ private:
     // in): such places are kept by tiles of kTile x kTile pixels. BringBack copies the stale
     // tiles that meet r from the screen into screen_, and adds to unknown what of them lies
     // inside look (what the screen showed there before this offer is not known).
+    void KeepScreen(const uint32_t* pixels);  // screen_ becomes a copy of the whole screen
     void MarkStale(const PixelRect& r);
     void BringBack(const uint32_t* pixels, const PixelRect& r, const PixelRect& look,
                    PixelRect& unknown);
@@ -91,7 +92,11 @@ private:
     static int Out(void* gif, const uint8_t* bytes, int n);
 
     int w_, h_;
-    PixelBlock screen_;  // the screen as last offered (but see MarkStale)
+    // The screen as last offered (but see MarkStale), once screenKept_: the first frame is
+    // coded straight from the screen, and the copy is made (KeepScreen) only when an offer
+    // without words needs it (a saver's run may never have one).
+    PixelBlock screen_;
+    bool screenKept_ = false;
     PixelRect dirty_;    // changed since the last final frame
     bool haveOffer_ = false;
     uint32_t curMs_ = 0;
