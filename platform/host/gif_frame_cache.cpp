@@ -9,10 +9,6 @@ namespace zp {
 
 namespace {
 
-// Frames met before are looked over each kSweepEvery frames written, and forgotten when
-// not written in the last kMaxAge (a few passes of the saver across a wide screen).
-constexpr uint64_t kSweepEvery = 1024, kMaxAge = 4096;
-
 uint64_t WordsHash(std::span<const uint64_t> words) {
     uint64_t h = 14695981039346656037ull;
     for (uint64_t w : words) h = (h ^ w) * 1099511628211ull;
@@ -208,7 +204,7 @@ void GifFrameCache::Forget(int e) {
     freePlaces_.push_back(e);
 }
 
-bool GifFrameCache::NoteWritten(int e, int inUse) {
+bool GifFrameCache::NoteWrittenAnew(int e, int inUse) {
     Entry& c = at(e);
     const bool reused = c.written && !c.unkept;
     c.written = true;

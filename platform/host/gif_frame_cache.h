@@ -65,9 +65,23 @@ public:
     void Forget(int e);
     // Notes that entry e was written now; true when it had been written before (its bytes
     // are reused). Then keeps within the budget, sparing e and inUse.
-    bool NoteWritten(int e, int inUse);
+    bool NoteWritten(int e, int inUse) {
+        // The saver's step, tick after tick: the frame written last is written again, and
+        // nothing is due to be forgotten.
+        Entry& c = at(e);
+        if (e != lastWritten_ || !c.written || c.unkept || (writes_ + 1) % kSweepEvery == 0 ||
+            keptBytes_ > budget_ || TooBigToKeep({0, 0, c.width, c.height}))
+            return NoteWrittenAnew(e, inUse);
+        c.lastUsed = ++writes_;
+        c.next = e;
+        return true;
+    }
 
 private:
+    // Frames met before are looked over each kSweepEvery frames written, and forgotten when
+    // not written in the last kMaxAge (a few passes of the saver across a wide screen).
+    static constexpr uint64_t kSweepEvery = 1024, kMaxAge = 4096;
+    bool NoteWrittenAnew(int e, int inUse);
     static bool MadeFor(const Entry& c, std::span<const uint64_t> words, const PixelRect& r);
     bool HoldsPixels(int e, const uint32_t* screen, const PixelRect& r) const;
     uint64_t PixelsHash(const uint32_t* screen, const PixelRect& r) const;

@@ -210,8 +210,9 @@ void GifRecorder::KeepScreen(const uint32_t* pixels) {
 }
 
 void GifRecorder::MarkStale(const PixelRect& r) {
-    const PixelRect tiles{r.left / kTile, r.top / kTile, (r.right - 1) / kTile + 1,
-                          (r.bottom - 1) / kTile + 1};
+    // r lies on the screen: its coordinates are not negative.
+    auto tile = [](int v) { return static_cast<int>(static_cast<unsigned>(v) / kTile); };
+    const PixelRect tiles{tile(r.left), tile(r.top), tile(r.right - 1) + 1, tile(r.bottom - 1) + 1};
     if (tiles == markedTiles_) return;  // marked already, and none brought back since
     for (int ty = tiles.top; ty < tiles.bottom; ++ty)
         std::memset(staleTiles_.data() + static_cast<size_t>(ty) * tilesW_ + tiles.left, 1,
@@ -289,8 +290,16 @@ void GifRecorder::Emit(int entry, const PixelRect& r, uint32_t startMs, uint32_t
     SetU16(desc + 3, static_cast<uint16_t>(r.top));
     SetU16(desc + 5, static_cast<uint16_t>(r.right - r.left));
     SetU16(desc + 7, static_cast<uint16_t>(r.bottom - r.top));
-    Put(head_.data(), head_.size());
-    PutFrame(frame);
+    if (writer_) {
+        // The writer's chunk takes the head and the frame (the saver's step: every tick).
+        GifChunk& c = *out_;
+        c.bytes.insert(c.bytes.end(), head_.begin(), head_.end());
+        c.Add(c.bytes.size(), frame);
+        if (c.Full()) Flush();
+    } else {
+        Put(head_.data(), head_.size());
+        PutFrame(frame);
+    }
     if (cache_->NoteWritten(entry, pendingEntry_)) ++framesReused_;
     ++framesWritten_;
 }
