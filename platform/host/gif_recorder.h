@@ -111,7 +111,7 @@ private:
     // writer. Before cache_, which uses it.
     std::unique_ptr<GifFrameCoder> coder_;
     std::unique_ptr<GifFrameCache> cache_;
-    // The first frame (the whole screen), coded as the first offer was copied in, while no
+    // The first frame (the whole screen), coded straight from the first offer, while no
     // other offer has come at the same moment; else empty.
     std::vector<uint8_t> firstCoded_;
 
