@@ -118,20 +118,25 @@ bool ImagePixels(XImage* img, int width, int height, unsigned long red, unsigned
 }
 
 X11Screen ReadX11Screen(bool wantImage, int partWidth, int partHeight) {
-    X11Screen out;
     std::unique_ptr<Display, int (*)(Display*)> dpy(XOpenDisplay(nullptr), XCloseDisplay);
     if (!dpy) {
+        X11Screen out;
         out.why = "the X display could not be opened";
         return out;
     }
+    return ReadX11Screen(dpy.get(), wantImage, partWidth, partHeight);
+}
+
+X11Screen ReadX11Screen(Display* dpy, bool wantImage, int partWidth, int partHeight) {
+    X11Screen out;
     out.opened = true;
     tFailed = false;
-    const Window root = DefaultRootWindow(dpy.get());
+    const Window root = DefaultRootWindow(dpy);
     XWindowAttributes attrs{};
-    if (XGetWindowAttributes(dpy.get(), root, &attrs) && !tFailed) {
+    if (XGetWindowAttributes(dpy, root, &attrs) && !tFailed) {
         out.width = attrs.width;
         out.height = attrs.height;
-        out.windowManager = WindowManagerRunning(dpy.get(), root);
+        out.windowManager = WindowManagerRunning(dpy, root);
     }
     if (wantImage && out.width > 0 && out.height > 0) {
         // The whole root, or the part a centred window of the part's size covers.
@@ -139,12 +144,12 @@ X11Screen ReadX11Screen(bool wantImage, int partWidth, int partHeight) {
         const int h = partHeight > 0 ? std::min(partHeight, out.height) : out.height;
         const int x0 = (out.width - w) / 2, y0 = (out.height - h) / 2;
         XShmSegmentInfo shm{};
-        XImage* img = ShmRootImage(dpy.get(), root, attrs, x0, y0, w, h, &shm);
+        XImage* img = ShmRootImage(dpy, root, attrs, x0, y0, w, h, &shm);
         const bool shared = img != nullptr;
         if (!img) {
-            img = XGetImage(dpy.get(), root, x0, y0, static_cast<unsigned>(w),
-                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
-            XSync(dpy.get(), False);
+            img = XGetImage(dpy, root, x0, y0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                            AllPlanes, ZPixmap);
+            XSync(dpy, False);
         }
         if (!img || tFailed) {
             out.why = "the X server refused to give the screen's image";
@@ -155,15 +160,41 @@ X11Screen ReadX11Screen(bool wantImage, int partWidth, int partHeight) {
             out.imageX = x0, out.imageY = y0, out.imageWidth = w, out.imageHeight = h;
         }
         if (shared) {
-            XShmDetach(dpy.get(), &shm);
-            XSync(dpy.get(), False);
+            XShmDetach(dpy, &shm);
+            XSync(dpy, False);
             shmdt(shm.shmaddr);
             img->data = nullptr;
         }
         if (img) XDestroyImage(img);
     }
-    XSync(dpy.get(), False);
+    XSync(dpy, False);
     return out;
+}
+
+bool LookUpHandedWindow(Display* dpy, uint64_t id, long masks, HandedWindowFacts* out,
+                        std::string* why) {
+    const Window window = id == kRootWindow ? DefaultRootWindow(dpy) : static_cast<Window>(id);
+    out->id = window;
+    tFailed = false;
+    // Watched first, then looked at: a window destroyed in between fails the look.
+    XSelectInput(dpy, window, StructureNotifyMask | masks);
+    XWindowAttributes attrs{};
+    const bool got = XGetWindowAttributes(dpy, window, &attrs) != 0;
+    XSync(dpy, False);
+    if (!got || tFailed || attrs.width <= 0 || attrs.height <= 0) {
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(window));
+        const char* name = DisplayString(dpy);
+        *why = std::string("there is no window ") + hex + " on the display " + (name ? name : "") +
+               " to draw into (XSCREENSAVER_WINDOW or --window-id names it)";
+        tFailed = false;
+        return false;
+    }
+    out->width = attrs.width;
+    out->height = attrs.height;
+    out->visual = attrs.visual;
+    out->depth = attrs.depth;
+    return true;
 }
 
 HandedWindow::HandedWindow(uint64_t id) {
@@ -174,25 +205,11 @@ HandedWindow::HandedWindow(uint64_t id) {
                " could not be opened";
         return;
     }
-    const Window window = id == kRootWindow ? DefaultRootWindow(dpy_) : static_cast<Window>(id);
-    id_ = window;
-    tFailed = false;
-    // Watched first, then looked at: a window destroyed in between fails the look.
-    XSelectInput(dpy_, window, StructureNotifyMask);
-    XWindowAttributes attrs{};
-    const bool got = XGetWindowAttributes(dpy_, window, &attrs) != 0;
-    XSync(dpy_, False);
-    if (!got || tFailed || attrs.width <= 0 || attrs.height <= 0) {
-        char hex[24];
-        std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(window));
-        why_ = std::string("there is no window ") + hex + " on the display " + name +
-               " to draw into (XSCREENSAVER_WINDOW or --window-id names it)";
-        tFailed = false;
-        return;
-    }
-    width_ = attrs.width;
-    height_ = attrs.height;
-    found_ = true;
+    HandedWindowFacts facts;
+    found_ = LookUpHandedWindow(dpy_, id, 0, &facts, &why_);
+    id_ = facts.id;
+    width_ = facts.width;
+    height_ = facts.height;
 }
 
 HandedWindow::~HandedWindow() {
