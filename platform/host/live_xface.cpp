@@ -39,7 +39,7 @@ constexpr int kMapWaitMs = 2000;
 // The events of the face's own window, and of a handed one (whose input is its owner's).
 constexpr long kOwnEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            FocusChangeMask;
+                            EnterWindowMask | FocusChangeMask;
 constexpr long kHandedEvents = ExposureMask;
 
 std::optional<uint8_t> ButtonOfX(unsigned button) {
@@ -341,12 +341,20 @@ void XLiveBackend::Handle(System& sys, XEvent& ev, std::vector<InputEvent>& out)
             if (keyboard_) keyboard_->Focus(ev.type == FocusIn);
             return;
         case MotionNotify:
-            // Only the last position of a wake-up counts.
+        case EnterNotify:
+            // Only the last position of a wake-up counts. The pointer coming over the window
+            // (the window mapped under it, among others) is a movement to where it is.
             in.type = InputEvent::Type::MouseMove;
-            presenter_->ToScreen(ev.xmotion.x, ev.xmotion.y, &sx, &sy);
+            if (ev.type == MotionNotify)
+                presenter_->ToScreen(ev.xmotion.x, ev.xmotion.y, &sx, &sy);
+            else
+                presenter_->ToScreen(ev.xcrossing.x, ev.xcrossing.y, &sx, &sy);
             in.x = static_cast<int16_t>(sx);
             in.y = static_cast<int16_t>(sy);
-            SetModifiers(in, keyboard_ ? keyboard_->Mods(ev.xmotion.state) : KeyMods{});
+            SetModifiers(in, keyboard_
+                                 ? keyboard_->Mods(ev.type == MotionNotify ? ev.xmotion.state
+                                                                           : ev.xcrossing.state)
+                                 : KeyMods{});
             motion_ = in;
             return;
         case ButtonPress:

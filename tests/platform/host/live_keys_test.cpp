@@ -5,7 +5,10 @@
 
 #ifdef ZANDREL_HAVE_LIVE
 
+#include <X11/keysym.h>
+
 #include "host/live_keys.h"
+#include "host/live_xkeys.h"
 #include "win16.h"
 
 namespace {
@@ -270,6 +273,95 @@ TEST(LiveKeys, PositionsClampToTheScreen) {
     EXPECT_EQ(zp::ClampToScreen(-5, 640), 0);
     EXPECT_EQ(zp::ClampToScreen(639, 640), 639);
     EXPECT_EQ(zp::ClampToScreen(700, 640), 639);
+}
+
+// Xlib's key symbols (the one a key makes unshifted), key codes and state in the shared
+// terms: Latin-1 and Unicode symbols their character in lower case, dead keys none, the keypad
+// by either of its symbols, AltGr's key as the right Alt, and the main block's places from
+// the key code (PC scan code plus 8, as evdev and the older servers number them).
+TEST(LiveXKeys, XKeysInTheSharedTerms) {
+    const struct {
+        unsigned long sym;
+        KeyCode key;
+    } syms[] = {
+        {XK_a, 'a'},
+        {XK_A, 'a'},
+        {XK_udiaeresis, 0xFC},
+        {XK_Udiaeresis, 0xFC},
+        {XK_multiply, 0xD7},
+        {XK_twosuperior, 0xB2},
+        {XK_semicolon, ';'},
+        {XK_space, ' '},
+        {0x01000444 /* Cyrillic ef as Unicode */, 0x444},
+        {XK_Cyrillic_ef, zp::kOtherKey},
+        {XK_dead_circumflex, kNoKey},
+        {XK_dead_diaeresis, kNoKey},
+        {NoSymbol, kNoKey},
+        {XK_Return, key::Return},
+        {XK_KP_Enter, key::KeypadEnter},
+        {XK_ISO_Left_Tab, key::Tab},
+        {XK_KP_Home, key::Keypad7},
+        {XK_KP_7, key::Keypad7},
+        {XK_KP_Delete, key::KeypadPeriod},
+        {XK_ISO_Level3_Shift, key::RightAlt},
+        {XK_Super_L, key::Windows},
+        {XK_F12, key::F12},
+        {XK_Num_Lock, key::Unlisted},
+        {0x1008FF14 /* a media key */, key::Unlisted},
+    };
+    for (const auto& c : syms) EXPECT_EQ(zp::KeyOfKeysym(c.sym), c.key) << std::hex << c.sym;
+    const struct {
+        unsigned keycode;
+        KeyPlace place;
+    } places[] = {
+        {10, zp::DigitPlace('1')},      {19, KeyPlace::Digit0},
+        {20, KeyPlace::Minus},          {21, KeyPlace::Equals},
+        {24, zp::LetterPlace('Q')},     {33, zp::LetterPlace('P')},
+        {34, KeyPlace::LeftBracket},    {35, KeyPlace::RightBracket},
+        {38, zp::LetterPlace('A')},     {47, KeyPlace::Semicolon},
+        {48, KeyPlace::Apostrophe},     {49, KeyPlace::Grave},
+        {51, KeyPlace::Backslash},      {52, zp::LetterPlace('Z')},
+        {58, zp::LetterPlace('M')},     {59, KeyPlace::Comma},
+        {60, KeyPlace::Period},         {61, KeyPlace::Slash},
+        {94, KeyPlace::NonUsBackslash}, {36, KeyPlace::Unknown} /* Return */,
+        {0, KeyPlace::Unknown},         {255, KeyPlace::Unknown},
+    };
+    for (const auto& c : places) EXPECT_EQ(zp::PlaceOfKeycode(c.keycode), c.place) << c.keycode;
+}
+
+// The state X gives is the one before the event: a modifier key's own press counts it held,
+// its release not; AltGr is the state's third-level bit, Alt its Alt bit, whichever side.
+TEST(LiveXKeys, ModifiersFromTheState) {
+    const zp::XModifierBits bits{Mod1Mask, Mod5Mask, Mod2Mask};
+    const KeyMods plain = zp::ModsOfState(ShiftMask | Mod2Mask, bits);
+    EXPECT_TRUE(plain.shift && plain.numLock);
+    EXPECT_FALSE(plain.ctrl || plain.leftAlt || plain.altGr);
+    EXPECT_TRUE(zp::ModsOfState(Mod5Mask, bits).altGr);
+    EXPECT_TRUE(zp::ModsOfState(Mod1Mask, bits).leftAlt);
+    EXPECT_TRUE(zp::ModsOfState(0, bits, key::LeftShift, true).shift);
+    EXPECT_FALSE(zp::ModsOfState(ShiftMask, bits, key::RightShift, false).shift);
+    EXPECT_TRUE(zp::ModsOfState(0, bits, key::RightCtrl, true).ctrl);
+    EXPECT_FALSE(zp::ModsOfState(Mod5Mask, bits, key::RightAlt, false).altGr);
+    // A server with no third-level shift: no state bit means AltGr.
+    EXPECT_FALSE(zp::ModsOfState(Mod5Mask, zp::XModifierBits{Mod1Mask, 0, 0}).altGr);
+    // So typed, AltGr+Q on a German layout is '@' with Ctrl and Alt, Alt+S on a US one Alt.
+    auto at = zp::KeyInput('q', zp::ModsOfState(Mod5Mask, bits), true, zp::TypedOf("@"));
+    ASSERT_TRUE(at);
+    EXPECT_TRUE(at->ctrl && at->alt);
+    EXPECT_EQ(at->ch, '@');
+    auto alt = zp::KeyInput('s', zp::ModsOfState(Mod1Mask, bits), true, zp::TypedOf("s"));
+    ASSERT_TRUE(alt);
+    EXPECT_TRUE(alt->alt && !alt->ctrl);
+}
+
+// The text an input method gives for a press: one ANSI character, 0 outside the set, and no
+// text at all for control characters, whose character the shared rules make.
+TEST(LiveXKeys, TypedText) {
+    EXPECT_EQ(zp::TypedOf("a"), uint8_t{'a'});
+    EXPECT_EQ(zp::TypedOf("\xC3\xBC"), uint8_t{0xFC});
+    EXPECT_EQ(zp::TypedOf("\xE2\x98\x83"), uint8_t{0});
+    for (const char* control : {"\r", "\x1b", "\x03", "\x7f", ""})
+        EXPECT_FALSE(zp::TypedOf(control).has_value()) << int(control[0]);
 }
 
 }  // namespace
