@@ -34,6 +34,14 @@ void QuietXErrors();
 // size given only what a window of that size centred on the screen covers. Never throws;
 // may run on a thread of its own, on its own connection. Call QuietXErrors first.
 X11Screen ReadX11Screen(bool wantImage, int partWidth = 0, int partHeight = 0);
+// Reads the w×h part of the root window's image at x0, y0 into out (0x00RRGGBB, rows
+// `stride` pixels apart), a band at a time through one small shared memory segment where the
+// server allows, else through the socket: no copy of the part is held besides out. False with
+// *why when the server refuses, or the screen is not a true-colour one.
+bool ReadRootPart(_XDisplay* dpy, int x0, int y0, int w, int h, uint32_t* out, size_t stride,
+                  std::string* why);
+// Whether a window manager announces itself on the root window.
+bool WindowManagerRunning(_XDisplay* dpy);
 // The same on a connection already open (opened is then true).
 X11Screen ReadX11Screen(_XDisplay* dpy, bool wantImage, int partWidth = 0, int partHeight = 0);
 

@@ -102,24 +102,21 @@ std::unique_ptr<XLiveBackend> XLiveBackend::Open(const HostOptions& opts, int wi
             std::make_unique<XPresenter>(dpy, b->window_, visual, depth, b->width_, b->height_);
         b->presenter_->Resize(facts.width, facts.height);
     } else {
-        // What the screen shows under the window, read before the window covers it, and
-        // whether a window manager is there to make a window full screen.
-        const int partWidth = opts.fullscreen ? 0 : (width > 0 ? width : 640);
-        const int partHeight = opts.fullscreen ? 0 : (height > 0 ? height : 480);
-        X11Screen x = ReadX11Screen(dpy, readDesktop, partWidth, partHeight);
-        if (readDesktop && x.image.empty())
-            err << "zandrel: the screen could not be read (" << x.why
-                << "); the saver starts over a drawn desktop\n";
+        // Whether a window manager is there to make a window full screen. What the screen
+        // shows under the window is read at Attach, straight onto the emulated screen, before
+        // the window is mapped over it.
+        const int dw = DisplayWidth(dpy, DefaultScreen(dpy));
+        const int dh = DisplayHeight(dpy, DefaultScreen(dpy));
         XWindowAsk ask;
         ask.fullscreen = opts.fullscreen;
-        ask.windowManager = x.windowManager;
+        ask.windowManager = WindowManagerRunning(dpy);
         ask.events = kOwnEvents;
-        if (opts.fullscreen && x.width > 0 && x.height > 0) {
-            ask.width = x.width;
-            ask.height = x.height;
+        if (opts.fullscreen && dw > 0 && dh > 0) {
+            ask.width = dw;
+            ask.height = dh;
             if (width <= 0 || height <= 0) {
-                width = std::clamp(x.width, kMinScreenSide, kMaxScreenSide);
-                height = std::clamp(x.height, kMinScreenSide, kMaxScreenSide);
+                width = std::clamp(dw, kMinScreenSide, kMaxScreenSide);
+                height = std::clamp(dh, kMinScreenSide, kMaxScreenSide);
             }
         } else {
             if (width <= 0 || height <= 0) width = 640, height = 480;
@@ -129,11 +126,12 @@ std::unique_ptr<XLiveBackend> XLiveBackend::Open(const HostOptions& opts, int wi
         b->width_ = width;
         b->height_ = height;
         b->fullscreen_ = opts.fullscreen;
-        if (!x.image.empty()) {
-            b->desktop_ = std::move(x.image);
-            b->desktopWidth_ = x.imageWidth;
-            b->desktopHeight_ = x.imageHeight;
-        }
+        b->readDesktop_ = readDesktop;
+        // The part of the desktop the window covers: centred, as it is opened.
+        b->partWidth_ = std::min(ask.width, dw);
+        b->partHeight_ = std::min(ask.height, dh);
+        b->partX_ = (dw - b->partWidth_) / 2;
+        b->partY_ = (dh - b->partHeight_) / 2;
         std::string makeWhy;
         b->own_ = XOwnWindow::Create(dpy, ask, &makeWhy);
         if (!b->own_) {
@@ -203,17 +201,25 @@ void XLiveBackend::Attach(System& sys) {
             ShowDesktop(sys, PlaceDesktopPicture(got.image.data(), got.width, got.height,
                                                  screen.Width(), screen.Height()));
     }
-    if (!desktop_.empty()) {
-        // The real desktop: the part under the window, the rest (if the screen is larger) in
-        // the desktop colour.
+    if (readDesktop_) {
+        // The real desktop, before the window covers it: the part under the window at the
+        // screen's top left, read straight onto it; the rest (if the screen is larger) in the
+        // desktop colour.
         const int sw = screen.Width(), sh = screen.Height();
-        if (desktopWidth_ == sw && desktopHeight_ == sh) {
-            ShowDesktop(sys, std::move(desktop_));
+        std::string why;
+        bool read = false;
+        screen.Paint([&](uint32_t* px) {
+            std::fill(px, px + static_cast<size_t>(sw) * sh, kDesktopColour);
+            read = ReadRootPart(dpy_, partX_, partY_, std::min(sw, partWidth_),
+                                std::min(sh, partHeight_), px, static_cast<size_t>(sw), &why);
+        });
+        if (read) {
+            KeepScreenAsDesktop(sys);
         } else {
-            ShowDesktop(
-                sys, PlaceDesktopPicture(desktop_.data(), desktopWidth_, desktopHeight_, sw, sh));
+            err_ << "zandrel: the screen could not be read (" << why
+                 << "); the saver starts over a drawn desktop\n";
+            PrepareDesktop(sys, err_);
         }
-        desktop_ = {};
     }
     dirtyWatch_ = screen.WatchDirty();
     if (own_) {
@@ -221,8 +227,9 @@ void XLiveBackend::Attach(System& sys) {
         int iw = 0, ih = 0;
         if (ProgramIconPixels(sys, icon, iw, ih)) own_->SetIcon(icon, iw, ih);
     }
-    // The first frame: the desktop the saver starts over, shown before the module starts.
-    // The sound device is opened only with the first sound, after it.
+    // The first frame: the desktop the saver starts over, shown before the module starts, as
+    // soon as the window is up. The sound device is opened only with the first sound, after it.
+    if (own_) own_->Map();
     WaitForFirstExpose();
     presenter_->Invalidate();
     presenter_->Present(screen, RECT{});

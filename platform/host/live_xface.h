@@ -48,9 +48,9 @@ public:
     // opts.fullscreen the whole desktop (the screen is then the desktop's size when width and
     // height are 0, else width×height scaled to fit), or the window opts.hostWindow names
     // (the screen is then its size, at least kMinHandedWidth×kMinHandedHeight). When the
-    // desktop is to be the real one (readDesktop), reads the part of the screen its window
-    // will cover before mapping it, or, in a handed window, starts XScreenSaver's helper
-    // painting it. nullptr with *why when the display cannot be opened, or a handed id names
+    // desktop is to be the real one (readDesktop), Attach reads the part of the screen its
+    // window will cover before mapping it; in a handed window, XScreenSaver's helper starts
+    // painting it here. nullptr with *why when the display cannot be opened, or a handed id names
     // no window. err gets the problems met later (no sound device) and the one line saying
     // the real desktop could not be had.
     static std::unique_ptr<XLiveBackend> Open(const HostOptions& opts, int width, int height,
@@ -62,10 +62,10 @@ public:
 
     int ScreenWidth() const { return width_; }
     int ScreenHeight() const { return height_; }
-    bool GivesDesktop() const { return !desktop_.empty() || helperPicture_.valid(); }
+    bool GivesDesktop() const { return readDesktop_ || helperPicture_.valid(); }
 
     // Joins the system before the module runs: puts the real desktop on the screen, gives
-    // the window the program's icon, shows the first picture as soon as the window is up,
+    // the window the program's icon, maps it, shows the first picture as soon as it is up,
     // puts the emulated pointer where the real one is over the window, and starts the clock.
     void Attach(System& sys);
     // Waits on the real clock until untilMs or until input comes; the clock is then the real
@@ -110,8 +110,9 @@ private:
     int cursorShown_ = -1;
     SaverWindowWatch saverWindow_;
 
-    std::vector<uint32_t> desktop_;  // the part of the screen the window covers, as read
-    int desktopWidth_ = 0, desktopHeight_ = 0;
+    // The real desktop is read at Attach: the part of the root window the window covers.
+    bool readDesktop_ = false;
+    int partX_ = 0, partY_ = 0, partWidth_ = 0, partHeight_ = 0;
     std::future<HelperPicture> helperPicture_;
 
     std::unique_ptr<LiveSound> sound_;

@@ -2,6 +2,7 @@
 #include "host/live_xwindow.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <unistd.h>
@@ -11,6 +12,68 @@ namespace zp {
 namespace {
 
 constexpr const char* kTitle = "Zandrel";
+
+// The pointer's pictures are asked of the server as the protocol has them. (Xlib's own
+// XCreatePixmap, XCreatePixmapCursor and XCreateFontCursor first load the cursor-theme
+// libraries, libXcursor and what it needs, to look for a themed look of the same bitmap:
+// three libraries mapped for an invisible pointer.)
+
+// A 1x1 bitmap (depth 1), cleared.
+Pixmap PlainBitmap(Display* dpy, Window window) {
+    LockDisplay(dpy);
+    xCreatePixmapReq* req = nullptr;
+    GetReq(CreatePixmap, req);
+    const Pixmap pixmap = XAllocID(dpy);
+    req->pid = static_cast<CARD32>(pixmap);
+    req->drawable = static_cast<CARD32>(window);
+    req->width = req->height = 1;
+    req->depth = 1;
+    UnlockDisplay(dpy);
+    SyncHandle();
+    GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XSetForeground(dpy, gc, 0);
+    XFillRectangle(dpy, pixmap, gc, 0, 0, 1, 1);
+    XFreeGC(dpy, gc);
+    return pixmap;
+}
+
+// A cursor of a bitmap and its mask.
+Cursor PlainPixmapCursor(Display* dpy, Pixmap source, Pixmap mask) {
+    LockDisplay(dpy);
+    xCreateCursorReq* req = nullptr;
+    GetReq(CreateCursor, req);
+    const Cursor cursor = XAllocID(dpy);
+    req->cid = static_cast<CARD32>(cursor);
+    req->source = static_cast<CARD32>(source);
+    req->mask = static_cast<CARD32>(mask);
+    req->foreRed = req->foreGreen = req->foreBlue = 0;
+    req->backRed = req->backGreen = req->backBlue = 0;
+    req->x = req->y = 0;
+    UnlockDisplay(dpy);
+    SyncHandle();
+    return cursor;
+}
+
+// The arrow of the server's cursor font, asked for the same way (XCreateFontCursor goes
+// through the theme libraries too).
+Cursor PlainArrowCursor(Display* dpy) {
+    const Font font = XLoadFont(dpy, "cursor");
+    if (!font) return 0;
+    LockDisplay(dpy);
+    xCreateGlyphCursorReq* req = nullptr;
+    GetReq(CreateGlyphCursor, req);
+    const Cursor cursor = XAllocID(dpy);
+    req->cid = static_cast<CARD32>(cursor);
+    req->source = req->mask = static_cast<CARD32>(font);
+    req->sourceChar = XC_left_ptr;
+    req->maskChar = XC_left_ptr + 1;  // each glyph of the font is followed by its mask
+    req->foreRed = req->foreGreen = req->foreBlue = 0;
+    req->backRed = req->backGreen = req->backBlue = 0xFFFF;
+    UnlockDisplay(dpy);
+    SyncHandle();
+    XUnloadFont(dpy, font);
+    return cursor;
+}
 
 }  // namespace
 
@@ -78,9 +141,12 @@ std::unique_ptr<XOwnWindow> XOwnWindow::Create(Display* dpy, const XWindowAsk& a
         XChangeProperty(dpy, w->window_, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(&state), 1);
     }
-    XMapRaised(dpy, w->window_);
-    XFlush(dpy);
     return w;
+}
+
+void XOwnWindow::Map() {
+    XMapRaised(dpy_, window_);
+    XFlush(dpy_);
 }
 
 XOwnWindow::~XOwnWindow() {
@@ -113,16 +179,14 @@ XPointerLook::~XPointerLook() {
 
 void XPointerLook::Show(bool shown) {
     if (shown) {
-        if (!arrow_) arrow_ = XCreateFontCursor(dpy_, XC_left_ptr);
+        if (!arrow_) arrow_ = PlainArrowCursor(dpy_);
         XDefineCursor(dpy_, window_, arrow_);
         return;
     }
     if (!invisible_) {
         // A cursor of one pixel that its mask leaves clear everywhere.
-        static const char kClear[1] = {0};
-        Pixmap blank = XCreateBitmapFromData(dpy_, window_, kClear, 1, 1);
-        XColor black{};
-        invisible_ = XCreatePixmapCursor(dpy_, blank, blank, &black, &black, 0, 0);
+        Pixmap blank = PlainBitmap(dpy_, window_);
+        invisible_ = PlainPixmapCursor(dpy_, blank, blank);
         XFreePixmap(dpy_, blank);
     }
     XDefineCursor(dpy_, window_, invisible_);

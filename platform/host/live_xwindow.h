@@ -25,7 +25,7 @@ struct XWindowAsk {
 
 class XOwnWindow {
 public:
-    // Makes and maps the window; nullptr with *why when the server refuses it.
+    // Makes the window (unmapped); nullptr with *why when the server refuses it.
     static std::unique_ptr<XOwnWindow> Create(Display* dpy, const XWindowAsk& ask,
                                               std::string* why);
     ~XOwnWindow();
@@ -33,6 +33,8 @@ public:
     XOwnWindow& operator=(const XOwnWindow&) = delete;
 
     Window Id() const { return window_; }
+    // Shows the window (a window manager maps it in its own time).
+    void Map();
     Visual* VisualOf() const { return visual_; }
     int Depth() const { return depth_; }
     bool OverrideRedirect() const { return override_; }
