@@ -121,7 +121,7 @@ private:
     struct sigaction oldTerm_ = {}, oldInt_ = {};
 };
 
-LiveBackend::LiveBackend(std::ostream& err) : err_(err), audio_(std::make_unique<LiveAudio>(err)) {}
+LiveBackend::LiveBackend(std::ostream& err) : err_(err) {}
 
 std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int width, int height,
                                                bool readDesktop, std::ostream& err,
@@ -137,6 +137,7 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     std::unique_ptr<LiveBackend> b(new LiveBackend(err));
+    b->audio_ = std::make_unique<LiveAudio>(err, ChooseSoundOpener(opts, SdlSoundOpener));
     // On X11, what the screen shows is read on a connection of its own while SDL starts.
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
