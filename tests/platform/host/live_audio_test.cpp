@@ -7,13 +7,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <list>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -471,6 +476,219 @@ TEST(LiveAudioSdl, PlaysOnSdlsDummyDriverAndClosesAtTheEnd) {
     EXPECT_TRUE(PollUntil(missing, 5, [&] { return !missing.DeviceOpen(); }));
     EXPECT_TRUE(missing.Missing());
     EXPECT_EQ(none.str().rfind("zandrel: no sound device (", 0), 0u) << none.str();
+}
+
+// The whole program, live (SDL's dummy display), with its sound device a file: what a card
+// would have been given, and when it was open. A run with sound on opens the file at each of
+// the module's sounds, writes that sound's samples (those of its WAV, from where the sound
+// was once the device opened) and closes it at the sound's end or stop; with sound off the
+// file is never made; without a device one line says so and the run goes on.
+TEST(LiveAudioRun, TheSoundFileHoldsEachSoundWhileItPlaysAndIsClosedBetween) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* what;
+        bool soundOn;
+        bool device;
+        int seconds;
+    };
+    struct Run {
+        explicit Run(const Case& c)
+            : what(c.what), soundOn(c.soundOn), device(c.device), seconds(c.seconds) {}
+        const char* what;
+        bool soundOn, device;
+        int seconds;
+        ztest::TempDir temp;
+        pid_t pid = -1;
+        int watch = -1;
+        Clock::time_point spawned;
+        struct Event {
+            uint32_t mask;
+            int64_t ms;    // since the spawn
+            size_t bytes;  // the file's size then
+        };
+        std::vector<Event> events;
+        int status = -1;
+    };
+    std::list<Run> runs;
+    for (const Case& c : {Case{"sound on", true, true, 9}, Case{"sound off", false, true, 4},
+                          Case{"no device", true, false, 9}})
+        runs.emplace_back(c);
+    const int notes = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(notes, 0);
+    for (Run& r : runs) {
+        const std::string home = r.temp.path().string();
+        std::filesystem::create_directories(r.temp.path() / ".config/zandrel");
+        if (!r.soundOn)
+            ztest::WriteFileBytes(r.temp.path() / ".config/zandrel/control.ini",
+                                  "[ScreenSaver.Zandrel]\nSound=0\n");
+        r.watch = ::inotify_add_watch(notes, home.c_str(), IN_OPEN | IN_CLOSE_WRITE);
+        ASSERT_GE(r.watch, 0);
+        std::vector<std::string> env = {
+            "HOME=" + home,
+            "WAYLAND_DISPLAY=none",
+            "SDL_VIDEODRIVER=dummy",
+            "ZANDREL_BACKEND=live",
+            "ZANDREL_SECONDS=" + std::to_string(r.seconds),
+            "ZANDREL_TRACE=" + r.temp.File("trace.txt"),
+            "ZANDREL_AUDIO=" + r.temp.File("heard.wav"),
+        };
+        if (r.device)
+            env.push_back("ZANDREL_SOUND_FILE=" + r.temp.File("device.raw"));
+        else
+            env.push_back("SDL_AUDIODRIVER=zandrel-no-such-driver");
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char program[] = ZANDREL_BINARY, word[] = "/s";
+        char* argv[] = {program, word, nullptr};
+        const std::string out = r.temp.File("out.txt"), err = r.temp.File("err.txt");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
+        r.spawned = Clock::now();
+        ASSERT_EQ(posix_spawn(&r.pid, program, &fa, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    // The device file's openings and closings as they come, until every run has ended (or
+    // 40 s have passed: the runs are then killed, and the case fails).
+    const auto deadline = Clock::now() + std::chrono::seconds(40);
+    for (int left = 3; left > 0;) {
+        pollfd p{notes, POLLIN, 0};
+        ::poll(&p, 1, 20);
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(notes, buf, sizeof buf)) > 0;) {
+            for (char* at = buf; at < buf + n;) {
+                const auto* ev = reinterpret_cast<const inotify_event*>(at);
+                at += sizeof(inotify_event) + ev->len;
+                if (ev->len == 0 || std::string(ev->name) != "device.raw") continue;
+                for (Run& r : runs) {
+                    if (r.watch != ev->wd) continue;
+                    std::error_code ec;
+                    const auto size = std::filesystem::file_size(r.temp.File("device.raw"), ec);
+                    r.events.push_back({ev->mask & (IN_OPEN | IN_CLOSE_WRITE),
+                                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            Clock::now() - r.spawned)
+                                            .count(),
+                                        ec ? 0 : static_cast<size_t>(size)});
+                }
+            }
+        }
+        for (Run& r : runs) {
+            if (r.status != -1) continue;
+            if (::waitpid(r.pid, &r.status, WNOHANG) == r.pid) {
+                --left;
+            } else if (Clock::now() > deadline) {
+                ADD_FAILURE() << r.what << ": the run did not end";
+                ::kill(r.pid, SIGKILL);
+            } else {
+                r.status = -1;
+            }
+        }
+    }
+    ::close(notes);
+
+    for (Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        const std::string err = ztest::ReadFileBytes(r.temp.File("err.txt"));
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)
+            << "status " << r.status << ": " << err;
+        const std::string trace = ztest::ReadFileBytes(r.temp.File("trace.txt"));
+        std::vector<long> starts;  // the module's sound starts, ms on the run's time line
+        for (size_t at = 0; (at = trace.find(" sound start ", at)) != std::string::npos; ++at)
+            starts.push_back(std::stol(trace.substr(trace.rfind('\n', at) + 1)));
+        if (!r.soundOn) {
+            EXPECT_TRUE(starts.empty()) << trace;
+            EXPECT_TRUE(r.events.empty()) << "the device was opened with sound off";
+            EXPECT_FALSE(std::filesystem::exists(r.temp.File("device.raw")));
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        ASSERT_EQ(starts.size(), 2u) << trace;
+        if (!r.device) {
+            // Told once, at the first sound, and the run went on to its end.
+            EXPECT_EQ(err.find("zandrel: no sound device ("), 0u) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find("); playing silently\n"), std::string::npos) << err;
+            EXPECT_NE(trace.find(" exit 0"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(err, "");
+        // Opened at each sound and closed after it, never open between.
+        ASSERT_EQ(r.events.size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(r.events[i].mask, i % 2 ? IN_CLOSE_WRITE : IN_OPEN) << "event " << i;
+        // The second opening follows the first as the second sound follows the first.
+        EXPECT_NEAR(r.events[2].ms - r.events[0].ms, starts[1] - starts[0], 300);
+
+        // What was written: each sound from where it was when its device opened, as the WAV
+        // of the run has it, then silence to the end of the buffer.
+        const std::string wav = ztest::ReadFileBytes(r.temp.File("heard.wav"));
+        ASSERT_GT(wav.size(), 44u);
+        ASSERT_EQ(wav.substr(36, 4), "data");
+        std::vector<int16_t> heard;  // the WAV's samples (its header is 44 bytes)
+        for (size_t i = 44; i + 1 < wav.size(); i += 2)
+            heard.push_back(
+                static_cast<int16_t>(zp::GetU16(reinterpret_cast<const uint8_t*>(wav.data()) + i)));
+        const std::string raw = ztest::ReadFileBytes(r.temp.File("device.raw"));
+        const size_t sessionEnd[2] = {r.events[1].bytes / 2, raw.size() / 2};
+        ASSERT_LE(sessionEnd[0], sessionEnd[1]);
+        const size_t secondStart = static_cast<size_t>(starts[1]) * SoundPlayer::kMixRate / 1000;
+        // Where each sound ends on the time line: the second is stopped with the run.
+        const size_t stop = trace.find(" sound stop");
+        ASSERT_NE(stop, std::string::npos) << trace;
+        const size_t endOf[2] = {
+            heard.size(),
+            static_cast<size_t>(std::stol(trace.substr(trace.rfind('\n', stop) + 1))) *
+                SoundPlayer::kMixRate / 1000};
+        size_t from = 0;
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k == 0 ? "first sound" : "second sound");
+            std::vector<int16_t> written;
+            for (size_t i = from; i < sessionEnd[k]; ++i)
+                written.push_back(static_cast<int16_t>(
+                    zp::GetU16(reinterpret_cast<const uint8_t*>(raw.data()) + 2 * i)));
+            EXPECT_EQ(written.size() % kBuffer, 0u);
+            from = sessionEnd[k];
+            while (!written.empty() && written.back() == 0) written.pop_back();
+            ASSERT_FALSE(written.empty()) << "silence was written";
+            // Where in the WAV the written samples begin: at the sound's start, or a little
+            // after it (the device's opening).
+            const size_t start = static_cast<size_t>(starts[k]) * SoundPlayer::kMixRate / 1000;
+            size_t found = SIZE_MAX;
+            // (What the device was given after the module's stop is in no WAV.) A device
+            // starts a sound on a whole sample; the WAV places it at its exact time, so a
+            // sample may come from its neighbour there.
+            const size_t end = std::min(heard.size(), endOf[k]);
+            auto near = [&](size_t o) {
+                const size_t compared = std::min(written.size(), end - o - 1);
+                for (size_t i = 0; i < compared; ++i) {
+                    const int16_t* h = &heard[o + i];
+                    if (written[i] != h[0] && written[i] != h[1] &&
+                        (o + i == 0 || written[i] != h[-1]))
+                        return false;
+                }
+                return true;
+            };
+            for (size_t o = start; o < start + SoundPlayer::kMixRate / 2 && o + 1 < end; ++o) {
+                if (near(o)) {
+                    found = o;
+                    break;
+                }
+            }
+            ASSERT_NE(found, SIZE_MAX) << "the samples written are not the sound's";
+            // The first sound was written to its natural end: after it (give or take the
+            // sample), up to the second sound, the WAV is silent.
+            if (k == 0) {
+                EXPECT_TRUE(
+                    std::all_of(heard.begin() + static_cast<long>(found + written.size() + 1),
+                                heard.begin() + static_cast<long>(secondStart),
+                                [](int16_t v) { return v == 0; }));
+            }
+        }
+        EXPECT_GT(r.events[1].ms, r.events[0].ms + 1000) << "the first sound was cut short";
+        EXPECT_LT(r.events[1].ms, r.events[2].ms);
+    }
 }
 
 }  // namespace
