@@ -137,7 +137,6 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     std::unique_ptr<LiveBackend> b(new LiveBackend(err));
-    b->audio_ = std::make_unique<LiveAudio>(err, ChooseSoundOpener(opts, SdlSoundOpener));
     // On X11, what the screen shows is read on a connection of its own while SDL starts.
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -255,6 +254,11 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     const bool onX11 = XConnectionWait::For(b->window_, -1) != nullptr;
     b->signals_ = std::make_unique<SignalWatch>(!onX11);
     if (onX11) b->xwait_ = XConnectionWait::For(b->window_, b->signals_->WakeFd());
+    // Sound goes to ALSA on X11, and to SDL's audio elsewhere.
+    b->audio_ = std::make_unique<LiveAudio>(err, ChooseSoundOpener(opts, [&] {
+                                                return onX11 ? AlsaSoundOpener(opts.soundDevice)
+                                                             : SdlSoundOpener();
+                                            }));
     return b;
 }
 
