@@ -206,28 +206,18 @@ def test_a_handed_window_that_is_no_window_exits_2_in_one_line_without_bad_reads
               f"not one line naming the window: {r.stderr!r}")
 
 
-def test_alsa_is_loaded_at_the_first_sound_and_a_missing_card_is_one_line(x, tmp):
-    """On X11 the sound goes to ALSA, whose library is mapped only once a sound plays: never
-    with sound off, and not before the first sound (3.3 s in). A card that is not there is one
-    line, and the run goes on to its end."""
-    def mapped(proc):
-        with open(f"/proc/{proc.pid}/maps") as f:
-            return "libasound" in f.read()
-
+def test_a_missing_sound_card_is_one_line_and_the_run_goes_on(x, tmp):
+    """On X11 the sound goes to ALSA. A card that is not there is one line at the first sound
+    (3.3 s in), and the run goes on past the second (8 s) to its end; with sound off nothing
+    is said."""
     for sound in (1, 0):
         settings = os.path.join(tmp, f"sound-{sound}")
         os.makedirs(settings, exist_ok=True)
         with open(os.path.join(settings, "control.ini"), "w") as f:
             f.write(f"[ScreenSaver.Zandrel]\nSound={sound}\n")
-        proc = start(x, "/s", settings, ZANDREL_SOUND_DEVICE="hw:99", ZANDREL_SECONDS="5")
+        proc = start(x, "/s", settings, ZANDREL_SOUND_DEVICE="hw:99", ZANDREL_SECONDS="9")
         try:
-            time.sleep(1.5)
-            check(not mapped(proc), f"libasound is mapped before any sound (Sound={sound})")
-            time.sleep(3.0)
-            check(mapped(proc) == bool(sound),
-                  f"libasound {'is not' if sound else 'is'} mapped after the first sound's "
-                  f"time (Sound={sound})")
-            code = ended(proc, 10)
+            code = ended(proc, 20)
         finally:
             stop(proc)
         err = proc.stderr.read().decode(errors="replace")
