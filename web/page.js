@@ -16,11 +16,13 @@
   const params = new URLSearchParams(location.search);
   // A page opened from a file cannot fetch its WebAssembly: it must be served.
   const served = location.protocol === 'http:' || location.protocol === 'https:';
-  // The WebAssembly is fetched and compiled while zandrel.js loads, once for all the page's
-  // instances (each run, the desktop between runs), which instantiate it afresh (a page
+  // The WebAssembly is fetched and compiled once for all the page's instances (each run, the
+  // desktop between runs), which instantiate it afresh: the page's first script started that
+  // (index.html), and a failed try is made again when an instance is next asked for (a page
   // opened as a file would only be refused it, with an error). Where it cannot be compiled
   // ahead, an instance loads it itself.
-  let compiled = null;      // a promise of the compiled module
+  let compiled = window.zandrelWasm || null;   // a promise of the compiled module
+  if (compiled) compiled.catch(() => { compiled = null; });
   function compileWasm() {
     if (!compiled && served && WebAssembly.compileStreaming) {
       compiled = WebAssembly.compileStreaming(fetch('zandrel.wasm'));
@@ -809,7 +811,8 @@
     }, 500));
   }
 
-  // Called once zandrel.js has loaded: a link may start a run (?cmd=/s or ?cmd=/c).
+  // Called at the end of the page's script, after the program's JavaScript (cmake/web_page.cmake
+  // puts both into the page): a link may start a run (?cmd=/s or ?cmd=/c).
   window.zandrelPageReady = function () {
     stats.scriptLoadedMs = performance.now();
     fit();
