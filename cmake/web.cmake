@@ -91,11 +91,19 @@ set_target_properties(zandrel_web_checked PROPERTIES
 
 # The page (one file: its style sheet, its script and the program's JavaScript put into it by
 # cmake/web_page.cmake), its service worker, and the fonts file.
+# The address the site is published at, for the share card (cmake/web_page.cmake says why).
+set(ZANDREL_WEB_BASE_URL "" CACHE STRING
+    "The address the web page is published at, ending in a slash (for its share card's picture)")
+if(ZANDREL_WEB_BASE_URL STREQUAL "")
+  message(STATUS "The web page's share card names its picture by a relative address, which link "
+                 "previews cannot fetch: set ZANDREL_WEB_BASE_URL to the address the site is published at")
+endif()
 set(ZWEB_PAGE_SOURCES ${ZWEB_SRC}/web/index.html ${ZWEB_SRC}/web/page.css ${ZWEB_SRC}/web/page.js)
 function(zandrel_web_index site program)
   add_custom_command(OUTPUT ${site}/index.html
     COMMAND ${CMAKE_COMMAND} -DPAGE=${ZWEB_SRC}/web/index.html -DCSS=${ZWEB_SRC}/web/page.css
             -DPAGE_JS=${ZWEB_SRC}/web/page.js -DGLUE=${site}/zandrel.js -DOUT=${site}/index.html
+            -DBASE_URL=${ZANDREL_WEB_BASE_URL}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_page.cmake
     DEPENDS ${ZWEB_PAGE_SOURCES} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_page.cmake ${program}
     VERBATIM)

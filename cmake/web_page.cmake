@@ -1,12 +1,18 @@
 # web_page.cmake — makes the site's index.html, run as a script at build time:
 #   cmake -DPAGE=web/index.html -DCSS=web/page.css -DPAGE_JS=web/page.js -DGLUE=zandrel.js
-#         -DOUT=site/index.html -P cmake/web_page.cmake
+#         -DOUT=site/index.html [-DBASE_URL=https://example.org/zandrel/] -P cmake/web_page.cmake
 # The page people load is one file: its style sheet, its script and the program's JavaScript
 # (emscripten's zandrel.js) are put into it, so that nothing but the WebAssembly itself is
 # fetched before the first picture (each file fetched is a round trip to the server, and the
 # WebAssembly cannot be started before the script that starts it has come). web/index.html
 # names the three files as a page of separate files would; each of those lines must be there
 # exactly once, or the build stops and says which is missing.
+#
+# BASE_URL, the address the site is published at (ZANDREL_WEB_BASE_URL in the build), makes
+# the share card's picture an absolute address and adds the page's own (og:url): a link
+# preview fetches the picture on its own, away from the page, and takes the address as it
+# stands, so a relative one ("share.png") shows no picture there. Without it the relative
+# address stays, which serves the page itself but no preview.
 foreach(var PAGE CSS PAGE_JS GLUE OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "web_page.cmake: -D${var}=... is missing")
@@ -36,6 +42,15 @@ function(replace_once line with)
   string(REPLACE "${line}" "${with}" page "${page}")
   set(page "${page}" PARENT_SCOPE)
 endfunction()
+
+if(DEFINED BASE_URL AND NOT BASE_URL STREQUAL "")
+  if(NOT BASE_URL MATCHES "^https?://[^/?#&\"<>]+/([^?#&\"<>]*/)?$")
+    message(FATAL_ERROR "web_page.cmake: the site's address ${BASE_URL} must be an http or https "
+                        "address ending in a slash, such as https://example.org/zandrel/")
+  endif()
+  replace_once("<meta property=\"og:image\" content=\"share.png\">"
+               "<meta property=\"og:url\" content=\"${BASE_URL}\">\n<meta property=\"og:image\" content=\"${BASE_URL}share.png\">")
+endif()
 
 replace_once("<link rel=\"stylesheet\" href=\"page.css\">" "<style>\n${css}</style>")
 # The program's JavaScript first (it defines createZandrel), then the page's, which starts
