@@ -69,6 +69,9 @@
   // What the tests and the benchmarks read.
   const stats = {
     firstFrameMs: null,     // performance.now() when a run first drew (from navigation)
+    scriptLoadedMs: null,   // ... when the page's scripts had run
+    compiledMs: null,       // ... when the WebAssembly was first compiled
+    instantiatedMs: null,   // ... when a run's instance was ready, before the module starts
     frames: 0,              // frames drawn in the current run
     frameHashes: null,      // SHA-256 of each whole frame (RGBA) with ?frames=1
     runs: 0, lastExit: null, lastStart: null, errors: [],
@@ -77,6 +80,7 @@
     audio: [],              // the current run's sounds in Web Audio (see soundStart)
   };
   window.zandrelStats = stats;
+  if (compiled) compiled.then(() => { if (stats.compiledMs === null) stats.compiledMs = performance.now(); }, () => {});
 
   let running = null;       // the page side of the current run, or null
   let desktop = null;       // {width, height, rgba} of a dropped picture
@@ -650,7 +654,7 @@
         zandrelPage: page,
         noInitialRun: false,
         preRun: [(m) => {
-          stats.instantiatedMs = performance.now();
+          if (stats.instantiatedMs === null) stats.instantiatedMs = performance.now();
           r.FS = m.FS;
           r.module = m;
           traceFS = m.FS;
