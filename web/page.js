@@ -37,12 +37,15 @@
     if (!ahead) return options;
     return Object.assign(options, {
       instantiateWasm(imports, receive) {
-        ahead.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        // Instantiated at once, in the task that sees the compile end, and the module started
+        // in the same task: no frame of the page is drawn between the two.
+        ahead.then((module) => [new WebAssembly.Instance(module, imports), module])
           .catch((e) => {
             console.warn('The WebAssembly compiled ahead could not be used (' + e + '): it is loaded again.');
             return WebAssembly.instantiateStreaming(fetch('zandrel.wasm'), imports)
-              .then((r) => receive(r.instance, r.module));
+              .then((r) => [r.instance, r.module]);
           })
+          .then(([instance, module]) => receive(instance, module))
           .catch((e) => {
             const what = 'the WebAssembly could not be loaded: ' + e;
             if (options.onAbort) options.onAbort(what);

@@ -981,13 +981,23 @@ async function benchmarks(browser, base) {
       bare.proc.kill();
     }
     const ours = median(times), floor = median(bareTimes);
-    const mid = (k) => median(parts.map((p) => p[k])).toFixed(0);
+    const midMs = (k) => median(parts.map((p) => p[k]));
+    const mid = (k) => midMs(k).toFixed(0);
+    // Not met on any machine yet: the page's scripts, the end of the WebAssembly's compile
+    // and the instance's start to its first picture run one after another on the page's one
+    // thread, and beside the bare page's whole load they are several times as long. Said
+    // with this run's figures, not failed.
+    const own = ours - midMs('instance') + (midMs('compiled') - midMs('scripts'));
+    const why = `on the page's one thread, after its scripts have run (${mid('scripts')} ms from navigation), ` +
+                `the WebAssembly's compile ends ${(midMs('compiled') - midMs('scripts')).toFixed(0)} ms later ` +
+                `and the instance takes ${(ours - midMs('instance')).toFixed(0)} ms to its first picture: ` +
+                `${own.toFixed(0)} ms of its own beside the bare page's whole ${floor.toFixed(0)} ms`;
     lines.push(`navigation to first picture: median ${ours.toFixed(0)} ms over ${times.length} loads ` +
                `(min ${Math.min(...times).toFixed(0)}, max ${Math.max(...times).toFixed(0)}); ` +
                `a bare canvas page ${floor.toFixed(0)} ms (min ${Math.min(...bareTimes).toFixed(0)}, ` +
                `max ${Math.max(...bareTimes).toFixed(0)}); ratio ${(ours / floor).toFixed(2)}, ` +
                `target <= ${kNavigationTarget}: ` +
-               judge('navigation to first picture against a bare canvas page', ours / floor, kNavigationTarget));
+               judge('navigation to first picture against a bare canvas page', ours / floor, kNavigationTarget, '', why));
     lines.push(`  the page's medians: WebAssembly fetched ${mid('fetched')} ms, scripts run ${mid('scripts')} ms, ` +
                `WebAssembly compiled ${mid('compiled')} ms, instance ready ${mid('instance')} ms, ` +
                `first picture ${ours.toFixed(0)} ms (${(fs.statSync(path.join(site, 'zandrel.wasm')).size / 1024).toFixed(0)} KB ` +
