@@ -37,6 +37,7 @@
     if (!ahead) return options;
     return Object.assign(options, {
       instantiateWasm(imports, receive) {
+        if (stats.askedMs === null) stats.askedMs = performance.now();
         // Instantiated at once, in the task that sees the compile end, and the module started
         // in the same task: no frame of the page is drawn between the two.
         ahead.then((module) => [new WebAssembly.Instance(module, imports), module])
@@ -74,6 +75,7 @@
     firstFrameMs: null,     // performance.now() when a run first drew (from navigation)
     scriptLoadedMs: null,   // ... when the page's scripts had run
     compiledMs: null,       // ... when the WebAssembly was first compiled
+    askedMs: null,          // ... when a run's instance first asked for it (its runtime made)
     instantiatedMs: null,   // ... when a run's instance was ready, before the module starts
     frames: 0,              // frames drawn in the current run
     frameHashes: null,      // SHA-256 of each whole frame (RGBA) with ?frames=1

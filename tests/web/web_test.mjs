@@ -957,7 +957,7 @@ async function benchmarks(browser, base) {
           parts.push(await page.evaluate(() => {
             const s = window.zandrelStats;
             const wasm = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/zandrel.wasm'));
-            return { fetched: wasm ? wasm.responseEnd : NaN, scripts: s.scriptLoadedMs,
+            return { fetched: wasm ? wasm.responseEnd : NaN, scripts: s.scriptLoadedMs, asked: s.askedMs,
                      compiled: s.compiledMs, instance: s.instantiatedMs };
           }));
           // Everything the page fetched before its first picture, headers included.
@@ -983,23 +983,25 @@ async function benchmarks(browser, base) {
     const ours = median(times), floor = median(bareTimes);
     const midMs = (k) => median(parts.map((p) => p[k]));
     const mid = (k) => midMs(k).toFixed(0);
-    // Not met on any machine yet: the page's scripts, the end of the WebAssembly's compile
-    // and the instance's start to its first picture run one after another on the page's one
-    // thread, and beside the bare page's whole load they are several times as long. Said
-    // with this run's figures, not failed.
-    const own = ours - midMs('instance') + (midMs('compiled') - midMs('scripts'));
-    const why = `on the page's one thread, after its scripts have run (${mid('scripts')} ms from navigation), ` +
-                `the WebAssembly's compile ends ${(midMs('compiled') - midMs('scripts')).toFixed(0)} ms later ` +
+    // Not met on any machine yet: the page's scripts, the run's runtime (emscripten's file
+    // system), the end of the WebAssembly's compile and the instance's start to its first
+    // picture run one after another on the page's one thread, and beside the bare page's
+    // whole load they are several times as long. Said with this run's figures, not failed.
+    const own = ours - midMs('scripts');
+    const why = `on the page's one thread, after its scripts have been read (${mid('scripts')} ms from navigation), ` +
+                `the run's runtime takes ${(midMs('asked') - midMs('scripts')).toFixed(0)} ms, ` +
+                `the WebAssembly's compile ends ${(midMs('compiled') - midMs('asked')).toFixed(0)} ms after that ` +
                 `and the instance takes ${(ours - midMs('instance')).toFixed(0)} ms to its first picture: ` +
-                `${own.toFixed(0)} ms of its own beside the bare page's whole ${floor.toFixed(0)} ms`;
+                `${own.toFixed(0)} ms beyond the scripts, beside the bare page's whole ${floor.toFixed(0)} ms`;
     lines.push(`navigation to first picture: median ${ours.toFixed(0)} ms over ${times.length} loads ` +
                `(min ${Math.min(...times).toFixed(0)}, max ${Math.max(...times).toFixed(0)}); ` +
                `a bare canvas page ${floor.toFixed(0)} ms (min ${Math.min(...bareTimes).toFixed(0)}, ` +
                `max ${Math.max(...bareTimes).toFixed(0)}); ratio ${(ours / floor).toFixed(2)}, ` +
                `target <= ${kNavigationTarget}: ` +
                judge('navigation to first picture against a bare canvas page', ours / floor, kNavigationTarget, '', why));
-    lines.push(`  the page's medians: WebAssembly fetched ${mid('fetched')} ms, scripts run ${mid('scripts')} ms, ` +
-               `WebAssembly compiled ${mid('compiled')} ms, instance ready ${mid('instance')} ms, ` +
+    lines.push(`  the page's medians: WebAssembly fetched ${mid('fetched')} ms, scripts read ${mid('scripts')} ms, ` +
+               `the run's runtime made ${mid('asked')} ms, WebAssembly compiled ${mid('compiled')} ms, ` +
+               `instance ready ${mid('instance')} ms, ` +
                `first picture ${ours.toFixed(0)} ms (${(fs.statSync(path.join(site, 'zandrel.wasm')).size / 1024).toFixed(0)} KB ` +
                `of WebAssembly; machine load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores)`);
     const d = downloads[downloads.length - 1];
