@@ -55,8 +55,12 @@ endif()
 replace_once("<link rel=\"stylesheet\" href=\"page.css\">" "<style>\n${css}</style>")
 # The program's JavaScript first (it defines createZandrel), then the page's, which starts
 # at its end; one script element, so the browser does not stop between the two to draw.
+# Its first line asks V8 to compile every function as the script is read (a compile hint
+# other browsers take for a comment): the run calls most of the runtime's functions at its
+# start (the file system's set-up above all), and compiling each at its first call made
+# that start about a third slower in Chromium.
 replace_once("<script src=\"page.js\"></script>\n<script src=\"zandrel.js\" onload=\"zandrelPageReady()\"></script>"
-             "<script>\n${glue}\n${page_js}zandrelPageReady();\n</script>")
+             "<script>\n//# allFunctionsCalledOnLoad\n${glue}\n${page_js}zandrelPageReady();\n</script>")
 
 file(WRITE ${OUT}.new "${page}")
 file(RENAME ${OUT}.new ${OUT})
