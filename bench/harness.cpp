@@ -133,7 +133,16 @@ Pairs RunPairs(int times, const std::function<double()>& base,
     std::vector<double> bases, measures, ratios;
     Pairs p;
     for (int i = 0; i < times; ++i) {
-        const double b = base(), m = measured();
+        // The two take turns at going first, so that a machine getting faster or slower
+        // within a pair weighs on both sides alike.
+        double b = 0, m = 0;
+        if (i % 2 == 0) {
+            b = base();
+            m = measured();
+        } else {
+            m = measured();
+            b = base();
+        }
         if (b <= 0 || m < 0) return p;
         bases.push_back(b);
         measures.push_back(m);

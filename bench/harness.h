@@ -40,7 +40,8 @@ long OwnPeakKiB();
 
 double Median(std::vector<double> v);
 
-// `times` pairs of runs, each a baseline run and right after it a measured run. The machine's
+// `times` pairs of runs, each a baseline run and a measured run right after each other (the
+// baseline first in every other pair, the measured run first in the rest). The machine's
 // speed drifts by a third from minute to minute, and the two runs of a pair see the same of
 // it, so the figure is the median of the pairs' ratios.
 struct Pairs {
@@ -85,10 +86,10 @@ public:
     // A measurement that could not be made counts as a failure.
     void Failed(const std::string& what);
     void Section(const std::string& title);
-    // Short mode fails past this many times a target.
-    // Twice: the one-off work of a recording (a PNG coded once at the end) weighs on a 0.1-s
-    // hour so much that pairs of the same build range from 0.9 to 1.9 times on a busy machine.
-    static constexpr double kFailPast = 2.0;
+    // Short mode fails past this many times a target: a figure that far off is a fault of
+    // the build, not the machine's noise (the recorded hours, whose one-off work moves a
+    // single pair's ratio most, take the median of more pairs for it).
+    static constexpr double kFailPast = 1.5;
     // Figures past kFailPast times their target, and measurements that failed.
     int failures() const { return failures_; }
 

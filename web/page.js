@@ -16,11 +16,13 @@
   const params = new URLSearchParams(location.search);
   // A page opened from a file cannot fetch its WebAssembly: it must be served.
   const served = location.protocol === 'http:' || location.protocol === 'https:';
-  // The WebAssembly is fetched and compiled while zandrel.js loads, once for all the page's
-  // instances (each run, the desktop between runs), which instantiate it afresh (a page
+  // The WebAssembly is fetched and compiled once for all the page's instances (each run, the
+  // desktop between runs), which instantiate it afresh: the page's first script started that
+  // (index.html), and a failed try is made again when an instance is next asked for (a page
   // opened as a file would only be refused it, with an error). Where it cannot be compiled
   // ahead, an instance loads it itself.
-  let compiled = null;      // a promise of the compiled module
+  let compiled = window.zandrelWasm || null;   // a promise of the compiled module
+  if (compiled) compiled.catch(() => { compiled = null; });
   function compileWasm() {
     if (!compiled && served && WebAssembly.compileStreaming) {
       compiled = WebAssembly.compileStreaming(fetch('zandrel.wasm'));
@@ -35,12 +37,16 @@
     if (!ahead) return options;
     return Object.assign(options, {
       instantiateWasm(imports, receive) {
-        ahead.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        if (stats.askedMs === null) stats.askedMs = performance.now();
+        // Instantiated at once, in the task that sees the compile end, and the module started
+        // in the same task: no frame of the page is drawn between the two.
+        ahead.then((module) => [new WebAssembly.Instance(module, imports), module])
           .catch((e) => {
             console.warn('The WebAssembly compiled ahead could not be used (' + e + '): it is loaded again.');
             return WebAssembly.instantiateStreaming(fetch('zandrel.wasm'), imports)
-              .then((r) => receive(r.instance, r.module));
+              .then((r) => [r.instance, r.module]);
           })
+          .then(([instance, module]) => receive(instance, module))
           .catch((e) => {
             const what = 'the WebAssembly could not be loaded: ' + e;
             if (options.onAbort) options.onAbort(what);
@@ -67,6 +73,10 @@
   // What the tests and the benchmarks read.
   const stats = {
     firstFrameMs: null,     // performance.now() when a run first drew (from navigation)
+    scriptLoadedMs: null,   // ... when the page's scripts had run
+    compiledMs: null,       // ... when the WebAssembly was first compiled
+    askedMs: null,          // ... when a run's instance first asked for it (its runtime made)
+    instantiatedMs: null,   // ... when a run's instance was ready, before the module starts
     frames: 0,              // frames drawn in the current run
     frameHashes: null,      // SHA-256 of each whole frame (RGBA) with ?frames=1
     runs: 0, lastExit: null, lastStart: null, errors: [],
@@ -75,6 +85,7 @@
     audio: [],              // the current run's sounds in Web Audio (see soundStart)
   };
   window.zandrelStats = stats;
+  if (compiled) compiled.then(() => { if (stats.compiledMs === null) stats.compiledMs = performance.now(); }, () => {});
 
   let running = null;       // the page side of the current run, or null
   let desktop = null;       // {width, height, rgba} of a dropped picture
@@ -190,7 +201,7 @@
   }
 
   // ------------------------------------------------------------------ input
-  // Physical keys (KeyboardEvent.code) to the old virtual keys, on the US layout.
+  // Keys by their place (KeyboardEvent.code) to the old virtual keys, as on the US layout.
   const kKeys = {
     Enter: 0x0D, NumpadEnter: 0x0D, Escape: 0x1B, Tab: 0x09, Backspace: 0x08, Space: 0x20,
     ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Home: 0x24, End: 0x23,
@@ -246,15 +257,36 @@
   canvas.addEventListener('contextmenu', (ev) => ev.preventDefault());
   // Keys a phone's keyboard names without a physical code.
   const kNamedKeys = { Enter: 0x0D, Backspace: 0x08, Tab: 0x09, Escape: 0x1B };
+  // The character a key press makes on the user's own layout (KeyboardEvent.key) as the
+  // record's character, in Windows-1252; 0 when it makes none (a dead key, a named key, a
+  // character outside the set) or when Ctrl or Alt is held without AltGr, whose characters
+  // the platform makes itself.
+  function typedCharacter(ev) {
+    const altGr = ev.getModifierState && ev.getModifierState('AltGraph');
+    if ((ev.ctrlKey || ev.altKey) && !altGr) return 0;
+    const c = ev.key.normalize('NFC');
+    if ([...c].length !== 1) return 0;
+    const code = c.charCodeAt(0);
+    if (code >= 0x20 && code < 0x7F) return code;
+    return kAnsiUpper.get(c) || 0;
+  }
   function onKey(down) {
     return (ev) => {
       if (!running) return;
-      const vk = virtualKey(ev.code) || kNamedKeys[ev.key] || 0;
+      const ch = down ? typedCharacter(ev) : 0;
+      // A letter is the virtual key its layout names it by (Z on a German keyboard's Y key);
+      // other keys by their place on the keyboard; a key with no place of the US keyboard
+      // that types a character is the key the platform keeps for another layout's.
+      const letter = [...ev.key].length === 1 && /^[a-z]$/i.test(ev.key) ? ev.key.toUpperCase() : '';
+      const vk = (letter && letter.charCodeAt(0)) || virtualKey(ev.code) || kNamedKeys[ev.key] ||
+                 (ch ? kVkOtherLayout : 0);
       if (!vk) return;
       // While the module runs its keys are its own: Escape, Tab, F1 and Alt included.
       ev.preventDefault();
       ev.stopPropagation();
-      queue([down ? 3 : 4, 0, 0, 0, vk, modifiers(ev)]);
+      // AltGr comes as Ctrl and Alt held together, as the period's platform reported it.
+      const altGr = ev.getModifierState && ev.getModifierState('AltGraph');
+      queue([down ? 3 : 4, 0, 0, ch, vk, modifiers(ev) | (altGr ? 6 : 0)]);
     };
   }
   window.addEventListener('keydown', onKey(true), true);
@@ -648,7 +680,7 @@
         zandrelPage: page,
         noInitialRun: false,
         preRun: [(m) => {
-          stats.instantiatedMs = performance.now();
+          if (stats.instantiatedMs === null) stats.instantiatedMs = performance.now();
           r.FS = m.FS;
           r.module = m;
           traceFS = m.FS;
@@ -809,7 +841,8 @@
     }, 500));
   }
 
-  // Called once zandrel.js has loaded: a link may start a run (?cmd=/s or ?cmd=/c).
+  // Called at the end of the page's script, after the program's JavaScript (cmake/web_page.cmake
+  // puts both into the page): a link may start a run (?cmd=/s or ?cmd=/c).
   window.zandrelPageReady = function () {
     stats.scriptLoadedMs = performance.now();
     fit();

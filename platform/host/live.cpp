@@ -60,7 +60,7 @@ _XDisplay* X11DisplayOf(SDL_Window* window) {
 
 }  // namespace
 
-LiveBackend::LiveBackend(std::ostream& err) : err_(err), audio_(std::make_unique<LiveAudio>(err)) {}
+LiveBackend::LiveBackend(std::ostream& err) : err_(err) {}
 
 std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int width, int height,
                                                bool readDesktop, std::ostream& err,
@@ -205,6 +205,12 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     }
     b->signals_ = std::make_unique<SignalWatch>(std::move(waker));
     if (xdpy) b->xwait_ = std::make_unique<XConnectionWait>(xdpy, b->signals_->WakeFd());
+    // Sound goes to ALSA on X11, and to SDL's audio elsewhere.
+    const bool onX11 = xdpy != nullptr;
+    b->audio_ = std::make_unique<LiveAudio>(err, ChooseSoundOpener(opts, [&] {
+                                                return onX11 ? AlsaSoundOpener(opts.soundDevice)
+                                                             : SdlSoundOpener();
+                                            }));
     return b;
 }
 

@@ -15,6 +15,7 @@
 #include "gdi/gdi.h"
 #include "host/daemon_args.h"
 #include "host/desktop.h"
+#include "host/live_audio.h"
 #include "host/live_keys.h"
 #include "host/live_signals.h"
 #include "host/live_wait.h"
@@ -57,7 +58,12 @@ std::optional<uint8_t> ButtonOfX(unsigned button) {
 
 }  // namespace
 
-XLiveBackend::XLiveBackend(std::ostream& err) : err_(err), sound_(OpenLiveSound(err)) {}
+XLiveBackend::XLiveBackend(const HostOptions& opts, std::ostream& err)
+    : err_(err),
+      // The sound goes to ALSA (or to the file ZANDREL_SOUND_FILE names); libasound is
+      // loaded at the first sound only.
+      sound_(std::make_unique<LiveAudio>(
+          err, ChooseSoundOpener(opts, [&] { return AlsaSoundOpener(opts.soundDevice); }))) {}
 
 std::unique_ptr<XLiveBackend> XLiveBackend::Open(const HostOptions& opts, int width, int height,
                                                  bool readDesktop, std::ostream& err,
@@ -67,7 +73,7 @@ std::unique_ptr<XLiveBackend> XLiveBackend::Open(const HostOptions& opts, int wi
     // An X error (a handed window the daemon has already destroyed) fails the request; it
     // does not end the program before the daemon's SIGTERM ends the run.
     QuietXErrors();
-    std::unique_ptr<XLiveBackend> b(new XLiveBackend(err));
+    std::unique_ptr<XLiveBackend> b(new XLiveBackend(opts, err));
     const char* name = XDisplayName(nullptr);
     b->dpy_ = XOpenDisplay(nullptr);
     if (!b->dpy_) {

@@ -29,11 +29,11 @@
 #include "host/faces.h"
 #include "host/host_options.h"
 #include "host/live_getimage.h"
-#include "host/live_sound.h"
 #include "host/saver_window.h"
 
 namespace zp {
 
+class LiveAudio;
 class SignalWatch;
 class XConnectionWait;
 class XGrab;
@@ -80,7 +80,7 @@ public:
     int EndSignal() const override;
 
 private:
-    explicit XLiveBackend(std::ostream& err);
+    XLiveBackend(const HostOptions& opts, std::ostream& err);
     uint32_t RealNow() const;
     // Reads what has come on the connection (no more), as input and redraws.
     void ReadEvents(System& sys, std::vector<InputEvent>& out);
@@ -115,7 +115,7 @@ private:
     int partX_ = 0, partY_ = 0, partWidth_ = 0, partHeight_ = 0;
     std::future<HelperPicture> helperPicture_;
 
-    std::unique_ptr<LiveSound> sound_;
+    std::unique_ptr<LiveAudio> sound_;
 };
 
 // The Xlib face's opener (faces.h).

@@ -45,12 +45,12 @@ void Recorder::Present(System& sys) {
     if (!wantPng_) {
         if (!gif_)
             gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height(), opts_.recordPath);
-        DrawnArea how;
-        const RECT d = watch_->Take(how);
+        if (!how_) how_ = std::make_unique<DrawnArea>();
+        const RECT d = watch_->Take(*how_);
         // An area drawn as one was before (the saver's step) is written again from what was
         // coded then, without a look at its pixels.
         drawnAs_.clear();
-        how.DescribeInto(d, drawnAs_);  // appends nothing when it cannot say
+        how_->DescribeInto(d, drawnAs_);  // appends nothing when it cannot say
         gif_->Offer(screen.Pixels(), sys.Now(), PixelRect{d.left, d.top, d.right, d.bottom},
                     drawnAs_);
         return;
@@ -129,17 +129,20 @@ bool Recorder::Finish(System& sys) {
         }
     }
     if (!opts_.audioPath.empty()) {
-        if (sys.sound().WriteWav(opts_.audioPath, sys.Now())) {
+        std::string wavWhy;
+        if (sys.sound().WriteWav(opts_.audioPath, sys.Now(), &wavWhy)) {
             out_ << "sound written to " << opts_.audioPath << " (" << sys.Now() << " ms)\n";
         } else {
-            err_ << "zandrel: cannot write the sound to " << opts_.audioPath << "\n";
+            err_ << "zandrel: cannot write the sound to " << opts_.audioPath << " (" << wavWhy
+                 << ")\n";
             ok = false;
         }
     }
     if (!opts_.tracePath.empty() && !sys.trace().FileWritten()) {
         // A trace with lines missing is not left behind (the program made the file).
         std::remove(opts_.tracePath.c_str());
-        err_ << "zandrel: cannot write the trace file " << opts_.tracePath << "\n";
+        err_ << "zandrel: cannot write the trace file " << opts_.tracePath << " ("
+             << sys.trace().FileError() << ")\n";
         ok = false;
     }
     return ok;
