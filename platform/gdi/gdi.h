@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,16 +98,27 @@ private:
 
 // The screen. Besides its pixels it keeps a version number that grows with every drawing
 // operation that touched it, and tells each of its watchers what changed, as it changes.
+//
+// A write may be put off (WriteLater): it is made before anything next reads or draws on the
+// pixels, through any of the calls below, and never when nothing does (saved bits put back
+// as the program ends need no copy of the whole screen).
 class Framebuffer {
 public:
     Framebuffer(int width, int height);
     ~Framebuffer();
     int Width() const { return surface_.Width(); }
     int Height() const { return surface_.Height(); }
-    uint32_t Pixel(int x, int y) const { return surface_.Get(x, y); }
-    const uint32_t* Pixels() const { return surface_.Pixels(); }
-    Surface& surface() { return surface_; }
-    const Surface& surface() const { return surface_; }
+    uint32_t Pixel(int x, int y) const { return Settled().Get(x, y); }
+    const uint32_t* Pixels() const { return Settled().Pixels(); }
+    Surface& surface() {
+        MakeWrites();
+        return surface_;
+    }
+    const Surface& surface() const { return Settled(); }
+    // Puts off a write of the pixels (given the screen's pixels, row-major) until they are next
+    // read or drawn on. The caller has told the watchers of the change already (MarkDirty):
+    // as far as anyone can see, the pixels are written now.
+    void WriteLater(std::function<void(uint32_t*)> write);
     // Fills the whole screen with one 0x00RRGGBB colour.
     void Fill(uint32_t rgb);
     // Copies a w×h image (0x00RRGGBB, row-major) to the top-left corner, clipped to the screen.
@@ -115,7 +127,7 @@ public:
     // the Width() × Height() 0x00RRGGBB pixels, row-major. Marks the whole screen changed.
     template <class Draw>
     void Paint(Draw&& draw) {
-        draw(surface_.MutablePixels());
+        draw(surface().MutablePixels());
         MarkDirty(0, 0, Width(), Height());
     }
     // Notes that pixels in [left,right)×[top,bottom) changed (clipped to the screen).
@@ -134,7 +146,16 @@ public:
     RECT TakeDirtyRect(int watcher);
 
 private:
+    // Makes the writes put off, in the order they were asked for.
+    void MakeWrites();
+    // The surface with every write made: the writes put off change no pixel as seen from
+    // outside, so a reader that holds the screen as const may have them made.
+    const Surface& Settled() const {
+        const_cast<Framebuffer*>(this)->MakeWrites();
+        return surface_;
+    }
     Surface surface_;
+    std::vector<std::function<void(uint32_t*)>> writesPutOff_;
     uint64_t version_ = 0;
     std::vector<std::unique_ptr<ScreenWatcher>> watchers_;
     std::vector<ChangedArea*> areas_;  // the ChangedArea watchers, by their number

@@ -59,14 +59,19 @@ bool Gdi::PutBackBits(int id, const RECT& r) {
     const int l = std::max<int>(r.left, s.rect.left), t = std::max<int>(r.top, s.rect.top);
     const int rr = std::min<int>(r.right, s.rect.right), b = std::min<int>(r.bottom, s.rect.bottom);
     if (rr <= l || b <= t) return true;
+    // The copy is put off until the screen is next read or drawn on: the pixels put back as
+    // the program ends (the saver's window closing over the whole screen) are never copied.
     // The saved pixels came from this screen, so they are stored values already.
-    const size_t w = static_cast<size_t>(s.rect.right - s.rect.left);
-    uint32_t* to = screen_->surface().MutablePixels();
-    for (int y = t; y < b; ++y)
-        std::memcpy(
-            to + static_cast<size_t>(y) * screen_->Width() + l,
-            s.rows.data() + s.rowAt[static_cast<size_t>(y - s.rect.top)] * w + (l - s.rect.left),
-            static_cast<size_t>(rr - l) * sizeof(uint32_t));
+    const size_t stride = static_cast<size_t>(screen_->Width());
+    screen_->WriteLater([saved = it->second, stride, l, t, rr, b](uint32_t* to) {
+        const SavedPixels& s = *saved;
+        const size_t w = static_cast<size_t>(s.rect.right - s.rect.left);
+        for (int y = t; y < b; ++y)
+            std::memcpy(to + static_cast<size_t>(y) * stride + l,
+                        s.rows.data() + s.rowAt[static_cast<size_t>(y - s.rect.top)] * w +
+                            (l - s.rect.left),
+                        static_cast<size_t>(rr - l) * sizeof(uint32_t));
+    });
     screen_->MarkDirty(l, t, rr, b);
     return true;
 }
