@@ -24,7 +24,8 @@ struct Holdings;
 class Surface {
 public:
     // Every pixel reads as fill (as this plane keeps it). A fill kept as 0 costs nothing until
-    // a pixel is written; `whole` says the owner will soon write every pixel itself.
+    // a pixel is written; `whole` says the owner will soon write every pixel itself, from the
+    // first to the last.
     Surface(int width, int height, uint32_t fill = 0, bool mono = false, bool whole = false);
     // A copy would share the serial number: surfaces are moved, never copied.
     Surface(const Surface&) = delete;
@@ -246,6 +247,12 @@ public:
     // plain areas costs little beside the screen. Saving the rectangle saved last again, on a
     // screen that has not changed since, shares those pixels (no copy).
     int SaveBits(const RECT& screenRect);
+    // Paints the screen's rows from top to bottom and keeps them as saved pixels as
+    // SaveBits(whole screen) would, in one pass: paint(pixels, top, bottom) gets the screen's
+    // pixels (row-major) and paints every pixel of rows [top, bottom), a band small enough
+    // to be compared while it is still in the processor's cache. The screen is told it
+    // changed. Returns the saved pixels' id.
+    int PaintAndSaveScreen(const std::function<void(uint32_t*, int, int)>& paint);
     // Puts the saved pixels back and forgets them; false for an unknown id.
     bool RestoreBits(int id);
     // Puts back the saved pixels inside screenRect and keeps them; false for an unknown id.
@@ -258,6 +265,9 @@ public:
     GdiState& state() { return *state_; }
 
 private:
+    // Saves the pixels under rect (within the screen), painting them first, a band of rows
+    // at a time, when paint is given.
+    int SaveRows(const RECT& rect, const std::function<void(uint32_t*, int, int)>* paint);
     System& sys_;
     std::unique_ptr<Framebuffer> screen_;
     std::unique_ptr<GdiState> state_;

@@ -25,7 +25,7 @@ Surface::Surface(int width, int height, uint32_t fill, bool mono, bool whole)
     const uint32_t kept = Stored(fill);
     const size_t n = static_cast<size_t>(width_) * height_;
     using Start = PixelBlock::Start;
-    px_ = PixelBlock(n, kept != 0 ? Start::Overwrite : whole ? Start::ZeroNow : Start::Zero);
+    px_ = PixelBlock(n, kept != 0 ? Start::Overwrite : whole ? Start::ZeroInOrder : Start::Zero);
     if (kept != 0) std::fill(px_.data(), px_.data() + n, kept);
 }
 
@@ -61,7 +61,7 @@ RECT ChangedArea::Take() {
 
 // ------------------------------------------------------------------ Framebuffer
 
-// The screen is painted whole at start-up (the desktop), so its pages are populated at once.
+// The screen is painted whole at start-up (the desktop, a band of rows after another).
 Framebuffer::Framebuffer(int width, int height) : surface_(width, height, 0, false, true) {}
 
 void Framebuffer::Fill(uint32_t rgb) {

@@ -174,7 +174,6 @@ TEST_F(GdiTest, SavesOfAnUnchangedScreenEachComeBack) {
     ReleaseDC(0, dc);
 }
 
-
 TEST_F(GdiTest, BitsPutBackLandBeforeTheScreenIsNextReadOrDrawnOn) {
     // Saved bits put back are copied only when the screen is next used: whatever reads or
     // draws next must find them there, and what is drawn must stay on top of them.
@@ -184,8 +183,7 @@ TEST_F(GdiTest, BitsPutBackLandBeforeTheScreenIsNextReadOrDrawnOn) {
     };
     const Case cases[] = {
         {"GetPixel", [](zp::Gdi&, HDC dc) { return zp::PixelFromColorRef(GetPixel(dc, 5, 5)); }},
-        {"the screen's pixels",
-         [](zp::Gdi& g, HDC) { return g.Screen().Pixels()[5 * 64 + 5]; }},
+        {"the screen's pixels", [](zp::Gdi& g, HDC) { return g.Screen().Pixels()[5 * 64 + 5]; }},
         {"SaveBits, then a restore over white",
          [](zp::Gdi& g, HDC dc) {
              const int id = g.SaveBits(RECT{0, 0, 10, 10});
@@ -240,6 +238,37 @@ TEST_F(GdiTest, BitsPutBackLandBeforeTheScreenIsNextReadOrDrawnOn) {
     gdi().FillScreen(0x00FF00);
     EXPECT_EQ(Px(5, 5), 0x00FF00u);
     ReleaseDC(0, dc);
+}
+
+TEST_F(GdiTest, AScreenPaintedAndSavedBandByBandComesBackWhole) {
+    // Painted through PaintAndSaveScreen, each band is painted before it is compared: the
+    // saved pixels must be the painted screen's (repeated rows kept once across the bands'
+    // edges), the watchers told, and a save of the unchanged screen must share them.
+    const int watch = gdi().Screen().WatchDirty();
+    std::vector<std::pair<int, int>> bands;
+    const int id = gdi().PaintAndSaveScreen([&](uint32_t* px, int top, int bottom) {
+        bands.emplace_back(top, bottom);
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 64; ++x)
+                px[y * 64 + x] = y < 20 ? 0x800000u : y % 9 == 0 ? 0x000080u + x : 0x008000u;
+    });
+    ASSERT_GT(id, 0);
+    ASSERT_FALSE(bands.empty());
+    EXPECT_EQ(bands.front().first, 0);
+    EXPECT_EQ(bands.back().second, 48);
+    for (size_t i = 1; i < bands.size(); ++i) EXPECT_EQ(bands[i].first, bands[i - 1].second);
+    const RECT told = gdi().Screen().TakeDirtyRect(watch);
+    EXPECT_EQ(told.right, 64);
+    EXPECT_EQ(told.bottom, 48);
+    const std::vector<uint32_t> painted(gdi().Screen().Pixels(), gdi().Screen().Pixels() + 64 * 48);
+    const uint64_t version = gdi().Screen().Version();
+    const int shared = gdi().SaveBits(RECT{0, 0, 64, 48});
+    EXPECT_EQ(gdi().Screen().Version(), version);
+    for (const int each : {id, shared}) {
+        gdi().FillScreen(0xFFFFFF);
+        EXPECT_TRUE(gdi().RestoreBits(each));
+        EXPECT_TRUE(std::equal(painted.begin(), painted.end(), gdi().Screen().Pixels())) << each;
+    }
 }
 
 }  // namespace
