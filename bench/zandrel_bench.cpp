@@ -356,7 +356,9 @@ void MemoryFigures(Summary& sum) {
 // ------------------------------------------------------------------ the huge screen
 
 // A second of /s on the largest screen against one at 640x480, whole processes (start-up
-// and end included), the two taking turns.
+// and end included), the two taking turns. What the large screen must cost: the kernel clears
+// its 64 MB of fresh pages (about two thirds of the run, slower when other programs use the
+// machine's memory) and the desktop writes them once; nothing else goes over the screen.
 void HugeScreenFigures(Summary& sum) {
     sum.Section("the huge screen");
     const int reps = sum.shortMode() ? 7 : 21;
@@ -370,10 +372,8 @@ void HugeScreenFigures(Summary& sum) {
         huge.push_back(b.wallS * 1000);
     }
     const double s = zbench::Median(small), h = zbench::Median(huge);
-    sum.Goal(Format("a 1-s run at 4096x4096: %.1f ms, x 640x480", h), h / s, 6, "x",
-             Format("(640x480: %.1f ms; median of %d)", s, reps),
-             "most of it is the kernel clearing the screen's 64 MB of fresh pages (in huge "
-             "pages), which a loaded machine's memory makes slower");
+    sum.Check(Format("a 1-s run at 4096x4096: %.1f ms, x 640x480", h), h / s, 6, "x",
+              Format("(640x480: %.1f ms; median of %d)", s, reps));
 }
 
 // ------------------------------------------------------------------ start-up
