@@ -117,8 +117,10 @@ public:
     }
     const Surface& surface() const { return Settled(); }
     // Puts off a write of the pixels (given the screen's pixels, row-major) until they are next
-    // read or drawn on. The caller has told the watchers of the change already (MarkDirty):
-    // as far as anyone can see, the pixels are written now.
+    // read or drawn on. The caller tells the watchers of the change (MarkDirty): as far as
+    // anyone can see, the pixels are written now. Nothing may hold the pixels meanwhile (a
+    // canvas lives for one drawing call, and the drawing calls never reach the window
+    // manager, which puts saved bits back).
     void WriteLater(std::function<void(uint32_t*)> write);
     // Fills the whole screen with one 0x00RRGGBB colour.
     void Fill(uint32_t rgb);

@@ -25,17 +25,17 @@ TEST(HostDesktop, DrawnDesktopPaintsEveryPixelWhateverWasThere) {
         zp::DrawDefaultDesktop(black.data(), w, h);
         zp::DrawDefaultDesktop(white.data(), w, h);
         EXPECT_TRUE(ztest::SameBytes(black, white)) << w << "x" << h;
-        // Drawn a band of rows at a time (as the screen is painted), it comes out the same,
-        // each band whole and nothing outside it touched: bands of one row, bands that cut
-        // through the texts and the icons, a band reaching past the bottom.
+        // Drawn a band of rows at a time (as the screen is painted, each band compared as soon
+        // as it is drawn), each band must be whole when drawn: bands of one row, bands that
+        // cut through the texts and the icons, a band reaching past the bottom.
         for (const int band : {1, 7, 16, 300}) {
             std::vector<uint32_t> banded(black.size(), 0xFF00FF);
             for (int top = 0; top < h; top += band) {
                 zp::DrawDefaultDesktop(banded.data(), w, h, nullptr, top, top + band);
-                const size_t end = static_cast<size_t>(std::min(h, top + band)) * w;
-                ASSERT_EQ(
-                    std::count(banded.begin() + static_cast<long>(end), banded.end(), 0xFF00FFu),
-                    static_cast<long>(banded.size() - end))
+                const long from = static_cast<long>(top) * w,
+                           to = static_cast<long>(std::min(h, top + band)) * w;
+                ASSERT_TRUE(
+                    std::equal(banded.begin() + from, banded.begin() + to, black.begin() + from))
                     << w << "x" << h << ", band " << band << " at " << top;
             }
             EXPECT_TRUE(ztest::SameBytes(banded, black)) << w << "x" << h << ", band " << band;
