@@ -250,11 +250,15 @@ public:
     // screen that has not changed since, shares those pixels (no copy).
     int SaveBits(const RECT& screenRect);
     // Paints the screen's rows from top to bottom and keeps them as saved pixels as
-    // SaveBits(whole screen) would, in one pass: paint(pixels, top, bottom) gets the screen's
-    // pixels (row-major) and paints every pixel of rows [top, bottom), a band small enough
-    // to be compared while it is still in the processor's cache. The screen is told it
-    // changed. Returns the saved pixels' id.
-    int PaintAndSaveScreen(const std::function<void(uint32_t*, int, int)>& paint);
+    // SaveBits(whole screen) would, in one pass: paint(pixels, top, bottom, rowChanges) gets
+    // the screen's pixels (row-major) and paints every pixel of rows [top, bottom), a band
+    // small enough to be compared while it is still in the processor's cache. It sets
+    // rowChanges[y] (one entry a screen row, all 0 at first) for each row y of the band that
+    // may differ from the row above: a row it leaves at 0 is taken to be the same as the row
+    // above without comparing them. The screen is told it changed. Returns the saved
+    // pixels' id.
+    using ScreenPainter = std::function<void(uint32_t*, int, int, uint8_t*)>;
+    int PaintAndSaveScreen(const ScreenPainter& paint);
     // Puts the saved pixels back and forgets them; false for an unknown id.
     bool RestoreBits(int id);
     // Puts back the saved pixels inside screenRect and keeps them; false for an unknown id.
@@ -269,7 +273,7 @@ public:
 private:
     // Saves the pixels under rect (within the screen), painting them first, a band of rows
     // at a time, when paint is given.
-    int SaveRows(const RECT& rect, const std::function<void(uint32_t*, int, int)>* paint);
+    int SaveRows(const RECT& rect, const ScreenPainter* paint);
     System& sys_;
     std::unique_ptr<Framebuffer> screen_;
     std::unique_ptr<GdiState> state_;

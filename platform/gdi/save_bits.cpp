@@ -2,6 +2,7 @@
 // put back when it goes.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "gdi/gdi.h"
 #include "gdi/gdi_internal.h"
@@ -37,13 +38,13 @@ int Gdi::SaveBits(const RECT& r) {
     return SaveRows(rect, nullptr);
 }
 
-int Gdi::PaintAndSaveScreen(const std::function<void(uint32_t*, int, int)>& paint) {
+int Gdi::PaintAndSaveScreen(const ScreenPainter& paint) {
     const RECT whole{0, 0, static_cast<SHORT>(screen_->Width()),
                      static_cast<SHORT>(screen_->Height())};
     return SaveRows(whole, &paint);
 }
 
-int Gdi::SaveRows(const RECT& rect, const std::function<void(uint32_t*, int, int)>* paint) {
+int Gdi::SaveRows(const RECT& rect, const ScreenPainter* paint) {
     const int l = rect.left, t = rect.top, rr = rect.right, b = rect.bottom;
     const int id = state_->nextSaveId++;
     auto s = std::make_shared<SavedPixels>();
@@ -54,17 +55,20 @@ int Gdi::SaveRows(const RECT& rect, const std::function<void(uint32_t*, int, int
     const uint32_t* const screen = paint ? painted : screen_->Pixels();
     const size_t stride = static_cast<size_t>(screen_->Width());
     auto row = [&](int y) { return screen + static_cast<size_t>(y) * stride + l; };
-    // One pass finds the distinct rows (painting each band first when asked to), a second
-    // copies them into storage taken at its size.
+    // One pass finds the distinct rows (painting each band first when asked to, comparing
+    // only the rows the painter says may have changed), a second copies them into storage
+    // taken at its size.
     s->rowAt.resize(static_cast<size_t>(b - t));
+    std::vector<uint8_t> rowChanges(paint ? static_cast<size_t>(b) : 0);
     const int band =
         static_cast<int>(std::max<size_t>(1, kBandBytes / std::max<size_t>(1, stride * 4)));
     uint32_t distinct = 0;
     for (int top = t; top < b; top += band) {
         const int bottom = std::min(b, top + band);
-        if (paint) (*paint)(painted, top, bottom);
+        if (paint) (*paint)(painted, top, bottom, rowChanges.data());
         for (int y = top; y < bottom; ++y) {
-            if (y == t || std::memcmp(row(y), row(y - 1), bytes) != 0) ++distinct;
+            const bool compare = !paint || rowChanges[static_cast<size_t>(y)];
+            if (y == t || (compare && std::memcmp(row(y), row(y - 1), bytes) != 0)) ++distinct;
             s->rowAt[static_cast<size_t>(y - t)] = distinct - 1;
         }
     }

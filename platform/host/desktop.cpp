@@ -20,12 +20,15 @@ constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0xC0C0C0, kDark
                    kGreen = 0x008000, kOlive = 0x808000;
 
 // A clipped drawing surface over a pixel vector, with monochrome text. Only rows [top, bottom)
-// are drawn: the desktop may be painted a band of rows at a time.
+// are drawn: the desktop may be painted a band of rows at a time. Every drawing is made of
+// Put and Fill, which note in rowChanges (when given, one entry a row) each row of the band
+// where a drawing begins or ends: any other row is the same as the row above.
 class Canvas {
 public:
     // texts: when given, gets every text drawn, in order.
-    Canvas(PixelView<uint32_t> grid, int top, int bottom, std::vector<std::string>* texts)
-        : grid_(grid), top_(top), bottom_(bottom), texts_(texts) {
+    Canvas(PixelView<uint32_t> grid, int top, int bottom, std::vector<std::string>* texts,
+           uint8_t* rowChanges)
+        : grid_(grid), top_(top), bottom_(bottom), texts_(texts), rowChanges_(rowChanges) {
         for (int k = 0; k < 2; ++k) {
             const BakedFace* f =
                 fonts_.faces[static_cast<int>(k ? FaceFile::SansBold : FaceFile::SansRegular)];
@@ -36,9 +39,11 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     void Put(int x, int y, uint32_t c) {
+        NoteRows(y, y + 1);
         if (y >= top_ && y < bottom_) grid_.Set(x, y, c);
     }
     void Fill(int l, int t, int r, int b, uint32_t c) {
+        NoteRows(t, b);
         grid_.Fill(l, std::max(t, top_), r, std::min(b, bottom_), c);
     }
     // Fills [l,r)×[t,b) but for the hole [hl,hr)×[ht,hb), which the caller paints whole
@@ -99,7 +104,9 @@ public:
             const BakedGlyph& g = f->glyphs[ch];
             if (g.missing) continue;
             int gx = x + g.left, gy = baseline - g.top;
-            // Only the glyph's rows within the band.
+            // Only the glyph's rows within the band, each of them (and the one below) noted
+            // as changed, since the rows of its ink outside the band are not visited.
+            for (int y = std::max(gy, top_); y <= gy + g.height && y < bottom_; ++y) NoteRows(y, y);
             const int firstRow = std::max(0, top_ - gy),
                       endRow = std::min<int>(g.height, bottom_ - gy);
             for (int row = firstRow; row < endRow; ++row)
@@ -113,9 +120,18 @@ public:
     }
 
 private:
+    // A drawing over rows [t, b): rows t and b differ from the rows above them, where they
+    // are in the band.
+    void NoteRows(int t, int b) {
+        if (!rowChanges_) return;
+        if (t >= top_ && t < bottom_) rowChanges_[t] = 1;
+        if (b >= top_ && b < bottom_) rowChanges_[b] = 1;
+    }
+
     PixelView<uint32_t> grid_;
     int top_, bottom_;
     std::vector<std::string>* texts_;
+    uint8_t* rowChanges_;
     const BakedFontSet& fonts_ = BakedFonts();
     const BakedSize* sizes_[2] = {nullptr, nullptr};  // regular, bold
 };
@@ -204,11 +220,7 @@ void KeepAsDesktop(System& sys, int desktop) {
     sys.user().SetDesktopPainter([&gdi, desktop](const RECT& r) { gdi.PutBackBits(desktop, r); });
 }
 
-}  // namespace
-
-void DrawDefaultDesktop(uint32_t* px, int width, int height, std::vector<std::string>* texts,
-                        int fromRow, int toRow) {
-    Canvas c(PixelView<uint32_t>{width, height, px}, fromRow, std::min(toRow, height), texts);
+void DrawDesktop(Canvas& c, int width, int height) {
     // Each area is filled once: a window paints the whole of its rectangle, so what lies
     // under it is left out of the fill below.
     // The program shell with its main group open and four groups minimised. The names are
@@ -283,6 +295,20 @@ void DrawDefaultDesktop(uint32_t* px, int width, int height, std::vector<std::st
     }
 }
 
+}  // namespace
+
+void DrawDefaultDesktop(uint32_t* px, int width, int height, std::vector<std::string>* texts) {
+    Canvas c(PixelView<uint32_t>{width, height, px}, 0, height, texts, nullptr);
+    DrawDesktop(c, width, height);
+}
+
+void DrawDefaultDesktopRows(uint32_t* px, int width, int height, int fromRow, int toRow,
+                            uint8_t* rowChanges) {
+    Canvas c(PixelView<uint32_t>{width, height, px}, std::max(fromRow, 0), std::min(toRow, height),
+             nullptr, rowChanges);
+    DrawDesktop(c, width, height);
+}
+
 std::vector<uint32_t> PlaceDesktopPicture(const uint32_t* px, int pw, int ph, int width,
                                           int height) {
     std::vector<uint32_t> desktop(static_cast<size_t>(width) * height, kDesktopColour);
@@ -303,14 +329,17 @@ void ShowDesktop(System& sys, std::vector<uint32_t> pixels) {
     // never read back from memory.
     int desktop = 0;
     if (pixels.size() == stride * h)
-        desktop = gdi.PaintAndSaveScreen([&pixels, stride](uint32_t* px, int top, int bottom) {
-            std::copy(pixels.begin() + static_cast<long>(top * stride),
-                      pixels.begin() + static_cast<long>(bottom * stride), px + top * stride);
-        });
+        desktop = gdi.PaintAndSaveScreen(
+            [&pixels, stride](uint32_t* px, int top, int bottom, uint8_t* rowChanges) {
+                std::copy(pixels.begin() + static_cast<long>(top * stride),
+                          pixels.begin() + static_cast<long>(bottom * stride), px + top * stride);
+                std::fill(rowChanges + top, rowChanges + bottom, 1);  // a picture: any row may
+            });
     else
-        desktop = gdi.PaintAndSaveScreen([w, h](uint32_t* px, int top, int bottom) {
-            DrawDefaultDesktop(px, w, h, nullptr, top, bottom);
-        });
+        desktop =
+            gdi.PaintAndSaveScreen([w, h](uint32_t* px, int top, int bottom, uint8_t* rowChanges) {
+                DrawDefaultDesktopRows(px, w, h, top, bottom, rowChanges);
+            });
     pixels = {};
     KeepAsDesktop(sys, desktop);
 }

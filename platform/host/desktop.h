@@ -2,7 +2,6 @@
 // a desktop of the era drawn by the host (teal, a program shell, a clock).
 #pragma once
 
-#include <climits>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -15,13 +14,16 @@ class System;
 // The desktop colour: teal.
 inline constexpr uint32_t kDesktopColour = 0x008080;
 
-// Draws the default desktop over px, width × height pixels (0x00RRGGBB, row-major), rows
-// [fromRow, toRow) alone: every pixel of those rows, and nothing else. Its captions use the
-// baked 12-pixel sans serif font (blank in a build without one); texts, when given, gets each
-// text drawn (captions, menu, labels), in order, whatever rows are drawn.
+// Draws the default desktop over px, width × height pixels (0x00RRGGBB, row-major). Its
+// captions use the baked 12-pixel sans serif font (blank in a build without one); texts,
+// when given, gets each text drawn (captions, menu, labels), in order.
 void DrawDefaultDesktop(uint32_t* px, int width, int height,
-                        std::vector<std::string>* texts = nullptr, int fromRow = 0,
-                        int toRow = INT_MAX);
+                        std::vector<std::string>* texts = nullptr);
+// The same, rows [fromRow, toRow) alone: every pixel of those rows, and nothing else. Sets
+// rowChanges[y] (height entries) for each row y of them that may differ from the row above;
+// a row it leaves alone is the same as the row above.
+void DrawDefaultDesktopRows(uint32_t* px, int width, int height, int fromRow, int toRow,
+                            uint8_t* rowChanges);
 
 // A picture (pw×ph, 0x00RRGGBB) as a width×height desktop: drawn at 0,0 unscaled,
 // cropped, the rest in the desktop colour.

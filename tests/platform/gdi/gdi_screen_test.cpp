@@ -243,31 +243,54 @@ TEST_F(GdiTest, BitsPutBackLandBeforeTheScreenIsNextReadOrDrawnOn) {
 TEST_F(GdiTest, AScreenPaintedAndSavedBandByBandComesBackWhole) {
     // Painted through PaintAndSaveScreen, each band is painted before it is compared: the
     // saved pixels must be the painted screen's (repeated rows kept once across the bands'
-    // edges), the watchers told, and a save of the unchanged screen must share them.
-    const int watch = gdi().Screen().WatchDirty();
-    std::vector<std::pair<int, int>> bands;
-    const int id = gdi().PaintAndSaveScreen([&](uint32_t* px, int top, int bottom) {
-        bands.emplace_back(top, bottom);
-        for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < 64; ++x)
-                px[y * 64 + x] = y < 20 ? 0x800000u : y % 9 == 0 ? 0x000080u + x : 0x008000u;
-    });
-    ASSERT_GT(id, 0);
-    ASSERT_FALSE(bands.empty());
-    EXPECT_EQ(bands.front().first, 0);
-    EXPECT_EQ(bands.back().second, 48);
-    for (size_t i = 1; i < bands.size(); ++i) EXPECT_EQ(bands[i].first, bands[i - 1].second);
-    const RECT told = gdi().Screen().TakeDirtyRect(watch);
-    EXPECT_EQ(told.right, 64);
-    EXPECT_EQ(told.bottom, 48);
-    const std::vector<uint32_t> painted(gdi().Screen().Pixels(), gdi().Screen().Pixels() + 64 * 48);
-    const uint64_t version = gdi().Screen().Version();
-    const int shared = gdi().SaveBits(RECT{0, 0, 64, 48});
-    EXPECT_EQ(gdi().Screen().Version(), version);
-    for (const int each : {id, shared}) {
-        gdi().FillScreen(0xFFFFFF);
-        EXPECT_TRUE(gdi().RestoreBits(each));
-        EXPECT_TRUE(std::equal(painted.begin(), painted.end(), gdi().Screen().Pixels())) << each;
+    // edges), the watchers told, and a save of the unchanged screen must share them. The
+    // painter's word on which rows may differ from the row above is taken: a row it does not
+    // name comes back as the row above.
+    auto colour = [](int x, int y) {
+        return y < 20 ? 0x800000u : y % 9 == 0 ? 0x000080u + x : 0x008000u;
+    };
+    struct Case {
+        const char* painter;
+        std::function<bool(int)> notes;  // whether row y is noted as changed
+        int unnoted;                     // a changed row left out (-1: none)
+    };
+    const Case cases[] = {
+        {"notes every row", [](int) { return true; }, -1},
+        {"notes the changes alone", [](int y) { return y == 20 || y % 9 == 0 || y % 9 == 1; }, -1},
+        {"leaves out row 27's change",
+         [](int y) { return y != 27 && (y == 20 || y % 9 == 0 || y % 9 == 1); }, 27},
+    };
+    for (const Case& c : cases) {
+        gdi().FillScreen(0);
+        const int watch = gdi().Screen().WatchDirty();
+        std::vector<std::pair<int, int>> bands;
+        const int id =
+            gdi().PaintAndSaveScreen([&](uint32_t* px, int top, int bottom, uint8_t* changes) {
+                bands.emplace_back(top, bottom);
+                for (int y = top; y < bottom; ++y) {
+                    for (int x = 0; x < 64; ++x) px[y * 64 + x] = colour(x, y);
+                    if (c.notes(y)) changes[y] = 1;
+                }
+            });
+        ASSERT_GT(id, 0);
+        ASSERT_FALSE(bands.empty());
+        EXPECT_EQ(bands.front().first, 0);
+        EXPECT_EQ(bands.back().second, 48);
+        for (size_t i = 1; i < bands.size(); ++i) EXPECT_EQ(bands[i].first, bands[i - 1].second);
+        const RECT told = gdi().Screen().TakeDirtyRect(watch);
+        EXPECT_EQ(told.right, 64);
+        EXPECT_EQ(told.bottom, 48);
+        const uint64_t version = gdi().Screen().Version();
+        const int shared = gdi().SaveBits(RECT{0, 0, 64, 48});
+        EXPECT_EQ(gdi().Screen().Version(), version) << c.painter;
+        for (const int each : {id, shared}) {
+            gdi().FillScreen(0xFFFFFF);
+            EXPECT_TRUE(gdi().RestoreBits(each));
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    ASSERT_EQ(Px(x, y), colour(x, y == c.unnoted ? y - 1 : y))
+                        << c.painter << ": " << x << "," << y;
+        }
     }
 }
 
