@@ -33,6 +33,8 @@ zandrel_warnings(zlive_objects)
 
 add_library(zandrel-live MODULE $<TARGET_OBJECTS:zlive_objects>)
 target_link_libraries(zandrel-live PRIVATE SDL2::SDL2 X11::X11 X11::Xext)
+# The module calls the program's copy of the C++ library (cmake/module_cxx.cmake).
+zandrel_module_cxx(zandrel-live)
 set_target_properties(zandrel-live PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY
                                               ${CMAKE_BINARY_DIR})
 
@@ -51,4 +53,5 @@ function(zandrel_live_program target)
                       "LINKER:--no-whole-archive")
   target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
   add_dependencies(${target} zandrel-live)
+  zandrel_check_module_cxx(${target} zandrel-live)
 endfunction()

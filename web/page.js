@@ -190,7 +190,7 @@
   }
 
   // ------------------------------------------------------------------ input
-  // Physical keys (KeyboardEvent.code) to the old virtual keys, on the US layout.
+  // Keys by their place (KeyboardEvent.code) to the old virtual keys, as on the US layout.
   const kKeys = {
     Enter: 0x0D, NumpadEnter: 0x0D, Escape: 0x1B, Tab: 0x09, Backspace: 0x08, Space: 0x20,
     ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Home: 0x24, End: 0x23,
@@ -246,15 +246,36 @@
   canvas.addEventListener('contextmenu', (ev) => ev.preventDefault());
   // Keys a phone's keyboard names without a physical code.
   const kNamedKeys = { Enter: 0x0D, Backspace: 0x08, Tab: 0x09, Escape: 0x1B };
+  // The character a key press makes on the user's own layout (KeyboardEvent.key) as the
+  // record's character, in Windows-1252; 0 when it makes none (a dead key, a named key, a
+  // character outside the set) or when Ctrl or Alt is held without AltGr, whose characters
+  // the platform makes itself.
+  function typedCharacter(ev) {
+    const altGr = ev.getModifierState && ev.getModifierState('AltGraph');
+    if ((ev.ctrlKey || ev.altKey) && !altGr) return 0;
+    const c = ev.key.normalize('NFC');
+    if ([...c].length !== 1) return 0;
+    const code = c.charCodeAt(0);
+    if (code >= 0x20 && code < 0x7F) return code;
+    return kAnsiUpper.get(c) || 0;
+  }
   function onKey(down) {
     return (ev) => {
       if (!running) return;
-      const vk = virtualKey(ev.code) || kNamedKeys[ev.key] || 0;
+      const ch = down ? typedCharacter(ev) : 0;
+      // A letter is the virtual key its layout names it by (Z on a German keyboard's Y key);
+      // other keys by their place on the keyboard; a key with no place of the US keyboard
+      // that types a character is the key the platform keeps for another layout's.
+      const letter = [...ev.key].length === 1 && /^[a-z]$/i.test(ev.key) ? ev.key.toUpperCase() : '';
+      const vk = (letter && letter.charCodeAt(0)) || virtualKey(ev.code) || kNamedKeys[ev.key] ||
+                 (ch ? kVkOtherLayout : 0);
       if (!vk) return;
       // While the module runs its keys are its own: Escape, Tab, F1 and Alt included.
       ev.preventDefault();
       ev.stopPropagation();
-      queue([down ? 3 : 4, 0, 0, 0, vk, modifiers(ev)]);
+      // AltGr comes as Ctrl and Alt held together, as the period's platform reported it.
+      const altGr = ev.getModifierState && ev.getModifierState('AltGraph');
+      queue([down ? 3 : 4, 0, 0, ch, vk, modifiers(ev) | (altGr ? 6 : 0)]);
     };
   }
   window.addEventListener('keydown', onKey(true), true);

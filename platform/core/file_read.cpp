@@ -26,6 +26,10 @@ struct Fd {
 }  // namespace
 
 FileRead ReadRegularFile(const std::string& path, size_t limit, bool noFollow) {
+    return ReadRegularFileAt(AT_FDCWD, path, limit, noFollow);
+}
+
+FileRead ReadRegularFileAt(int dirFd, const std::string& path, size_t limit, bool noFollow) {
     FileRead r;
     auto fail = [&](FileRead::Status s, std::string why) {
         r.status = s;
@@ -35,8 +39,8 @@ FileRead ReadRegularFile(const std::string& path, size_t limit, bool noFollow) {
         return r;
     };
     // O_NONBLOCK: opening a FIFO with no writer returns at once instead of waiting for one.
-    Fd f{::open(path.c_str(),
-                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0))};
+    Fd f{::openat(dirFd, path.c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0))};
     if (f.fd < 0) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR) return fail(FileRead::Status::Missing, "no such file");

@@ -31,4 +31,8 @@ struct FileRead {
 // result and nowhere else, so a caller that wipes them leaves no copy behind.
 FileRead ReadRegularFile(const std::string& path, size_t limit, bool noFollow = false);
 
+// The same for the file at path from the open folder dirFd (a relative path is looked up
+// there, not in the current folder), so that a caller who checked a folder reads in it.
+FileRead ReadRegularFileAt(int dirFd, const std::string& path, size_t limit, bool noFollow);
+
 }  // namespace zp

@@ -1,7 +1,9 @@
 // trace.cpp — the observable-effects trace of the emulated system.
 #include "core/trace.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 
 namespace zp {
 
@@ -13,10 +15,24 @@ bool Trace::OpenFile(const std::string& path) {
     if (file_) std::fclose(file_);
     file_ = std::fopen(path.c_str(), "w");
     fileFailed_ = false;
-    if (!file_) return false;
+    fileErrno_ = 0;
+    if (!file_) {
+        fileErrno_ = errno;
+        return false;
+    }
     for (const auto& l : lines_) std::fprintf(file_, "%s\n", l.c_str());
-    if (std::fflush(file_) != 0 || std::ferror(file_)) fileFailed_ = true;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) Failed();
     return true;
+}
+
+void Trace::Failed() {
+    if (!fileFailed_) fileErrno_ = errno;
+    fileFailed_ = true;
+}
+
+std::string Trace::FileError() const {
+    if (!fileFailed_ && file_) return {};
+    return fileErrno_ ? std::strerror(fileErrno_) : "the file could not be written";
 }
 
 static std::string Format(const char* fmt, va_list ap) {
@@ -49,7 +65,7 @@ void Trace::Add(std::string text) {
     std::string line = std::to_string(now_ ? now_() : 0) + " " + text;
     if (file_) {
         std::fprintf(file_, "%s\n", line.c_str());
-        if (std::fflush(file_) != 0 || std::ferror(file_)) fileFailed_ = true;
+        if (std::fflush(file_) != 0 || std::ferror(file_)) Failed();
     }
     if (keep_) lines_.push_back(std::move(line));
 }

@@ -28,6 +28,8 @@ public:
     bool OpenFile(const std::string& path);
     // False once a line could not be written to the open trace file (a full disk).
     bool FileWritten() const { return !fileFailed_; }
+    // Why the trace file could not be written (the system's words), once FileWritten is false.
+    std::string FileError() const;
     // Adds one line; printf-style.
     void Line(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     // Adds a caller-fault diagnostic: "diag <text>".
@@ -52,11 +54,14 @@ public:
 
 private:
     void Add(std::string text);
+    // Notes the first write to the trace file that failed, and why.
+    void Failed();
     std::function<uint32_t()> now_;
     std::vector<std::string> lines_;
     bool keep_ = true;
     std::FILE* file_ = nullptr;
     bool fileFailed_ = false;
+    int fileErrno_ = 0;  // errno at the first failure to open or write the file
 };
 
 }  // namespace zp

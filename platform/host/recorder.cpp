@@ -129,17 +129,20 @@ bool Recorder::Finish(System& sys) {
         }
     }
     if (!opts_.audioPath.empty()) {
-        if (sys.sound().WriteWav(opts_.audioPath, sys.Now())) {
+        std::string wavWhy;
+        if (sys.sound().WriteWav(opts_.audioPath, sys.Now(), &wavWhy)) {
             out_ << "sound written to " << opts_.audioPath << " (" << sys.Now() << " ms)\n";
         } else {
-            err_ << "zandrel: cannot write the sound to " << opts_.audioPath << "\n";
+            err_ << "zandrel: cannot write the sound to " << opts_.audioPath << " (" << wavWhy
+                 << ")\n";
             ok = false;
         }
     }
     if (!opts_.tracePath.empty() && !sys.trace().FileWritten()) {
         // A trace with lines missing is not left behind (the program made the file).
         std::remove(opts_.tracePath.c_str());
-        err_ << "zandrel: cannot write the trace file " << opts_.tracePath << "\n";
+        err_ << "zandrel: cannot write the trace file " << opts_.tracePath << " ("
+             << sys.trace().FileError() << ")\n";
         ok = false;
     }
     return ok;

@@ -15,7 +15,8 @@ namespace zp {
 
 int RunModule(System& sys, EntryFn entry, const std::string& cmdLine, HostOptions& opts) {
     if (!opts.tracePath.empty() && !sys.trace().OpenFile(opts.tracePath)) {
-        std::cerr << "zandrel: cannot write the trace file " << opts.tracePath << "\n";
+        std::cerr << "zandrel: cannot write the trace file " << opts.tracePath << " ("
+                  << sys.trace().FileError() << ")\n";
         return 2;
     }
     if (!opts.keepHistory) {

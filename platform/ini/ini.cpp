@@ -2,9 +2,6 @@
 // edits and the atomic rewrite of a settings file.
 #include "ini/ini.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -22,14 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ini_file::FolderOf;
-using ini_file::FolderRefusal;
-using ini_file::MakeFolders;
+using ini_file::ReachedSaveStep;
 using ini_file::ReadAll;
 using ini_file::ReadOnly;
 using ini_file::ReadResult;
 using ini_file::RemoveStaleTemporaries;
-using ini_file::ResolveLinks;
+using ini_file::SaveStep;
+using ini_file::SettingsFolder;
 using ini_file::WriteAtomically;
 using ini_file::WriteLock;
 
@@ -248,12 +244,12 @@ Ini::~Ini() { ActionDone(); }
 
 std::vector<IniLine> Ini::Load(const std::string& path) {
     std::string bytes, why;
-    fs::path target;
     // Read only where a write could be made: a file in a folder that another user may
     // replace could give this user's saver that user's password.
     ReadResult r = ReadResult::Failed;
-    if (ResolveLinks(path, &target, &why) && (why = FolderRefusal(FolderOf(target))).empty())
-        r = ReadAll(target.string(), &bytes, &why);
+    SettingsFolder folder;
+    if (folder.Find(path, &why) && (why = folder.Refusal()).empty())
+        r = ReadAll(folder, &bytes, &why);
     WipedAtExit wiped(bytes);
     if (r == ReadResult::Failed) {
         sys_.trace().Line("ini unreadable %s: %s", path.c_str(), why.c_str());
@@ -427,42 +423,44 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
         NotSaved(where, why, sec, k);
         return FALSE;
     };
-    fs::path target;
-    if (!ResolveLinks(*path, &target, &why)) return failed(*path);
+    // The folder is walked to and judged once, and held open: the lock, the read, the
+    // temporary and the rename all work in it, whatever is renamed on the way meanwhile.
+    SettingsFolder folder;
+    if (!folder.Find(*path, &why)) return failed(*path);
+    const std::string target = folder.target().string();
     const bool erasing = !key || !value;
-    struct stat tst {};
-    if (erasing && ::lstat(target.c_str(), &tst) != 0 && errno == ENOENT)
-        return TRUE;  // nothing to delete
-    const fs::path dir = FolderOf(target);
-    if (!MakeFolders(dir, &why)) return failed(target.string());
-    why = FolderRefusal(dir);
-    if (!why.empty()) return failed(target.string());
+    if (erasing && !folder.FileThere()) return TRUE;  // nothing to delete
+    if (!folder.Make(&why)) return failed(target);
+    why = folder.Refusal();
+    if (!why.empty()) return failed(target);
+    ReachedSaveStep(SaveStep::FolderChecked);
 
     // One action of the user (the OK of a dialog, which writes several keys) waits for a
     // held lock at most once: once it could not be had, the action's other writes of that
     // file fail at once.
-    if (auto given = lockGivenUp_.find(target.string()); given != lockGivenUp_.end()) {
+    if (auto given = lockGivenUp_.find(target); given != lockGivenUp_.end()) {
         why = given->second;
-        return failed(target.string());
+        return failed(target);
     }
     // From the read to the rename no other writer of the file runs, so no edit is lost;
     // temporaries still lying there belong to writers that died.
     WriteLock lock;
     bool timedOut = false;
-    if (!lock.Take(target, lockWait_, &why, &timedOut)) {
-        if (timedOut) lockGivenUp_[target.string()] = why;
-        return failed(target.string());
+    if (!lock.Take(folder, lockWait_, &why, &timedOut)) {
+        if (timedOut) lockGivenUp_[target] = why;
+        return failed(target);
     }
-    RemoveStaleTemporaries(target);
+    RemoveStaleTemporaries(folder);
+    ReachedSaveStep(SaveStep::Locked);
 
     std::string bytes;
-    ReadResult r = ReadAll(target.string(), &bytes, &why);
+    ReadResult r = ReadAll(folder, &bytes, &why);
     WipedAtExit wipedBytes(bytes);
-    if (r == ReadResult::Failed) return failed(target.string());
+    if (r == ReadResult::Failed) return failed(target);
     if (r == ReadResult::Missing && erasing) return TRUE;  // nothing to delete
-    if (r == ReadResult::Ok && ReadOnly(target)) {
+    if (r == ReadResult::Ok && ReadOnly(folder)) {
         why = "the file is read-only";
-        return failed(target.string());
+        return failed(target);
     }
 
     // Room for what an edit adds (a blank line, a header, a key), so the lines never move.
@@ -550,7 +548,7 @@ BOOL Ini::Write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
     std::string out = Serialize(lines);
     WipedAtExit wipedOut(out);
     if (r == ReadResult::Ok && out == bytes) return TRUE;
-    if (!WriteAtomically(target, out, &why)) return failed(target.string());
+    if (!WriteAtomically(folder, out, &why)) return failed(target);
     return TRUE;
 }
 

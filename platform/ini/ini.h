@@ -9,7 +9,12 @@
 // flushed to disk and renamed over the original, so a failure leaves the
 // original as it was.
 //
-// Safety of an edit (settings_file.h has the file rules; docs/host.md tells the user):
+// Safety of an edit (settings_folder.h has the rules of links, folders and owners,
+// settings_file.h the lock and the temporary; docs/host.md tells the user):
+// - The folder of the file is walked to from the root one name at a time, judged, and held
+//   open by one descriptor for the whole read or edit: the lock, the read, the temporary,
+//   its owner and the rename name their files relative to it, so a folder on the way
+//   renamed or swapped for a link meanwhile changes nothing of where they go.
 // - Writers of one file serialise on an advisory lock (flock on the file
 //   ".NAME.lock" beside it) from the read to the rename, so two processes that
 //   edit the same file at once both keep their edit. A writer waits for a held

@@ -1,20 +1,17 @@
-// settings_file.cpp — where a settings file may be read and written, and how it is
-// replaced: links, folders, owners, the writers' lock and the temporary.
+// settings_file.cpp — reading and replacing a settings file in its open folder: the
+// writers' lock, the temporary, its owner and the rename.
 #include "ini/settings_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <random>
 #include <thread>
-#include <vector>
 
 #include "core/file_read.h"
 
@@ -35,60 +32,60 @@ bool WriteFully(int fd, const std::string& bytes) {
     return true;
 }
 
-// The name of a hidden file that belongs to file: "." + its name + suffix.
-std::string SideName(const fs::path& file, std::string_view suffix) {
+// The name of a hidden file that belongs to the file: "." + its name + suffix.
+std::string SideName(const SettingsFolder& folder, std::string_view suffix) {
     std::string name(1, '.');
-    name += file.filename().string();
+    name += folder.name();
     name += suffix;
     return name;
 }
 
-// Temporaries are named ".NAME" + kTempMark + six letters or digits (mkstemp's): a name no
-// other program gives its files, so that removing stale ones removes only ours.
+// Temporaries are named ".NAME" + kTempMark + six letters or digits: a name no other program
+// gives its files, so that removing stale ones removes only ours.
 constexpr std::string_view kTempMark = ".zandrel-save-";
+constexpr std::string_view kTempLetters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kTempLetterCount = 6;
 
-std::string UidText(uid_t uid) { return std::to_string(static_cast<unsigned long>(uid)); }
-
-// A group that holds only its owner: the private group Debian gives each user, named as the
-// user, with no other members listed.
-bool PrivateGroupOf(gid_t gid, uid_t uid) {
-    const struct passwd* pw = ::getpwuid(uid);
-    if (!pw) return false;
-    const std::string user = pw->pw_name;
-    const struct group* gr = ::getgrgid(gid);
-    if (!gr || user != gr->gr_name) return false;
-    for (char** m = gr->gr_mem; m && *m; ++m)
-        if (user != *m) return false;
-    return true;
+bool TempLetters(std::string_view s) {
+    return s.size() == kTempLetterCount && s.find_first_not_of(kTempLetters) == s.npos;
 }
 
-// True when users other than the folder's owner may write in it.
-bool OpenToOthers(const struct stat& dir) {
-    if (dir.st_mode & S_IWOTH) return true;
-    return (dir.st_mode & S_IWGRP) && !PrivateGroupOf(dir.st_gid, dir.st_uid);
-}
-
-// Root making a file or folder for a user (in a folder of theirs) gives it to them, so that
-// the user's own next run can use it.
-void GiveToFolderOwner(int fd, const fs::path& dir) {
-    struct stat st {};
-    if (::geteuid() != 0 || ::stat(dir.c_str(), &st) != 0 || st.st_uid == 0) return;
-    if (fd >= 0) {
-        (void)::fchown(fd, st.st_uid, st.st_gid);
+// Creates a new temporary beside the file, mode 0600, never opening one already there (nor
+// following a link by that name). Gives the descriptor and its name, or -1 with errno set.
+int CreateTemporary(const SettingsFolder& folder, std::string* name) {
+    std::minstd_rand letters{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, kTempLetters.size() - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = SideName(folder, kTempMark);
+        for (size_t i = 0; i < kTempLetterCount; ++i) *name += kTempLetters[pick(letters)];
+        const int fd = ::openat(folder.fd(), name->c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
+    return -1;
+}
+
+// Root making a file for a user (in a folder of theirs) gives it to them, so that the
+// user's own next run can use it.
+void GiveToFolderOwner(int fd, const SettingsFolder& folder) {
+    struct stat st {};
+    if (::geteuid() != 0 || !folder.FolderStat(&st) || st.st_uid == 0) return;
+    (void)::fchown(fd, st.st_uid, st.st_gid);
+}
+
+// The folder opened for listing its entries and flushing it (not open: this user may only
+// pass through it).
+Descriptor OpenForReading(const SettingsFolder& folder) {
+    return Descriptor(::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 }  // namespace
 
-fs::path FolderOf(const fs::path& file) {
-    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
-}
-
-// Reads a whole settings file (a link at path is not followed: links are resolved, by the
-// rules below, before). Missing: no such file; Failed: something stands there that cannot
-// be read as a file (a folder, a FIFO, a device, a file over the size limit, no permission).
-ReadResult ReadAll(const std::string& path, std::string* bytes, std::string* why) {
-    FileRead r = ReadRegularFile(path, kMaxSettingsBytes, /*noFollow=*/true);
+ReadResult ReadAll(const SettingsFolder& folder, std::string* bytes, std::string* why) {
+    if (!folder.There()) return ReadResult::Missing;
+    FileRead r = ReadRegularFileAt(folder.fd(), folder.name(), kMaxSettingsBytes,
+                                   /*noFollow=*/true);
     *bytes = std::move(r.bytes);
     if (r.status == FileRead::Status::Missing) return ReadResult::Missing;
     if (!r.ok()) {
@@ -98,203 +95,35 @@ ReadResult ReadAll(const std::string& path, std::string* bytes, std::string* why
     return ReadResult::Ok;
 }
 
-// Why settings may not be written in this folder, or "" when they may: it must belong to
-// this user (or root, or this user be root), and when others may write in it, it must be
-// sticky (so that no one else can rename or remove this user's files there).
-std::string FolderRefusal(const fs::path& dir) {
-    // The folder and each folder above it, as ssh's StrictModes checks them: whoever may
-    // rename a folder on the way could put a folder of their own in its place.
-    std::error_code ec;
-    const fs::path whole = fs::absolute(dir, ec);
-#ifdef __EMSCRIPTEN__
-    // The web page's files are its own, in its memory: no other user can change a folder
-    // there, and the folders above the settings (the root among them) are 0777.
-    constexpr bool kFoldersAbove = false;
-#else
-    constexpr bool kFoldersAbove = true;
-#endif
-    const uid_t me = ::geteuid();
-    for (fs::path d = dir; !d.empty();) {
-        struct stat st {};
-        // A folder not there yet is made (0700) later, or its failure said.
-        if (::stat(d.c_str(), &st) == 0) {
-            if (me != 0 && st.st_uid != me && st.st_uid != 0)
-                return "the folder " + d.string() + " belongs to another user (uid " +
-                       UidText(st.st_uid) + ")";
-            if (OpenToOthers(st) && !(st.st_mode & S_ISVTX))
-                return "the folder " + d.string() +
-                       " can be written by other users and is not sticky";
-        }
-        if (ec || !kFoldersAbove) break;
-        fs::path up = (d == dir ? whole : d).parent_path();
-        if (up == (d == dir ? whole : d)) break;
-        d = std::move(up);
-    }
-    return "";
-}
-
-namespace {
-
-// Whether a link may be followed, as the kernel's protected links would allow: a link of
-// this user or root, or one in a folder that no one but its owner can write (in a sticky
-// folder, also a link of the folder's owner). A link of another user must, in the end, lead
-// to a file of that same user (checked by ResolveLinks).
-bool MayFollow(const fs::path& link, const struct stat& lst, std::string* why) {
-    const uid_t me = ::geteuid();
-    if (lst.st_uid == me || lst.st_uid == 0) return true;
-    struct stat dir {};
-    if (::stat(FolderOf(link).c_str(), &dir) != 0) {
-        *why = "cannot look at the folder of the link " + link.string();
-        return false;
-    }
-    if (!OpenToOthers(dir) || ((dir.st_mode & S_ISVTX) && dir.st_uid == lst.st_uid)) return true;
-    *why = link.string() + " is a link made by another user (uid " + UidText(lst.st_uid) +
-           ") in a folder others can write";
-    return false;
-}
-
-}  // namespace
-
-// The file that a read or write works on: path itself or, when a symbolic link on the way may
-// be followed, the path with every link replaced by its target, so that the link stays a link
-// and every file sharing the target sees the edit. The path is walked one name at a time, so
-// a link anywhere on the way (the settings folder itself, or a folder above it) is judged as
-// a link at the file's own name is. False (with why) for a loop of links, a link that may not
-// be followed, or a file of another user planted in a folder others can write.
-bool ResolveLinks(const fs::path& path, fs::path* target, std::string* why) {
-    std::vector<std::string> rest;  // the names still to walk, the next one last
-    auto push = [&rest](const fs::path& names) {
-        std::vector<std::string> in;
-        for (const auto& n : names.relative_path()) in.push_back(n.string());
-        rest.insert(rest.end(), in.rbegin(), in.rend());
-    };
-    push(path);
-    fs::path at = path.root_path();  // walked so far, with no link in it
-    std::vector<uid_t> strangers;    // owners of the followed links that are neither us nor root
-    bool followed = false;
-    int hops = 0;
-    while (!rest.empty()) {
-        const std::string name = std::move(rest.back());
-        rest.pop_back();
-        if (name.empty() || name == ".") continue;
-        if (name == "..") {
-            at = at.empty() || at.filename() == ".." ? at / ".." : at.parent_path();
-            continue;
-        }
-        fs::path next = at / name;
-        struct stat st {};
-        if (::lstat(next.c_str(), &st) != 0) {
-            // Not there (yet): the rest of the way holds no link either.
-            at = std::move(next);
-            while (!rest.empty()) {
-                at /= rest.back();
-                rest.pop_back();
-            }
-            break;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            at = std::move(next);
-            continue;
-        }
-        if (++hops > 40) {
-            *why = "too many levels of symbolic links at " + path.string();
-            return false;
-        }
-        if (!MayFollow(next, st, why)) return false;
-        if (st.st_uid != ::geteuid() && st.st_uid != 0) strangers.push_back(st.st_uid);
-        std::error_code ec;
-        const fs::path to = fs::read_symlink(next, ec);
-        if (ec) {
-            *why = "cannot follow the link " + next.string() + ": " + ec.message();
-            return false;
-        }
-        if (to.is_absolute()) at = to.root_path();
-        push(to);
-        followed = true;
-    }
-    const fs::path file = followed ? at : path;
-    // A file reached through another user's link must be that user's own (or not yet there,
-    // in a folder of that user): the link gives nothing its maker could not write.
-    struct stat st {};
-    const bool there = ::lstat(file.c_str(), &st) == 0;
-    struct stat dir {};
-    const bool dirThere = ::stat(FolderOf(file).c_str(), &dir) == 0;
-    const uid_t owner = there ? st.st_uid : dirThere ? dir.st_uid : 0;
-    for (uid_t u : strangers) {
-        if (owner != u) {
-            *why = "a link made by another user (uid " + UidText(u) + ") leads to " +
-                   file.string() + ", which is not theirs";
-            return false;
-        }
-    }
-    // In a folder others can write, a file of neither this user, root nor the folder's owner
-    // was put there by someone else (the kernel's protected regular files): reading it
-    // would give this user another's password, writing it would give another this user's.
-    if (there && dirThere && st.st_uid != ::geteuid() && st.st_uid != 0 &&
-        st.st_uid != dir.st_uid && OpenToOthers(dir)) {
-        *why = file.string() + " belongs to another user (uid " + UidText(st.st_uid) +
-               ") in a folder others can write";
-        return false;
-    }
-    *target = file;
-    return true;
-}
-
-// Makes the missing folders of dir, each 0700 whatever the umask (the XDG base-directory
-// rule for the folders a program makes). False with why when one cannot be made.
-bool MakeFolders(const fs::path& dir, std::string* why) {
-    std::error_code ec;
-    // A link is no folder here: the way to dir was walked without links, so one found now
-    // was put there since, and mkdir and open below refuse it.
-    if (dir.empty() || fs::is_directory(fs::symlink_status(dir, ec))) return true;
-    if (!MakeFolders(dir.parent_path(), why)) return false;
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        *why = "cannot create " + dir.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || ::fchmod(fd, 0700) != 0) {
-        *why = "cannot make " + dir.string() + " private: " + std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        return false;
-    }
-    GiveToFolderOwner(fd, FolderOf(dir));
-    ::close(fd);
-    return true;
-}
-
-WriteLock::~WriteLock() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-bool WriteLock::Take(const fs::path& file, std::chrono::milliseconds wait, std::string* why,
+bool WriteLock::Take(const SettingsFolder& folder, std::chrono::milliseconds wait, std::string* why,
                      bool* timedOut) {
     *timedOut = false;
-    fs::path lockPath = FolderOf(file) / SideName(file, ".lock");
+    const std::string name = SideName(folder, ".lock");
+    const fs::path shown = folder.folder() / name;
     // Only a lock file made here and now is given to the folder's owner: one already there
     // may be a hard link to a file of root's.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    fd_ = ::open(lockPath.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
-    if (fd_ >= 0) {
-        GiveToFolderOwner(fd_, FolderOf(file));
+    fd_ = Descriptor(::openat(folder.fd(), name.c_str(), kFlags | O_CREAT | O_EXCL, 0600));
+    if (fd_.open()) {
+        GiveToFolderOwner(fd_.get(), folder);
     } else if (errno == EEXIST) {
-        fd_ = ::open(lockPath.c_str(), kFlags);
+        fd_ = Descriptor(::openat(folder.fd(), name.c_str(), kFlags));
     }
-    if (fd_ < 0) {
-        *why = "cannot open the lock file " + lockPath.string() + ": " + std::strerror(errno);
+    if (!fd_.open()) {
+        *why = "cannot open the lock file " + shown.string() + ": " + std::strerror(errno);
         return false;
     }
     const auto until = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) {
-            *why = std::string("cannot lock ") + lockPath.string() + ": " + std::strerror(errno);
+            *why = std::string("cannot lock ") + shown.string() + ": " + std::strerror(errno);
             return false;
         }
         if (std::chrono::steady_clock::now() >= until) {
             const auto ms = wait.count();
-            *why = "its lock " + lockPath.string() + " stayed held by another program for " +
+            *why = "its lock " + shown.string() + " stayed held by another program for " +
                    (ms % 1000 ? std::to_string(ms) + " ms" : std::to_string(ms / 1000) + " s");
             *timedOut = true;
             return false;
@@ -303,88 +132,95 @@ bool WriteLock::Take(const fs::path& file, std::chrono::milliseconds wait, std::
     }
 }
 
-// Removes the temporaries of earlier writes to file that ended before their rename (a
-// killed process): "." + name + kTempMark + six letters or digits, regular files of this
-// user. Called under the write lock, when no other writer has a temporary open.
-void RemoveStaleTemporaries(const fs::path& file) {
-    const fs::path dir = FolderOf(file);
-    const std::string prefix = SideName(file, kTempMark);
-    DIR* d = ::opendir(dir.c_str());
+void RemoveStaleTemporaries(const SettingsFolder& folder) {
+    // A folder this user may only pass through cannot be listed: nothing is removed.
+    Descriptor listed = OpenForReading(folder);
+    DIR* d = listed.open() ? ::fdopendir(listed.get()) : nullptr;
     if (!d) return;
+    listed.Release();  // closedir closes it
+    const std::string prefix = SideName(folder, kTempMark);
     while (const dirent* e = ::readdir(d)) {
         std::string_view name = e->d_name;
-        if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
-        bool sixAlnum = true;
-        for (char c : name.substr(prefix.size())) {
-            sixAlnum = sixAlnum &&
-                       ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
-        }
+        if (name.substr(0, prefix.size()) != prefix || !TempLetters(name.substr(prefix.size())))
+            continue;
         struct stat st {};
-        if (sixAlnum && ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(folder.fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1) {
-            ::unlinkat(::dirfd(d), e->d_name, 0);
+            ::unlinkat(folder.fd(), e->d_name, 0);
         }
     }
     ::closedir(d);
 }
 
-// True when this user may not write the file, as the period's own write would have failed
-// on it: no write permission for this user (for root: no write permission for anyone).
-bool ReadOnly(const fs::path& file) {
+bool ReadOnly(const SettingsFolder& folder) {
     struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) return false;
+    if (!folder.There() ||
+        ::fstatat(folder.fd(), folder.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
     if (::geteuid() == 0) return (st.st_mode & 0222) == 0;
-    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+    return ::faccessat(folder.fd(), folder.name().c_str(), W_OK, AT_EACCESS) != 0 &&
+           errno == EACCES;
 }
 
-// Writes bytes to a temporary file beside path (mode 0600 while it is written), flushes
-// it to disk, gives it the mode, owner and group of the file it replaces (a new file: 0600,
-// and the folder's owner when root makes it in a user's folder) and renames it over path.
-// On failure nothing is left behind and path is untouched.
-bool WriteAtomically(const fs::path& path, const std::string& bytes, std::string* why) {
-    const fs::path dir = FolderOf(path);
-    std::string tmpl = (dir / SideName(path, std::string(kTempMark) + "XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());  // 0600
-    if (fd < 0) {
+bool WriteAtomically(const SettingsFolder& folder, const std::string& bytes, std::string* why) {
+    const int dir = folder.fd();
+    std::string tmp;
+    Descriptor fd(CreateTemporary(folder, &tmp));
+    if (!fd.open()) {
         *why = std::string("cannot create a temporary file: ") + std::strerror(errno);
         return false;
     }
     struct stat st {};
-    const bool replacing = ::lstat(path.c_str(), &st) == 0;
+    const bool replacing = ::fstatat(dir, folder.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     const mode_t mode = replacing ? (st.st_mode & 07777) : 0600;
     bool ok = true;
     struct stat mine {};
-    if (replacing && ::fstat(fd, &mine) == 0 &&
+    if (replacing && ::fstat(fd.get(), &mine) == 0 &&
         (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
-        ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        ::fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
         ok = false;
         *why = "cannot keep its owner and group (" + UidText(st.st_uid) + ":" +
                std::to_string(st.st_gid) + "): " + std::strerror(errno);
     }
-    if (!replacing) GiveToFolderOwner(fd, dir);
-    if (ok && !(WriteFully(fd, bytes) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0)) {
+    if (!replacing) GiveToFolderOwner(fd.get(), folder);
+    if (ok &&
+        !(WriteFully(fd.get(), bytes) && ::fsync(fd.get()) == 0 && ::fchmod(fd.get(), mode) == 0)) {
         ok = false;
         *why = std::string("cannot write the temporary file: ") + std::strerror(errno);
     }
-    if (::close(fd) != 0 && ok) {
+    if (::close(fd.Release()) != 0 && ok) {
         ok = false;
         *why = std::string("cannot close the temporary file: ") + std::strerror(errno);
     }
-    if (ok && std::rename(tmpl.c_str(), path.c_str()) != 0) {
+    if (ok) ReachedSaveStep(SaveStep::TemporaryWritten);
+    if (ok && ::renameat(dir, tmp.c_str(), dir, folder.name().c_str()) != 0) {
         ok = false;
         *why = std::string("cannot replace the file: ") + std::strerror(errno);
     }
     if (!ok) {
-        ::unlink(tmpl.c_str());
+        ::unlinkat(dir, tmp.c_str(), 0);
         return false;
     }
     // Make the rename itself durable.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    if (Descriptor listed = OpenForReading(folder); listed.open()) ::fsync(listed.get());
     return true;
+}
+
+namespace {
+
+std::function<void(SaveStep)>& SaveStepHook() {
+    static std::function<void(SaveStep)> hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetSaveStepHookForTests(std::function<void(SaveStep)> hook) {
+    SaveStepHook() = std::move(hook);
+}
+
+void ReachedSaveStep(SaveStep step) {
+    if (SaveStepHook()) SaveStepHook()(step);
 }
 
 }  // namespace zp::ini_file

@@ -1,6 +1,9 @@
 // wav_file.cpp — the RIFF WAVE header and a WAV file written in pieces.
 #include "media/wav_file.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/bytes.h"
 
 namespace zp {
@@ -41,11 +44,15 @@ WavFile::~WavFile() {
 bool WavFile::Open(const std::string& path, uint16_t channels, uint32_t rate, uint16_t bits,
                    uint32_t dataBytes) {
     f_ = std::fopen(path.c_str(), "wb");
-    if (!f_) return ok_ = false;
+    if (!f_) {
+        error_ = errno;
+        return ok_ = false;
+    }
     path_ = path;
     dataBytes_ = dataBytes;
     std::vector<uint8_t> h = WavHeader(channels, rate, bits, dataBytes);
     ok_ = std::fwrite(h.data(), 1, h.size(), f_) == h.size();
+    if (!ok_) error_ = errno;
     return ok_;
 }
 
@@ -54,18 +61,26 @@ bool WavFile::Write16(const int16_t* samples, size_t n) {
     std::vector<uint8_t> block(n * 2);
     for (size_t i = 0; i < n; ++i) SetU16(block.data() + 2 * i, static_cast<uint16_t>(samples[i]));
     ok_ = std::fwrite(block.data(), 1, block.size(), f_) == block.size();
+    if (!ok_) error_ = errno;
     return ok_;
 }
 
 bool WavFile::Close() {
     if (!f_) return false;
+    const bool wasOk = ok_;
     if (ok_ && (dataBytes_ & 1)) ok_ = std::fputc(0, f_) != EOF;
     if (std::fflush(f_) != 0 || std::ferror(f_)) ok_ = false;
     if (std::fclose(f_) != 0) ok_ = false;
+    if (wasOk && !ok_) error_ = errno;
     f_ = nullptr;
     // A file whose header promises samples it does not hold is not left behind.
     if (!ok_) std::remove(path_.c_str());
     return ok_;
+}
+
+std::string WavFile::Why() const {
+    if (ok_) return {};
+    return error_ ? std::strerror(error_) : "the file could not be written";
 }
 
 }  // namespace zp

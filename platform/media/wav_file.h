@@ -31,11 +31,15 @@ public:
     // Adds the pad byte an odd data size needs and closes; false when any write failed, and
     // then the file is removed (a file closed without Close, too, when a write failed).
     bool Close();
+    // Why the file could not be made or written (the system's words for the first failure);
+    // empty while nothing failed.
+    std::string Why() const;
 
 private:
     std::FILE* f_ = nullptr;
     std::string path_;
     bool ok_ = true;
+    int error_ = 0;  // errno at the first failure
     uint32_t dataBytes_ = 0;
 };
 

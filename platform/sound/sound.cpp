@@ -287,12 +287,13 @@ std::vector<int16_t> SoundPlayer::Mix(uint32_t endMs) const {
     return out;
 }
 
-bool SoundPlayer::WriteWav(const std::string& path, uint32_t endMs) {
+bool SoundPlayer::WriteWav(const std::string& path, uint32_t endMs, std::string* why) {
     CheckSource();
     uint64_t n = static_cast<uint64_t>(endMs) * kMixRate / 1000;
     uint64_t dataBytes = n * 2;
     if (dataBytes > UINT32_MAX - 36) {
         sys_.trace().Line("sound recording too long: %u ms", endMs);
+        if (why) *why = "the run is too long for one WAV file";
         return false;
     }
     WavFile f;
@@ -308,7 +309,9 @@ bool SoundPlayer::WriteWav(const std::string& path, uint32_t endMs) {
         std::transform(acc.begin(), acc.end(), block.begin(), ClampSample);
         ok = f.Write16(block.data(), block.size());
     }
-    return f.Close() && ok;
+    const bool closed = f.Close();
+    if ((!closed || !ok) && why) *why = f.Why();
+    return closed && ok;
 }
 
 }  // namespace zp

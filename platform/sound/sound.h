@@ -90,8 +90,8 @@ public:
 
     // Mixes what was heard from 0 to endMs into a mono, 16-bit, 22050 Hz WAV
     // file (nearest-sample resampling, channels averaged, silence between
-    // sounds). False when the file cannot be written.
-    bool WriteWav(const std::string& path, uint32_t endMs);
+    // sounds). False when the file cannot be written, with why set to the reason.
+    bool WriteWav(const std::string& path, uint32_t endMs, std::string* why = nullptr);
     // The same mix as samples, endMs * 22050 / 1000 of them.
     std::vector<int16_t> Mix(uint32_t endMs) const;
 

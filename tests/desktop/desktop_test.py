@@ -191,13 +191,13 @@ def test_sigterm_in_a_handed_window_ends_at_once_with_recordings(x, tmp):
 
 
 def test_a_handed_window_that_is_no_window_exits_2_in_one_line_without_bad_reads(x, tmp):
-    # valgrind: the size of a window that is not there was once read from nothing. (The
-    # program's own operator delete, linked statically, frees what the live module's
-    # operator new took: that pair is one allocator, not a fault, and is not counted.)
+    # valgrind: the size of a window that is not there was once read from nothing. The live
+    # module calls the program's own copy of the C++ library, so what one allocates the
+    # other may free: valgrind's mismatched-free check stays on.
     for how in ({"XSCREENSAVER_WINDOW": "0x7fffff"}, {"args": ["--window-id", "0x7fffff"]}):
         args = how.pop("args", [])
-        r = subprocess.run(["valgrind", "-q", "--error-exitcode=9", "--show-mismatched-frees=no",
-                            BUILD, "/s", *args], env=x.env(ZANDREL_SETTINGS_DIR=tmp, **how),
+        r = subprocess.run(["valgrind", "-q", "--error-exitcode=9", BUILD, "/s", *args],
+                           env=x.env(ZANDREL_SETTINGS_DIR=tmp, **how),
                            capture_output=True, text=True, timeout=60)
         lines = r.stderr.splitlines()
         check(r.returncode == 2, f"exit code {r.returncode} for a window that is not there "

@@ -270,6 +270,58 @@ async function testPasswordSetInSetupIsAskedForAfterAReload(browser, base) {
   return c;
 }
 
+// A password typed on a German keyboard: each key sends what the layout makes of it
+// (KeyboardEvent.key), not what the key at that place makes on a US keyboard. The keys at
+// the US Y and Z places swap, Shift+7 is a slash, and the key right of L is an a-umlaut.
+// The stored control.ini must be the one a native run makes from the same characters.
+async function testGermanKeyboardTypesItsOwnCharacters(browser, base) {
+  const c = new Checks('a German keyboard types the characters on its keys');
+  const errors = [];
+  const { check, setButton } = setupPasswordControls();
+  // The characters, typed natively by the script (Windows-1252 from UTF-8).
+  const typed = 'zy/\u00e4';
+  const ref = nativeRun('/c', {
+    ZANDREL_SCRIPT: writeScript(`wait 100\nclick-item 108\nclick-item 109\nwait 100\ntype ${typed}\n` +
+                                `key tab\ntype ${typed}\nkey enter\nwait 100\nkey enter\n`),
+    ZANDREL_SECONDS: '1' });
+  const nativeIni = fs.readFileSync(path.join(ref.dir, 'settings/control.ini'));
+
+  const { context, page } = await freshPage(browser, errors);
+  const cdp = await page.createCDPSession();
+  // [place, what the German layout makes there, Shift held, the layout's virtual key]
+  const keys = [['KeyY', 'z', false, 0x5A], ['KeyZ', 'y', false, 0x59], ['Digit7', '/', true, 0x37],
+                ['Quote', '\u00e4', false, 0xC0]];
+  const typeGerman = async () => {
+    for (const [code, key, shift, vk] of keys) {
+      if (shift) await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', code: 'ShiftLeft', key: 'Shift', windowsVirtualKeyCode: 0x10, modifiers: 8 });
+      const mods = shift ? 8 : 0;
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key, text: key, windowsVirtualKeyCode: vk, modifiers: mods });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key, windowsVirtualKeyCode: vk, modifiers: mods });
+      if (shift) await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'ShiftLeft', key: 'Shift', windowsVirtualKeyCode: 0x10, modifiers: 0 });
+    }
+  };
+  await open(page, base, '?trace=1');
+  await page.click('#setup');
+  await waitTrace(page, 'dialog open 2003');
+  await clickScreen(page, ...check);
+  await clickScreen(page, ...setButton);
+  await waitTrace(page, 'dialog open 2000');
+  await typeGerman();
+  await page.keyboard.press('Tab');
+  await typeGerman();
+  await page.keyboard.press('Enter');
+  await waitTrace(page, 'dialog end 2000 1');
+  await page.keyboard.press('Enter');
+  await waitState(page, 'idle');
+  const stored = await page.evaluate(() => localStorage.getItem('zandrel.control.ini'));
+  // Compared, never printed: the stored form is the password's.
+  c.ok(stored !== null && Buffer.from(stored, 'latin1').equals(nativeIni),
+       'the stored control.ini is the one the same characters make natively');
+  c.failures.push(...errors);
+  await context.close();
+  return c;
+}
+
 // The waits the other tests do not reach: a message box over Setup (F1 there), one over the
 // change-password dialog (the new password typed twice, differently) and the help viewer
 // opened from it (F1). Each waits for the browser from a call stack of its own, which the
@@ -1054,6 +1106,7 @@ try {
   // Parts of names, comma-separated: run only the tests whose name has one of them.
   const only = process.env.ZANDREL_WEB_ONLY && process.env.ZANDREL_WEB_ONLY.split(',');
   for (const t of [testSaverRunsAndAMovementEndsIt, testPasswordSetInSetupIsAskedForAfterAReload,
+                   testGermanKeyboardTypesItsOwnCharacters,
                    testMessageBoxesAndHelpWaitForThePage,
                    testDroppedPictureIsTheDesktop, testSameFramesAsHeadless, testSetupDrawnAsNatively,
                    testSoundCutsOffAndStops, testThePageSaysWhatItIsAndIsBackAfterARun,

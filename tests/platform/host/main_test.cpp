@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -186,7 +187,7 @@ TEST(HostMain, HeadlessSaverRunSaysHowToSeeItAndMakesNoSettingsFolder) {
 }
 
 // A run whose recording, sound or trace cannot be written (here a full disk, /dev/full under
-// the name the setting asks for) runs to its end, says so, and exits with 2 instead of 0.
+// the name the setting asks for) runs to its end, says so and why, and exits with 2 instead of 0.
 TEST(HostMain, UnwritableRecordingSoundOrTraceEndsTheRunWithExitCode2) {
     const ztest::TempDir temp;
     const std::filesystem::path& dir = temp.path();
@@ -197,8 +198,8 @@ TEST(HostMain, UnwritableRecordingSoundOrTraceEndsTheRunWithExitCode2) {
     } cases[] = {
         {"ZANDREL_RECORD", "end.png", "zandrel: cannot write @: "},
         {"ZANDREL_RECORD", "run.gif", "zandrel: recording @: cannot write @\n"},
-        {"ZANDREL_AUDIO", "heard.wav", "zandrel: cannot write the sound to @\n"},
-        {"ZANDREL_TRACE", "trace.txt", "zandrel: cannot write the trace file @\n"},
+        {"ZANDREL_AUDIO", "heard.wav", "zandrel: cannot write the sound to @ (#)\n"},
+        {"ZANDREL_TRACE", "trace.txt", "zandrel: cannot write the trace file @ (#)\n"},
     };
     for (const auto& c : cases) {
         const std::filesystem::path full = dir / c.file;
@@ -207,6 +208,9 @@ TEST(HostMain, UnwritableRecordingSoundOrTraceEndsTheRunWithExitCode2) {
         std::string message = c.message;
         for (size_t at; (at = message.find('@')) != std::string::npos;)
             message.replace(at, 1, full.string());
+        // The reason, in the system's words.
+        for (size_t at; (at = message.find('#')) != std::string::npos;)
+            message.replace(at, 1, std::strerror(ENOSPC));
         Outcome o = RunProgram(std::string("ZANDREL_SECONDS=0 ZANDREL_SETTINGS_DIR='") +
                                    dir.string() + "' " + c.variable + "='" + full.string() + "'",
                                "/s");

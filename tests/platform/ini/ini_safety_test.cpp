@@ -1,6 +1,7 @@
 // ini_safety_test.cpp — the settings file where it meets other users and odd file states:
 // links, folders, owners, permissions and files that cannot be read, in one table of
-// situations; created folders, stale temporaries and a held lock.
+// situations; a folder swapped for a link in the middle of a save; created folders, stale
+// temporaries and a held lock.
 //
 // The situations that need a second user make throwaway users (useradd) when the suite
 // runs as root; otherwise they are skipped, with a line saying why.
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "core/file_read.h"
 #include "core/system.h"
 #include "ini/ini.h"
+#include "ini/settings_file.h"
 #include "support/file_bytes.h"
 #include "support/fixture.h"
 #include "win16.h"
@@ -43,6 +46,12 @@ std::string Joined(const std::vector<std::string>& lines) {
     std::string all;
     for (const auto& l : lines) all += l + "\n";
     return all;
+}
+
+// How many descriptors this process has open.
+size_t OpenDescriptors() {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 // Two throwaway users, a victim and another user, made for one test and removed after it.
@@ -350,6 +359,22 @@ TEST_F(IniSafety, FileSystemSituations) {
          },
          false, "theirs belongs to another user",
          [](const Scene& s) { EXPECT_FALSE(fs::exists(s.file())); }},
+        {"a folder above the settings folder that others may only pass through", Runner::Victim,
+         [&](Scene& s) {
+             s.Folder(s.base / "pass", 0711, 0, 0);
+             s.Folder(s.base / "pass" / "mine", 0700, s.vu(), s.vg());
+             s.settings = s.base / "pass" / "mine";
+         },
+         true, "",
+         [](const Scene& s) { EXPECT_EQ(ztest::ReadFileBytes(s.file()), "[S]\r\nk=1\r\n"); }},
+        {"a settings folder its user may write and pass through but not list", Runner::NonRoot,
+         [&](Scene& s) {
+             const uid_t u = me == 0 ? s.vu() : me;
+             const gid_t g = me == 0 ? s.vg() : myGroup;
+             s.Folder(s.settings, 0300, u, g);
+         },
+         true, "",
+         [](const Scene& s) { EXPECT_EQ(ztest::ReadFileBytes(s.file()), "[S]\r\nk=1\r\n"); }},
         {"a folder above the settings folder others can write, not sticky", Runner::Me,
          [&](Scene& s) {
              s.Folder(s.base / "open" / "mine", 0700, me, myGroup);
@@ -461,6 +486,68 @@ TEST_F(IniSafety, FileSystemSituations) {
             EXPECT_EQ(o.said, "") << c.what;
         }
         c.check(s);
+    }
+}
+
+// Root saving for a user (sudo, or a configure run as root) checks the user's settings folder
+// and the folders above it, then writes there. The user can rename those folders at any
+// moment: if the user swapped the settings folder, or a folder above it, for a link to a
+// folder of root's between the checks and the write, a save by path would write (its lock,
+// its temporary, the new file) in root's folder and read root's file. The save works in the
+// folder it checked, wherever that folder has moved to since, and root's stays as it was.
+TEST_F(IniSafety, FolderSwappedDuringASaveIsNotWrittenIn) {
+    using zp::ini_file::SaveStep;
+    const struct {
+        const char* what;
+        SaveStep step;
+        bool above;  // the folder above the settings folder is swapped, not the folder itself
+    } cases[] = {
+        {"the settings folder, once checked", SaveStep::FolderChecked, false},
+        {"the settings folder, once locked", SaveStep::Locked, false},
+        {"the settings folder, before the rename", SaveStep::TemporaryWritten, false},
+        {"the folder above, once checked", SaveStep::FolderChecked, true},
+        {"the folder above, once locked", SaveStep::Locked, true},
+        {"the folder above, before the rename", SaveStep::TemporaryWritten, true},
+    };
+    const std::string rootsFile = "[T]\nx=root\n";
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path base = dir() / ("race" + std::to_string(++n));
+        const fs::path settings = base / "up" / "zandrel";
+        const fs::path roots = base / "roots";  // root's folder, with a zandrel folder in it
+        fs::create_directories(settings);
+        fs::create_directories(roots / "zandrel");
+        ztest::WriteFileBytes(settings / "control.ini", "[S]\nk=0\n");
+        ztest::WriteFileBytes(roots / "zandrel" / "control.ini", rootsFile);
+        const fs::path swapped = c.above ? base / "up" : settings;
+        const fs::path moved = swapped.string() + ".moved";
+        bool swappedThen = false;
+        zp::ini_file::SetSaveStepHookForTests([&](SaveStep step) {
+            if (step != c.step || swappedThen) return;
+            fs::rename(swapped, moved);
+            fs::create_symlink(c.above ? roots : roots / "zandrel", swapped);
+            swappedThen = true;
+        });
+        zp::Config config = sys().config();
+        config.settingsDir = settings.string();
+        sys_.reset();
+        sys_ = std::make_unique<zp::System>(config, nullptr);
+        const size_t descriptors = OpenDescriptors();
+        const bool saved = WritePrivateProfileString("S", "k", "1", "control.ini");
+        EXPECT_EQ(OpenDescriptors(), descriptors) << "every folder and file of the save closed";
+        zp::ini_file::SetSaveStepHookForTests(nullptr);
+        sys().InputAwaited();
+        ASSERT_TRUE(swappedThen) << "the save never reached the step";
+        const fs::path checked = c.above ? moved / "zandrel" : moved;
+        EXPECT_TRUE(saved) << Joined(sys().Said());
+        EXPECT_EQ(ztest::ReadFileBytes(checked / "control.ini"), "[S]\nk=1\n");
+        EXPECT_EQ(ztest::ReadFileBytes(roots / "zandrel" / "control.ini"), rootsFile);
+        std::vector<std::string> inRoots;
+        for (const auto& e : fs::directory_iterator(roots / "zandrel"))
+            inRoots.push_back(e.path().filename().string());
+        EXPECT_EQ(inRoots, std::vector<std::string>{"control.ini"})
+            << "no lock file or temporary in root's folder";
     }
 }
 

@@ -387,6 +387,35 @@ TEST_F(IniNoDir, WriteCreatesTheDirectoryAndFile) {
     EXPECT_EQ(GetPrivateProfileInt("ScreenSaver.Zandrel", "xVelocity", 0, "control.ini"), 3u);
 }
 
+// A settings folder named relative to the current folder (none: the current folder itself)
+// is found from there, made when it is missing, and read and written there.
+TEST_F(Ini, RelativeSettingsFolderIsFoundFromTheCurrentFolder) {
+    const struct {
+        const char* what;
+        const char* settingsDir;
+        const char* folder;  // where the file lands, below the test's folder
+    } cases[] = {
+        {"none given", "", "."},
+        {"a folder by its name", "here", "here"},
+        {"a folder made two deep", "./made/deeper", "made/deeper"},
+        {"up and down again", "there/../back", "back"},
+    };
+    fs::create_directories(dir() / "here");
+    fs::create_directories(dir() / "there");
+    ASSERT_EQ(::chdir(dir().c_str()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zp::Config config = sys().config();
+        config.settingsDir = c.settingsDir;
+        sys_.reset();
+        sys_ = std::make_unique<zp::System>(config, nullptr);
+        EXPECT_TRUE(WritePrivateProfileString("S", "k", "7", "control.ini"));
+        EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "control.ini"), 7u);
+        EXPECT_EQ(ztest::ReadFileBytes(dir() / c.folder / "control.ini"), "[S]\r\nk=7\r\n");
+        fs::remove(dir() / c.folder / "control.ini");
+    }
+}
+
 TEST_F(Ini, NullValueDeletesTheKey) {
     std::string before = Install("shared.ini");
     EXPECT_TRUE(WritePrivateProfileString("ScreenSaver.Zandrel", "sound", nullptr, "control.ini"));
