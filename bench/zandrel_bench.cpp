@@ -378,7 +378,9 @@ void MemoryFigures(Summary& sum) {
 // slower, by up to several times, while other programs use the machine's memory.
 void HugeScreenFigures(Summary& sum) {
     sum.Section("the huge screen");
-    const int reps = sum.shortMode() ? 7 : 21;
+    // A turn takes about a twentieth of a second: 15 of them outlast most of the bursts in
+    // which another program's memory traffic makes the kernel's clearing slower.
+    const int reps = sum.shortMode() ? 15 : 31;
     std::vector<double> small, huge, floor;
     for (int i = 0; i < reps; ++i) {
         const zbench::ChildRun a = zbench::RunChild({ZANDREL_BINARY, "/s"}, SaverEnv("640x480", 1));
