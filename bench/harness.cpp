@@ -133,7 +133,16 @@ Pairs RunPairs(int times, const std::function<double()>& base,
     std::vector<double> bases, measures, ratios;
     Pairs p;
     for (int i = 0; i < times; ++i) {
-        const double b = base(), m = measured();
+        // The two take turns at going first, so that a machine getting faster or slower
+        // within a pair weighs on both sides alike.
+        double b = 0, m = 0;
+        if (i % 2 == 0) {
+            b = base();
+            m = measured();
+        } else {
+            m = measured();
+            b = base();
+        }
         if (b <= 0 || m < 0) return p;
         bases.push_back(b);
         measures.push_back(m);
@@ -183,13 +192,6 @@ void Summary::Check(const std::string& what, double value, double limit, const c
     if (value > kFailPast * limit) ++failures_;
     std::printf("%-50s %9.3f %-2s %s (target <= %g): %s\n", what.c_str(), value, unit,
                 baseline.c_str(), limit, verdict);
-}
-
-void Summary::Goal(const std::string& what, double value, double limit, const char* unit,
-                   const std::string& baseline, const std::string& whyMissed) {
-    std::printf("%-50s %9.3f %-2s %s (target <= %g): %s\n", what.c_str(), value, unit,
-                baseline.c_str(), limit, value <= limit ? "met" : "NOT met, not failed");
-    if (value > limit) std::printf("%-50s   why: %s\n", "", whyMissed.c_str());
 }
 
 void Summary::Show(const std::string& what, double value, const char* unit,

@@ -40,7 +40,8 @@ long OwnPeakKiB();
 
 double Median(std::vector<double> v);
 
-// `times` pairs of runs, each a baseline run and right after it a measured run. The machine's
+// `times` pairs of runs, each a baseline run and a measured run right after each other (the
+// baseline first in every other pair, the measured run first in the rest). The machine's
 // speed drifts by a third from minute to minute, and the two runs of a pair see the same of
 // it, so the figure is the median of the pairs' ratios.
 struct Pairs {
@@ -76,19 +77,15 @@ public:
     // One figure against its target; limit is the largest value that meets it.
     void Check(const std::string& what, double value, double limit, const char* unit,
                const std::string& baseline);
-    // A figure against a target it does not meet yet for a reason outside the run's control,
-    // said beside it when it is missed: shown as Check shows it, never a failure.
-    void Goal(const std::string& what, double value, double limit, const char* unit,
-              const std::string& baseline, const std::string& whyMissed);
     // A figure without a target, shown beside its baseline.
     void Show(const std::string& what, double value, const char* unit, const std::string& note);
     // A measurement that could not be made counts as a failure.
     void Failed(const std::string& what);
     void Section(const std::string& title);
-    // Short mode fails past this many times a target.
-    // Twice: the one-off work of a recording (a PNG coded once at the end) weighs on a 0.1-s
-    // hour so much that pairs of the same build range from 0.9 to 1.9 times on a busy machine.
-    static constexpr double kFailPast = 2.0;
+    // Short mode fails past this many times a target: a figure that far off is a fault of
+    // the build, not the machine's noise (the recorded hours, whose one-off work moves a
+    // single pair's ratio most, take the median of more pairs for it).
+    static constexpr double kFailPast = 1.5;
     // Figures past kFailPast times their target, and measurements that failed.
     int failures() const { return failures_; }
 

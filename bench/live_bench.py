@@ -16,8 +16,9 @@ and printed beside the peer's, with its ratio and target:
   - RSS at the end of the long full-screen run beside that after its first minute;
   - as an XScreenSaver hack in a 1920x1080 window (for reference).
 
-The "sound device" is SDL's disk driver writing to /dev/null (a device that takes samples at
-their rate, as a card does); "no sound device" leaves SDL to look for one and find none.
+The "sound device" is the program's file device writing to /dev/null (ZANDREL_SOUND_FILE: a
+device that takes samples at their rate, as a card does; SDL's disk driver for builds without
+it); "no sound device" names an ALSA PCM and an SDL driver that are not there.
 
     bench/live_bench.py [PATH/TO/zandrel] [--peer PATH] [--seconds N] [--long N] [--short]
 
@@ -45,7 +46,13 @@ SOUND_PERIOD = 8.0
 FIRST_PICTURE_LIMIT = 5.0
 
 TARGET_CPU, TARGET_FIRST, TARGET_RSS, TARGET_FLAT = 1.2, 1.2, 1.3, 1.05
-SOUND_DEVICE = dict(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null")
+# A sound device without a card: samples written to /dev/null at the rate a card takes them,
+# by the program's own file device (either face) or by SDL's disk driver (older builds).
+SOUND_DEVICE = dict(ZANDREL_SOUND_FILE="/dev/null", SDL_AUDIODRIVER="disk",
+                    SDL_DISKAUDIOFILE="/dev/null")
+# No sound device at all: an ALSA PCM that is not there (the X11 face), no SDL driver (the SDL
+# face).
+NO_SOUND_DEVICE = dict(ZANDREL_SOUND_DEVICE="zandrel-none-here", SDL_AUDIODRIVER="none-here")
 
 
 def rss_mb(pid, field="VmRSS:"):
@@ -195,7 +202,7 @@ def main():
             x.set_root_colour(0)
             full = dict(ZANDREL_FULLSCREEN=1, ZANDREL_DESKTOP=png, ZANDREL_SETTINGS_DIR=tmp)
             with_device = x.env(**full, **SOUND_DEVICE)
-            no_device = x.env(**full, SDL_AUDIODRIVER="none-here")
+            no_device = x.env(**full, **NO_SOUND_DEVICE)
             peer_env = x.env()
             z = [zandrel, "/s"]
             p = [peer, "--desktop", png]

@@ -2,13 +2,13 @@
 //
 // Sections: the step (one MoveImage against a memcpy of its bytes, whole and a row at a time,
 // with the heap allocations and handle registrations a step makes), hours of the module in
-// child processes (plain against its pixels alone, with a PNG, with a GIF, wall time and
-// CPU), peak memory (the GIF's at two lengths, bytes per screen pixel, a day against an
+// child processes (plain against its pixels alone, with a PNG, a GIF, a WAV or a trace, wall
+// time and CPU), peak memory (the GIF's at two lengths, bytes per screen pixel, a day against an
 // hour), the huge screen, start-up against /bin/true, and the table of figures main runs.
 //
 // `zandrel_bench` runs everything at full length; `zandrel_bench --short` runs a shorter GIF
-// for its peak memory and fewer repetitions (for CI) and fails (exit 1) only when a ratio goes
-// past twice its target, a margin the machine's noise does not reach. The measuring itself
+// for its peak memory and fewer repetitions (for CI) and fails (exit 1) only when a figure goes
+// past 1.5 times its target, a margin the machine's noise does not reach. The measuring itself
 // (child processes, pairs, the summary) is harness.h's.
 #include <benchmark/benchmark.h>
 
@@ -172,13 +172,21 @@ void StepFigures(Summary& sum, const zbench::MedianCollector& times) {
 
 // The child of `--child W H SECONDS RECORD`: one headless run of the saver, then the seconds
 // of the run alone (system, desktop, module, recording written) on stdout, without the
-// process start-up, which the start-up figure measures, and its own peak memory.
+// process start-up, which the start-up figure measures, and its own peak memory. RECORD names
+// the file the run records, by its extension: the screen (.png, .gif), the sound (.wav) or
+// the trace (any other); empty: nothing recorded.
 // keepHistory false (`--child-as-program`): as the program runs, keeping no trace lines or
 // sounds in memory.
 int ChildMain(int w, int h, uint32_t seconds, const std::string& record, bool keepHistory) {
     zp::HostOptions opts;
     opts.seconds = seconds;
-    opts.recordPath = record;
+    const std::string ext = std::filesystem::path(record).extension().string();
+    if (ext == ".png" || ext == ".gif")
+        opts.recordPath = record;
+    else if (ext == ".wav")
+        opts.audioPath = record;
+    else
+        opts.tracePath = record;
     opts.keepHistory = keepHistory;
     const auto t0 = std::chrono::steady_clock::now();
     zp::RunResult r =
@@ -251,6 +259,10 @@ double PixelsAloneSeconds(int w, int h) {
 }
 
 int Pairs(const Summary& sum) { return sum.shortMode() ? 3 : 7; }
+// A recording's cost is mostly one-off (a PNG coded once at the end, a GIF's first frame) and
+// its hour is short, so one pair moves with whatever else the machine does at that moment:
+// more of them, for a median that stays put.
+int RecordingPairs(const Summary& sum) { return sum.shortMode() ? 9 : 15; }
 
 // The plain hour, and beside it its pixels alone: what it costs past these is the system's
 // and the module's.
@@ -266,55 +278,74 @@ void PlainHour(Summary& sum) {
              Format("(its pixels alone, memcpy a row: %.3f s)", p.base));
 }
 
+// What an hour with a recording is held to against a plain hour: its wall time and its CPU
+// (user + system, every thread), each a ratio; 0: shown, with no target.
+struct RecordingTargets {
+    double wall = 0, cpu = 0;
+};
+
 // An hour with a recording against a plain hour (each recording is written once or begun
-// once: the ratio needs the whole hour), wall time and CPU (user + system, the writer's
-// thread included) each against the plain hour's; cpuTarget 0: the CPU is shown only.
-// kind names the recording (PNG, GIF) and, in lower case, its file's extension.
-void RecordedHour(Summary& sum, const std::string& kind, int w, int h, double target,
-                  double cpuTarget) {
+// once: the ratio needs the whole hour), wall time and CPU each against the plain hour's in
+// the same pair. kind names the recording (PNG, GIF, WAV, a trace) and, in lower case, its
+// file's extension.
+void RecordedHour(Summary& sum, const std::string& kind, int w, int h, RecordingTargets target) {
     std::string ext = kind;
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string rec = zbench::SettingsDir() + "/rec." + ext;
-    std::vector<double> plainCpu, cpuRatio;
+    std::vector<zbench::ChildRun> plain, recorded;
+    // A figure without a target is shown from the pairs the others take (an hour's WAV takes
+    // seconds).
+    const bool held = target.wall > 0 || target.cpu > 0;
     const zbench::Pairs p = zbench::RunPairs(
-        Pairs(sum),
+        held ? RecordingPairs(sum) : Pairs(sum),
         [&] {
-            const zbench::ChildRun r = RunSaver(w, h, kHour, "");
-            plainCpu.push_back(r.cpuS);
-            return r.ok ? r.reportedS : -1;
+            plain.push_back(RunSaver(w, h, kHour, ""));
+            return plain.back().ok ? plain.back().reportedS : -1;
         },
         [&] {
-            const zbench::ChildRun r = RunSaver(w, h, kHour, rec);
-            if (r.ok && plainCpu.back() > 0) cpuRatio.push_back(r.cpuS / plainCpu.back());
-            return r.ok ? r.reportedS : -1;
+            recorded.push_back(RunSaver(w, h, kHour, rec));
+            return recorded.back().ok ? recorded.back().reportedS : -1;
         });
     std::filesystem::remove(rec);
-    if (!p.ok) return sum.Failed(Format("a run at %dx%d with a %s", w, h, kind.c_str()));
-    sum.Check(Format("with a %s at %dx%d: %.3f s, x plain", kind.c_str(), w, h, p.measured),
-              p.ratio, target, "x",
-              Format("(plain: %.3f s; pairs %.2f-%.2f)", p.base, p.lowestRatio, p.highestRatio));
-    const double cpu = zbench::Median(cpuRatio), plain = zbench::Median(plainCpu);
-    const std::string what = Format("  its CPU: %.3f s, x plain", cpu * plain);
-    const std::string base = Format("(plain: %.3f s of CPU)", plain);
-    if (cpuTarget > 0)
-        sum.Goal(what, cpu, cpuTarget, "x", base,
-                 "the kernel's copy of the file's bytes (79 MB an hour at 1920x1080) and the "
-                 "coding, on the writer's thread");
+    const std::string what = Format("with a %s at %dx%d", kind.c_str(), w, h);
+    if (!p.ok) return sum.Failed("a run " + what);
+    std::vector<double> plainCpu, cpuRatio;
+    for (size_t i = 0; i < plain.size() && i < recorded.size(); ++i) {
+        plainCpu.push_back(plain[i].cpuS);
+        if (plain[i].cpuS > 0) cpuRatio.push_back(recorded[i].cpuS / plain[i].cpuS);
+    }
+    const auto [lowCpu, highCpu] = std::minmax_element(cpuRatio.begin(), cpuRatio.end());
+    const double cpu = zbench::Median(cpuRatio), plainS = zbench::Median(plainCpu);
+    const std::string wallWhat = Format("%s: %.3f s, x plain", what.c_str(), p.measured);
+    const std::string wallBase =
+        Format("(plain: %.3f s; pairs %.2f-%.2f)", p.base, p.lowestRatio, p.highestRatio);
+    const std::string cpuWhat = Format("  its CPU: %.3f s, x plain", cpu * plainS);
+    const std::string cpuBase =
+        Format("(plain: %.3f s of CPU; pairs %.2f-%.2f)", plainS, cpuRatio.empty() ? 0 : *lowCpu,
+               cpuRatio.empty() ? 0 : *highCpu);
+    if (target.wall > 0)
+        sum.Check(wallWhat, p.ratio, target.wall, "x", wallBase);
     else
-        sum.Show(what, cpu, "x", base);
+        sum.Show(wallWhat, p.ratio, "x", wallBase);
+    if (target.cpu > 0)
+        sum.Check(cpuWhat, cpu, target.cpu, "x", cpuBase);
+    else
+        sum.Show(cpuWhat, cpu, "x", cpuBase);
 }
 
 void HourFigures(Summary& sum) {
     sum.Section(
         Format("hours of saver (72000 ticks), each run in a child process, median of %d "
-               "pairs",
-               Pairs(sum)));
+               "pairs (%d with a recording held to a target)",
+               Pairs(sum), RecordingPairs(sum)));
     PlainHour(sum);
-    RecordedHour(sum, "PNG", 640, 480, 1.2, 0);
-    RecordedHour(sum, "PNG", 1920, 1080, 1.2, 0);
+    RecordedHour(sum, "PNG", 640, 480, {.wall = 1.2});
+    RecordedHour(sum, "PNG", 1920, 1080, {.wall = 1.2});
     // The GIF over the whole hour too: its start (the first, whole screen coded, the
     // recorder's copy of the screen made) would weigh on a shorter run as the ticks do not.
-    RecordedHour(sum, "GIF", 1920, 1080, 1.5, 1.3);
+    RecordedHour(sum, "GIF", 1920, 1080, {.wall = 1.5, .cpu = 1.3});
+    RecordedHour(sum, "WAV", 640, 480, {});
+    RecordedHour(sum, "trace", 640, 480, {});
 }
 
 // ------------------------------------------------------------------ peak memory

@@ -8,8 +8,10 @@
 # symbols (ENABLE_EXPORTS) and holds every layer whole (zandrel_live_program).
 find_package(SDL2 QUIET)
 find_package(X11 QUIET)
-if(NOT TARGET SDL2::SDL2 OR NOT TARGET X11::X11 OR NOT TARGET X11::Xext)
-  message(STATUS "SDL2 or Xlib not found: building without the live face")
+# ALSA's headers only: libasound is loaded when the first sound plays (live_sound_alsa.cpp).
+find_package(ALSA QUIET)
+if(NOT TARGET SDL2::SDL2 OR NOT TARGET X11::X11 OR NOT TARGET X11::Xext OR NOT ALSA_FOUND)
+  message(STATUS "SDL2, Xlib or ALSA's headers not found: building without the live face")
   function(zandrel_live_program target)
   endfunction()
   return()
@@ -18,6 +20,7 @@ endif()
 set(ZLIVE_DIR ${CMAKE_CURRENT_LIST_DIR}/host)
 add_library(zlive_objects OBJECT
   ${ZLIVE_DIR}/live.cpp ${ZLIVE_DIR}/live_audio.cpp ${ZLIVE_DIR}/live_keys.cpp
+  ${ZLIVE_DIR}/live_sound_alsa.cpp ${ZLIVE_DIR}/live_sound_file.cpp ${ZLIVE_DIR}/live_sound_sdl.cpp
   ${ZLIVE_DIR}/live_present.cpp ${ZLIVE_DIR}/live_shm.cpp ${ZLIVE_DIR}/live_wait.cpp
   ${ZLIVE_DIR}/live_x11.cpp ${ZLIVE_DIR}/live_getimage.cpp)
 set_target_properties(zlive_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -29,10 +32,11 @@ foreach(layer ${ZLIVE_USES})
     $<TARGET_PROPERTY:${layer},INTERFACE_INCLUDE_DIRECTORIES>)
 endforeach()
 target_link_libraries(zlive_objects PUBLIC SDL2::SDL2 X11::X11 X11::Xext)
+target_include_directories(zlive_objects PRIVATE ${ALSA_INCLUDE_DIRS})
 zandrel_warnings(zlive_objects)
 
 add_library(zandrel-live MODULE $<TARGET_OBJECTS:zlive_objects>)
-target_link_libraries(zandrel-live PRIVATE SDL2::SDL2 X11::X11 X11::Xext)
+target_link_libraries(zandrel-live PRIVATE SDL2::SDL2 X11::X11 X11::Xext ${CMAKE_DL_LIBS})
 # The module calls the program's copy of the C++ library (cmake/module_cxx.cmake).
 zandrel_module_cxx(zandrel-live)
 set_target_properties(zandrel-live PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY

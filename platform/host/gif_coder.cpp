@@ -1,5 +1,9 @@
-// gif_coder.cpp — the recording's palette and the giflib encoder set up for it.
+// gif_coder.cpp — the recording's palette, the giflib encoder of the file set up for it, and
+// the coder of frames.
 #include "host/gif_coder.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace zp {
 
@@ -62,40 +66,65 @@ GifFileType* OpenGifEncoder(void* user, OutputFunc out, int width, int height, b
 }
 
 bool GifFrameCoder::Code(GifFrame& f) {
-    if (!ok_ || f.width <= 0 || f.height <= 0 || f.width > static_cast<int>(row_.size()))
+    if (f.width <= 0 || f.height <= 0 || f.pixels.size() < static_cast<size_t>(f.width) * f.height)
         return false;
-    std::vector<uint8_t> coded;
-    sink_ = &coded;
-    bool ok = EGifPutImageDesc(gif_, 0, 0, f.width, f.height, false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < f.height; ++y) {
-        const uint32_t* src = f.pixels.data() + static_cast<size_t>(y) * f.width;
-        for (int x = 0; x < f.width; ++x) row_[static_cast<size_t>(x)] = Map(src[x]);
-        ok = EGifPutLine(gif_, row_.data(), f.width) == GIF_OK;
-    }
-    sink_ = nullptr;
-    // Kept without its descriptor, which each writing puts with its own place.
-    if (!ok || coded.size() <= kGifImageDescBytes || coded[0] != 0x2C) return ok_ = false;
-    f.data.assign(coded.begin() + kGifImageDescBytes, coded.end());
+    f.data.clear();
+    CodeRows(f.pixels.data(), static_cast<size_t>(f.width), f.width, f.height, f.data);
     return true;
 }
 
-int GifFrameCoder::Out(GifFileType* gif, const GifByteType* bytes, int n) {
-    auto* self = static_cast<GifFrameCoder*>(gif->UserData);
-    if (self->sink_) self->sink_->insert(self->sink_->end(), bytes, bytes + n);
-    return n;
+void GifFrameCoder::CodeRows(const uint32_t* rows, size_t stride, int width, int height,
+                             std::vector<uint8_t>& out) {
+    Begin(out);
+    for (int y = 0; y < height && width > 0; ++y)
+        AddRow(rows + static_cast<size_t>(y) * stride, width);
+    End();
 }
 
+void GifFrameCoder::Begin(std::vector<uint8_t>& out) {
+    lzw_.Begin(out);
+    rgb_ = 0;
+    entry_ = Map(0);
+}
+
+void GifFrameCoder::AddRow(const uint32_t* src, int width) {
+    row_.resize(static_cast<size_t>(width));
+    uint8_t* const row = row_.data();
+    // Blocks of eight pixels of the colour of the moment (most of a screen) are set at once,
+    // the rest pixel by pixel up to the next block; only a new colour is looked up.
+    uint32_t rgb = rgb_;
+    uint8_t entry = entry_;
+    for (int x = 0; x < width;) {
+        const uint64_t eight = 0x0101010101010101ull * entry;
+        for (; x + 8 <= width; x += 8) {
+            uint32_t differs = 0;
+            for (int k = 0; k < 8; ++k) differs |= src[x + k] ^ rgb;
+            if (differs != 0) break;
+            std::memcpy(row + x, &eight, 8);
+        }
+        for (const int stop = std::min(width, x + 8); x < stop; ++x) {
+            if (src[x] != rgb) {
+                rgb = src[x];
+                entry = Map(rgb);
+            }
+            row[x] = entry;
+        }
+    }
+    rgb_ = rgb;
+    entry_ = entry;
+    lzw_.Add(row, static_cast<size_t>(width));
+}
+
+void GifFrameCoder::End() { lzw_.End(); }
+
 uint8_t GifFrameCoder::Map(uint32_t rgb) {
-    if (haveLast_ && rgb == lastRgb_) return lastIndex_;  // runs of one colour are common
     // One slot per colour's hash; a colour that meets another in its slot takes it over,
     // so a picture of many colours (a photograph for a desktop) costs a search per miss
     // and no more memory.
-    ColourSlot& slot = colours_[(rgb * 2654435761u) >> (32 - kColourBits)];
-    if (!slot.used || slot.rgb != rgb) slot = ColourSlot{rgb, NearestColour(rgb), true};
-    lastRgb_ = rgb;
-    lastIndex_ = slot.index;
-    haveLast_ = true;
-    return slot.index;
+    rgb &= 0xFFFFFF;
+    uint32_t& slot = colours_.data()[(rgb * 2654435761u) >> (32 - kColourBits)];
+    if (slot >> 8 != rgb) slot = rgb << 8 | NearestColour(rgb);
+    return static_cast<uint8_t>(slot);
 }
 
 }  // namespace zp

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/pixel_block.h"
+#include "host/gif_lzw.h"
 
 namespace zp {
 
@@ -19,10 +20,11 @@ const std::vector<uint32_t>& RecordingPalette();
 uint8_t NearestColour(uint32_t rgb);
 
 // A frame's pixels and, once coded, its bytes. Made by the frame cache, coded by the
-// coder of whoever writes it (the file writer's thread, or the recorder itself).
+// coder of whoever writes it (the file writer's thread, or the recorder itself); a frame too
+// big to keep is coded as it is made, and keeps no pixels.
 struct GifFrame {
     int width = 0, height = 0;
-    PixelBlock pixels;          // width x height, never changed once made
+    PixelBlock pixels;          // width x height, never changed once made (or none)
     std::vector<uint8_t> data;  // its code size, LZW sub-blocks and terminator; empty: not coded
 };
 
@@ -31,49 +33,44 @@ inline constexpr size_t kGifImageDescBytes = 10;
 
 // A giflib encoder whose bytes go to out (user is its UserData), the screen already described
 // to it: the recording's size and palette. ok says whether that went through; null when giflib
-// could not start one.
+// could not start one. It writes the file's header, its extensions and its trailer; the images
+// are coded by GifFrameCoder.
 GifFileType* OpenGifEncoder(void* user, OutputFunc out, int width, int height, bool* ok);
 
-// The encoder of frames: the screen's palette and size, as the file's own encoder has them, so
-// that an image's bytes are the same as that encoder would make.
+// The coder of frames: each pixel's palette entry, then LZW (gif_lzw.h). Its bytes are those
+// giflib's encoder would make for the same image.
 class GifFrameCoder {
 public:
-    // The screen descriptor's bytes go nowhere (no sink yet): they are the file encoder's.
-    GifFrameCoder(int width, int height)
-        : gif_(OpenGifEncoder(this, &GifFrameCoder::Out, width, height, &ok_)),
-          row_(static_cast<size_t>(std::max(width, 0))),
-          colours_(kColourSlots) {}
-    ~GifFrameCoder() {
-        if (gif_) EGifCloseFile(gif_, nullptr);
-    }
+    GifFrameCoder() : colours_(kColourSlots, PixelBlock::Start::Zero) {}
     GifFrameCoder(const GifFrameCoder&) = delete;
     GifFrameCoder& operator=(const GifFrameCoder&) = delete;
 
-    // Codes f's pixels into f.data; false when the encoder failed.
+    // Codes f's pixels into f.data; false (and f.data left empty) when f has no pixels.
     bool Code(GifFrame& f);
+    // Codes the width x height pixels at rows, whose rows lie stride pixels apart (a frame's
+    // own, or a part of a screen, which is then not copied), appending them to out: the code
+    // size, the LZW sub-blocks and their terminator.
+    void CodeRows(const uint32_t* rows, size_t stride, int width, int height,
+                  std::vector<uint8_t>& out);
+    // The same a row at a time: Begin, each row of the image (all of one width), End.
+    void Begin(std::vector<uint8_t>& out);
+    void AddRow(const uint32_t* row, int width);
+    void End();
 
 private:
-    static int Out(GifFileType* gif, const GifByteType* bytes, int n);
     uint8_t Map(uint32_t rgb);  // the palette entry of a colour
 
-    // Before gif_: opening the encoder sets ok_ and writes through Out, which reads sink_.
-    bool ok_ = false;
-    std::vector<uint8_t>* sink_ = nullptr;
-    GifFileType* gif_ = nullptr;
+    GifLzwCoder lzw_;
     std::vector<uint8_t> row_;  // one row in palette entries
-    // Colours seen and their palette entries, in a table addressed by the colour itself
-    // (the screen shows a few hundred colours at most, each finds its own slot).
+    uint32_t rgb_ = 0;          // the last colour mapped, and its entry
+    uint8_t entry_ = 0;
+    // Colours seen, each with its palette entry below it (rgb << 8 | entry), in a table
+    // addressed by the colour itself (the screen shows a few hundred colours at most, each
+    // finds its own slot). Its pages are taken as they are first written; a slot never
+    // written says black is entry 0, which it is.
     static constexpr int kColourBits = 16;
     static constexpr size_t kColourSlots = size_t{1} << kColourBits;
-    struct ColourSlot {
-        uint32_t rgb = 0;
-        uint8_t index = 0;
-        bool used = false;
-    };
-    std::vector<ColourSlot> colours_;
-    uint32_t lastRgb_ = 0;
-    uint8_t lastIndex_ = 0;
-    bool haveLast_ = false;
+    PixelBlock colours_;
 };
 
 }  // namespace zp

@@ -21,8 +21,8 @@ uint64_t WordsHash(std::span<const uint64_t> words) {
 
 }  // namespace
 
-GifFrameCache::GifFrameCache(int screenWidth, size_t budgetBytes)
-    : screenWidth_(screenWidth), budget_(budgetBytes) {}
+GifFrameCache::GifFrameCache(int screenWidth, size_t budgetBytes, GifFrameCoder& coder)
+    : screenWidth_(screenWidth), coder_(coder), budget_(budgetBytes) {}
 
 bool GifFrameCache::HoldsPixels(int e, const uint32_t* screen, const PixelRect& r) const {
     if (e < 0) return false;
@@ -71,8 +71,10 @@ bool GifFrameCache::TooBigToKeep(const PixelRect& r) const {
 }
 
 int GifFrameCache::AddUnkept(const uint32_t* screen, const PixelRect& r) {
-    // A frame too big to keep (the first, whole screen) is coded when its time comes and
-    // then forgotten: it is not hashed, and no frame is compared with it.
+    // A frame too big to keep (the first, whole screen) is coded now, straight from the
+    // screen, and forgotten once written: it is not hashed, no frame is compared with it, and
+    // no copy is made of its pixels (at 1920x1080 a copy is 8 MB of fresh pages, which cost
+    // the kernel more than the coding costs).
     const int e = NewPlace();
     Entry& c = at(e);
     c = Entry{};
@@ -80,7 +82,28 @@ int GifFrameCache::AddUnkept(const uint32_t* screen, const PixelRect& r) {
     c.height = r.bottom - r.top;
     c.unkept = true;
     c.lastUsed = writes_;
-    c.frame = NewFrame(screen, r);
+    auto f = std::make_shared<GifFrame>();
+    f->width = c.width;
+    f->height = c.height;
+    coder_.CodeRows(screen + static_cast<size_t>(r.top) * screenWidth_ + r.left,
+                    static_cast<size_t>(screenWidth_), f->width, f->height, f->data);
+    c.frame = std::move(f);
+    return e;
+}
+
+int GifFrameCache::AddCoded(const PixelRect& r, std::vector<uint8_t> data) {
+    const int e = NewPlace();
+    Entry& c = at(e);
+    c = Entry{};
+    c.width = r.Width();
+    c.height = r.bottom - r.top;
+    c.unkept = true;
+    c.lastUsed = writes_;
+    auto f = std::make_shared<GifFrame>();
+    f->width = c.width;
+    f->height = c.height;
+    f->data = std::move(data);
+    c.frame = std::move(f);
     return e;
 }
 

@@ -32,12 +32,13 @@ public:
         int nextByWords = -1;   // the area offered with words after it, the last time
         int next = -1;          // the frame that followed it the last time it was written
         uint64_t lastUsed = 0;  // when it was last written (for eviction)
-        bool unkept = false;    // too big to keep: written once, then forgotten
+        bool unkept = false;    // too big to keep: coded at once, written once, then forgotten
     };
 
     // screenWidth: the pixels a row of the screens given below. budgetBytes bounds the pixels
-    // kept (0: none kept, every frame is an entry of its own and coded afresh).
-    GifFrameCache(int screenWidth, size_t budgetBytes);
+    // kept (0: none kept, every frame is an entry of its own and coded afresh). coder codes a
+    // frame too big to keep straight from the screen, as it is met.
+    GifFrameCache(int screenWidth, size_t budgetBytes, GifFrameCoder& coder);
 
     bool KeepsFrames() const { return budget_ > 0; }
     Entry& at(int e) { return entries_[static_cast<size_t>(e)]; }
@@ -49,6 +50,11 @@ public:
     int FindOrAdd(const uint32_t* screen, const PixelRect& r);
     // A new entry holding the pixels of r on screen.
     int Add(const uint32_t* screen, const PixelRect& r);
+    // A new entry for a frame too big to keep at r, already coded (its bytes, as
+    // GifFrame::data holds them).
+    int AddCoded(const PixelRect& r, std::vector<uint8_t> data);
+    // A frame at r is too big to keep: coded at once, written once, forgotten.
+    bool TooBigToKeep(const PixelRect& r) const;
     // The entry made for the words (of an area the size of r), hint first; -1 when none.
     int FindMadeFor(std::span<const uint64_t> words, const PixelRect& r, int hint) const;
     // A new entry holding the pixels of r on screen, found from now on by the words.
@@ -63,13 +69,13 @@ private:
     static bool MadeFor(const Entry& c, std::span<const uint64_t> words, const PixelRect& r);
     bool HoldsPixels(int e, const uint32_t* screen, const PixelRect& r) const;
     uint64_t PixelsHash(const uint32_t* screen, const PixelRect& r) const;
-    bool TooBigToKeep(const PixelRect& r) const;
     int AddUnkept(const uint32_t* screen, const PixelRect& r);
     std::shared_ptr<GifFrame> NewFrame(const uint32_t* screen, const PixelRect& r) const;
     int NewPlace();
     void KeepWithinBudget(int keep, int inUse);
 
     int screenWidth_;
+    GifFrameCoder& coder_;
     std::vector<Entry> entries_;
     std::vector<int> freePlaces_;
     std::unordered_multimap<uint64_t, int> byPixels_;  // by the hash of their pixels

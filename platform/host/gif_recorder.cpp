@@ -42,13 +42,16 @@ int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
 }
 
 void GifRecorder::Put(const uint8_t* bytes, size_t n) {
-    out_->bytes.insert(out_->bytes.end(), bytes, bytes + n);
+    std::vector<uint8_t>& to = out_->bytes;
+    const size_t at = to.size();
+    to.resize(at + n);
+    std::memcpy(to.data() + at, bytes, n);
     if (writer_ && out_->Full()) Flush();
 }
 
 void GifRecorder::PutFrame(const std::shared_ptr<GifFrame>& f) {
     if (writer_) {
-        out_->frames.emplace_back(out_->bytes.size(), f);
+        out_->Add(out_->bytes.size(), f);
         if (out_->Full()) Flush();
         return;
     }
@@ -71,16 +74,16 @@ GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cac
       h_(height),
       // The first offer writes every pixel (it looks at the whole screen).
       screen_(static_cast<size_t>(width) * height, PixelBlock::Start::Overwrite),
-      cache_(std::make_unique<GifFrameCache>(width, cacheBytes)),
+      coder_(std::make_unique<GifFrameCoder>()),
+      cache_(std::make_unique<GifFrameCache>(width, cacheBytes, *coder_)),
       out_(std::make_unique<GifChunk>()),
       streamTo_(std::move(streamTo)),
       tilesW_((width + kTile - 1) / kTile),
       staleTiles_(static_cast<size_t>(tilesW_) * ((height + kTile - 1) / kTile), 0) {
     if (!streamTo_.empty()) {
-        writer_ = std::make_unique<GifFileWriter>(streamTo_, width, height);
+        writer_ = std::make_unique<GifFileWriter>(streamTo_);
         out_->Reserve();
     }
-    if (!writer_) coder_ = std::make_unique<GifFrameCoder>(width, height);
     bool ok = false;
     GifFileType* gif = OpenGifEncoder(
         this, [](GifFileType* g, const GifByteType* b, int n) { return Out(g, b, n); }, width,
@@ -111,6 +114,9 @@ GifRecorder::~GifRecorder() {
 void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& mayHaveChanged,
                         std::span<const uint64_t> drawnAs) {
     if (haveOffer_ && ms != curMs_) Settle();
+    // Another offer at the first moment: the first frame coded from the first offer is not
+    // the one that counts.
+    if (haveOffer_ && !firstCoded_.empty()) std::vector<uint8_t>().swap(firstCoded_);
     if (!haveOffer_ || ms > curMs_) curMs_ = ms;
     PixelRect look{std::max(mayHaveChanged.left, 0), std::max(mayHaveChanged.top, 0),
                    std::min(mayHaveChanged.right, w_), std::min(mayHaveChanged.bottom, h_)};
@@ -134,6 +140,10 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
         BringBack(pixels, reach, look, unknown);
     }
     PixelRect changed;
+    // The first frame is too big to keep: it is coded at once.
+    const bool firstFrame =
+        !haveOffer_ && cache_->KeepsFrames() && w_ > 0 && h_ > 0 && cache_->TooBigToKeep(look);
+    if (firstFrame) coder_->Begin(firstCoded_);
     for (int y = look.top; y < look.bottom && look.left < look.right; ++y) {
         const uint32_t* src = pixels + static_cast<size_t>(y) * w_;
         uint32_t* dst = screen_.data() + static_cast<size_t>(y) * w_;
@@ -145,7 +155,11 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
         }
         std::memcpy(dst + x0, src + x0, sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
         changed.Add({x0, y, x1, y + 1});
+        // The first offer, the whole screen, is coded as it is copied (the row is in the
+        // processor's cache then): the first frame, unless another offer follows at once.
+        if (!haveOffer_ && firstFrame) coder_->AddRow(dst, w_);
     }
+    if (!haveOffer_ && firstFrame) coder_->End();
     changed.Add(unknown);
     dirty_.Add(changed);
     pendingEntry_ = -1;
@@ -221,8 +235,13 @@ void GifRecorder::Settle() {
     } else {
         heldRect_ = dirty_;
         heldMs_ = curMs_;
-        heldEntry_ =
-            pendingEntry_ >= 0 ? pendingEntry_ : cache_->FindOrAdd(screen_.data(), heldRect_);
+        if (!firstCoded_.empty())
+            heldEntry_ = cache_->AddCoded(heldRect_, std::move(firstCoded_));
+        else if (pendingEntry_ >= 0)
+            heldEntry_ = pendingEntry_;
+        else
+            heldEntry_ = cache_->FindOrAdd(screen_.data(), heldRect_);
+        firstCoded_.clear();
     }
     held_ = true;
     dirty_ = {};
@@ -233,7 +252,9 @@ void GifRecorder::Settle() {
 
 void GifRecorder::Emit(int entry, const PixelRect& r, uint32_t startMs, uint32_t endMs) {
     if (failed_ || !gif_ || entry < 0) return;
-    const std::shared_ptr<GifFrame> frame = cache_->at(entry).frame;
+    // By reference: a copy would take and drop a count the writer's thread also changes.
+    // (The entry stays until NoteWritten, below.)
+    const std::shared_ptr<GifFrame>& frame = cache_->at(entry).frame;
     if (!frame) return;
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_DO_NOT;

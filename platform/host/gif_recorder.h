@@ -101,12 +101,17 @@ private:
     int heldEntry_ = -1;     // its entry in cache_
     int pendingEntry_ = -1;  // the entry of the offer at curMs_, when it was offered by words
     int lastByWords_ = -1;   // the entry of the last offer by words
+    // Codes the frames too big to keep, as they are met, and every frame when there is no
+    // writer. Before cache_, which uses it.
+    std::unique_ptr<GifFrameCoder> coder_;
     std::unique_ptr<GifFrameCache> cache_;
+    // The first frame (the whole screen), coded as the first offer was copied in, while no
+    // other offer has come at the same moment; else empty.
+    std::vector<uint8_t> firstCoded_;
 
     std::unique_ptr<GifChunk> out_;          // encoded bytes (and frames) not yet in the file
     std::string streamTo_;                   // the file the bytes go to as they come, or empty
     std::unique_ptr<GifFileWriter> writer_;  // puts out_'s chunks in the file, coding frames
-    std::unique_ptr<GifFrameCoder> coder_;   // codes frames when there is no writer
     void* gif_ = nullptr;                    // the encoder of the file's own bytes (GifFileType)
     int framesWritten_ = 0;
     int framesReused_ = 0;

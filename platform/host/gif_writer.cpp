@@ -5,6 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
 namespace zp {
 
 void RemoveHalfRecording(const std::string& path) {
@@ -46,14 +51,13 @@ bool GifFileWriter::Finish() {
 void GifFileWriter::Run() {
     Open();
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!file_) failed_ = true;
+    if (fd_ < 0) failed_ = true;
     for (;;) {
         idle_ = true;
         work_.wait(lock, [this] { return !queue_.empty() || stopping_ || flush_; });
         idle_ = false;
         if (queue_.empty() && flush_) {
-            if (file_ && std::fflush(file_) != 0) failed_ = true;
-            flush_ = false;
+            flush_ = false;  // every chunk taken is in the file already
             room_.notify_all();
             continue;
         }
@@ -70,47 +74,59 @@ void GifFileWriter::Run() {
         spare_.push_back(std::move(chunk));
         room_.notify_all();
     }
-    if (file_ && !Close()) failed_ = true;
-    file_ = nullptr;
+    if (fd_ >= 0 && !Close()) failed_ = true;
+    fd_ = -1;
 }
 
 void GifFileWriter::Open() {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) return;
     struct stat st {};
-    regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) {
-        ::close(fd);
-        return;
-    }
-    // Frames and the bytes between them come in pieces of a kilobyte or less.
-    buffer_ = std::make_unique<char[]>(kFileBuffer);
-    std::setvbuf(file_, buffer_.get(), _IOFBF, kFileBuffer);
+    regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    pieces_.reserve(2 * kChunkFrames + 1);
 }
 
 bool GifFileWriter::Close() {
-    bool ok = std::fflush(file_) == 0;
-    if (ok && regular_) ok = ::ftruncate(::fileno(file_), static_cast<off_t>(written_)) == 0;
-    return std::fclose(file_) == 0 && ok;
+    bool ok = !regular_ || ::ftruncate(fd_, static_cast<off_t>(written_)) == 0;
+    return ::close(fd_) == 0 && ok;
+}
+
+void GifFileWriter::Piece(const uint8_t* bytes, size_t n) {
+    if (n > 0) pieces_.push_back({const_cast<uint8_t*>(bytes), n});
 }
 
 bool GifFileWriter::Write(const GifChunk& c) {
+    pieces_.clear();
     size_t at = 0;
-    bool ok = true;
     for (const auto& [before, frame] : c.frames) {
-        ok = ok && Put(c.bytes.data() + at, before - at);
+        Piece(c.bytes.data() + at, before - at);
         at = before;
         if (frame->data.empty() && !coder_.Code(*frame)) codingFailed_ = true;
-        ok = ok && Put(frame->data.data(), frame->data.size());
+        Piece(frame->data.data(), frame->data.size());
     }
-    return ok && Put(c.bytes.data() + at, c.bytes.size() - at);
+    Piece(c.bytes.data() + at, c.bytes.size() - at);
+    return WritePieces();
 }
 
-bool GifFileWriter::Put(const uint8_t* bytes, size_t n) {
-    if (n == 0) return true;
-    if (!file_ || std::fwrite(bytes, 1, n, file_) != n) return false;
-    written_ += n;
+bool GifFileWriter::WritePieces() {
+    if (fd_ < 0) return false;
+    size_t first = 0;
+    while (first < pieces_.size()) {
+        const int count = static_cast<int>(std::min<size_t>(pieces_.size() - first, IOV_MAX));
+        const ssize_t n = ::writev(fd_, pieces_.data() + first, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written_ += static_cast<uint64_t>(n);
+        // Past the pieces written whole, and into the one written in part.
+        for (size_t left = static_cast<size_t>(n); left > 0;) {
+            iovec& p = pieces_[first];
+            const size_t take = std::min(left, p.iov_len);
+            p.iov_base = static_cast<uint8_t*>(p.iov_base) + take;
+            p.iov_len -= take;
+            left -= take;
+            if (p.iov_len == 0) ++first;
+        }
+    }
     return true;
 }
 

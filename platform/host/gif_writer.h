@@ -2,8 +2,9 @@
 // and the writer that codes the frames and puts it all in the file on a thread of its own.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -17,13 +18,13 @@
 namespace zp {
 
 // Encoded bytes and frames kept before they go to the file: each chunk wakes the writer, and
-// a wake costs tens of microseconds on a virtual machine, so they are few (~300 an hour of
-// the saver). A chunk holds frames by reference (their bytes are the writer's to make), and
-// many may wait while the writer codes a large frame (the first, whole screen), so that the
-// run does not wait for it; each waiting chunk takes about 20 KB.
-inline constexpr size_t kChunkFrames = 256;
-inline constexpr size_t kChunkBytes = 16 * 1024;
-inline constexpr size_t kChunksWaiting = 64;
+// a wake costs up to a hundred microseconds on a virtual machine, so they are few (~18 an
+// hour of the saver). A chunk holds frames by reference (their bytes are the writer's to
+// make), and a few may wait while the writer codes a large frame, so that the run does not
+// wait for it; each waiting chunk takes about 150 KB.
+inline constexpr size_t kChunkFrames = 4096;
+inline constexpr size_t kChunkBytes = 96 * 1024;
+inline constexpr size_t kChunksWaiting = 8;
 // A frame's head: the graphic control extension, then the image descriptor.
 inline constexpr size_t kGifFrameHeadBytes = 8 + kGifImageDescBytes;
 
@@ -31,8 +32,16 @@ inline constexpr size_t kGifFrameHeadBytes = 8 + kGifImageDescBytes;
 // bytes are made by whoever writes it).
 struct GifChunk {
     std::vector<uint8_t> bytes;
-    // Each frame's coded bytes come before bytes[at].
-    std::vector<std::pair<size_t, std::shared_ptr<GifFrame>>> frames;
+    // Each frame's coded bytes come before bytes[at]. The frames are held alive by held,
+    // once for each run of the same frame (the saver's step is one frame tick after tick):
+    // a reference taken for every writing would have the two threads pass its count back
+    // and forth.
+    std::vector<std::pair<size_t, GifFrame*>> frames;
+    std::vector<std::shared_ptr<GifFrame>> held;
+    void Add(size_t at, const std::shared_ptr<GifFrame>& f) {
+        if (held.empty() || held.back() != f) held.push_back(f);
+        frames.emplace_back(at, f.get());
+    }
     bool Empty() const { return bytes.empty() && frames.empty(); }
     bool Full() const { return frames.size() >= kChunkFrames || bytes.size() >= kChunkBytes; }
     // Room for a full chunk (a chunk is filled a frame's head past kChunkBytes at most).
@@ -42,7 +51,8 @@ struct GifChunk {
     }
     void Clear() {
         bytes.clear();
-        frames.clear();  // lets go of frames forgotten since
+        frames.clear();
+        held.clear();  // lets go of frames forgotten since
     }
 };
 
@@ -53,8 +63,7 @@ struct GifChunk {
 // flat on a slow disk.
 class GifFileWriter {
 public:
-    GifFileWriter(std::string path, int width, int height)
-        : path_(std::move(path)), coder_(width, height), thread_([this] { Run(); }) {}
+    explicit GifFileWriter(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
     ~GifFileWriter() { Finish(); }
     GifFileWriter(const GifFileWriter&) = delete;
     GifFileWriter& operator=(const GifFileWriter&) = delete;
@@ -78,17 +87,18 @@ private:
     // is not a regular one (a pipe, a device) is written as it is.
     void Open();
     bool Close();
+    // A chunk goes to the file in one system call (a few when it is long or the file takes
+    // it in parts, as a pipe does), from where its bytes and its frames' bytes lie: they are
+    // not copied into a buffer first.
     bool Write(const GifChunk& c);
-    bool Put(const uint8_t* bytes, size_t n);
+    void Piece(const uint8_t* bytes, size_t n);  // the next piece of the chunk being written
+    bool WritePieces();
 
-    static constexpr size_t kFileBuffer = 128 * 1024;
     std::string path_;
     // The writer's thread's alone:
-    std::FILE* file_ = nullptr;
-    // The file's buffer: given by us, since the C library takes the size asked for only with
-    // a buffer (without one it makes its own of a disk block, a write call every 4 KiB).
-    std::unique_ptr<char[]> buffer_;
-    bool regular_ = false;  // a regular file (cut to its length at the end)
+    int fd_ = -1;
+    std::vector<iovec> pieces_;  // of the chunk being written
+    bool regular_ = false;       // a regular file (cut to its length at the end)
     uint64_t written_ = 0;
     GifFrameCoder coder_;  // the writer's own: frames are coded here, off the run's thread
     std::mutex mutex_;

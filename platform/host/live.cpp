@@ -121,7 +121,7 @@ private:
     struct sigaction oldTerm_ = {}, oldInt_ = {};
 };
 
-LiveBackend::LiveBackend(std::ostream& err) : err_(err), audio_(std::make_unique<LiveAudio>(err)) {}
+LiveBackend::LiveBackend(std::ostream& err) : err_(err) {}
 
 std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int width, int height,
                                                bool readDesktop, std::ostream& err,
@@ -254,6 +254,11 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     const bool onX11 = XConnectionWait::For(b->window_, -1) != nullptr;
     b->signals_ = std::make_unique<SignalWatch>(!onX11);
     if (onX11) b->xwait_ = XConnectionWait::For(b->window_, b->signals_->WakeFd());
+    // Sound goes to ALSA on X11, and to SDL's audio elsewhere.
+    b->audio_ = std::make_unique<LiveAudio>(err, ChooseSoundOpener(opts, [&] {
+                                                return onX11 ? AlsaSoundOpener(opts.soundDevice)
+                                                             : SdlSoundOpener();
+                                            }));
     return b;
 }
 

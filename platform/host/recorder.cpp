@@ -45,12 +45,12 @@ void Recorder::Present(System& sys) {
     if (!wantPng_) {
         if (!gif_)
             gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height(), opts_.recordPath);
-        DrawnArea how;
-        const RECT d = watch_->Take(how);
+        if (!how_) how_ = std::make_unique<DrawnArea>();
+        const RECT d = watch_->Take(*how_);
         // An area drawn as one was before (the saver's step) is written again from what was
         // coded then, without a look at its pixels.
         drawnAs_.clear();
-        how.DescribeInto(d, drawnAs_);  // appends nothing when it cannot say
+        how_->DescribeInto(d, drawnAs_);  // appends nothing when it cannot say
         gif_->Offer(screen.Pixels(), sys.Now(), PixelRect{d.left, d.top, d.right, d.bottom},
                     drawnAs_);
         return;

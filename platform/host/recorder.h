@@ -18,6 +18,7 @@
 
 namespace zp {
 
+struct DrawnArea;
 class DrawnAreaWatcher;
 
 class System;
@@ -43,6 +44,8 @@ private:
     std::ostream& err_;
     std::unique_ptr<GifRecorder> gif_;
     std::vector<uint64_t> drawnAs_;  // how the area offered to gif_ was drawn, when known
+    // How the area offered was drawn: kept, not made afresh (its pieces cleared) each tick.
+    std::unique_ptr<DrawnArea> how_;
     bool wantPng_ = false;
     std::vector<uint32_t> snapshot_;     // the PNG to write while no saver has shown
     DrawnAreaWatcher* watch_ = nullptr;  // our watch on the screen (it owns the watcher)

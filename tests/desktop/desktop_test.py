@@ -206,6 +206,31 @@ def test_a_handed_window_that_is_no_window_exits_2_in_one_line_without_bad_reads
               f"not one line naming the window: {r.stderr!r}")
 
 
+def test_a_missing_sound_card_is_one_line_and_the_run_goes_on(x, tmp):
+    """On X11 the sound goes to ALSA. A card that is not there is one line at the first sound
+    (3.3 s in), and the run goes on past the second (8 s) to its end; with sound off nothing
+    is said."""
+    for sound in (1, 0):
+        settings = os.path.join(tmp, f"sound-{sound}")
+        os.makedirs(settings, exist_ok=True)
+        with open(os.path.join(settings, "control.ini"), "w") as f:
+            f.write(f"[ScreenSaver.Zandrel]\nSound={sound}\n")
+        proc = start(x, "/s", settings, ZANDREL_SOUND_DEVICE="hw:99", ZANDREL_SECONDS="9")
+        try:
+            code = ended(proc, 20)
+        finally:
+            stop(proc)
+        err = proc.stderr.read().decode(errors="replace")
+        check(code == 0, f"exit code {code} (Sound={sound}): {err!r}")
+        lines = [line for line in err.splitlines() if "sound" in line]
+        if sound:
+            check(len(lines) == 1 and lines[0].startswith("zandrel: no sound device (ALSA hw:99: ")
+                  and lines[0].endswith("); playing silently") and err.count("ALSA") == 1,
+                  f"not the one line for a missing card: {err!r}")
+        else:
+            check(lines == [], f"a word of sound with sound off: {err!r}")
+
+
 def test_the_saver_ends_within_a_second_of_its_handed_window(x, tmp):
     win = x.window(0, 0, 320, 200, 0)
     proc = start(x, "/s", tmp, "--window-id", hex(win.id))

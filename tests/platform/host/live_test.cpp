@@ -1,5 +1,6 @@
 // live_test.cpp — the live face: SDL keys and buttons to host input, the audio
-// mixer, and the backend itself on SDL's dummy display (no real window needed).
+// mixer, and the backend itself on SDL's dummy display (no real window needed). The sound
+// device's tests are in live_audio_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -100,7 +101,6 @@ TEST(LiveMixer, SegmentsWithoutPlayableSamplesAreSilent) {
 
 #include "core/system.h"
 #include "host/faces.h"
-#include "host/live_audio.h"
 #include "host/live_keys.h"
 #include "resources/zandrel_resources.h"
 #include "win16.h"
@@ -357,52 +357,6 @@ TEST(LiveKeys, ButtonsAndPositions) {
     EXPECT_EQ(zp::ClampToScreen(-5, 640), 0);
     EXPECT_EQ(zp::ClampToScreen(639, 640), 639);
     EXPECT_EQ(zp::ClampToScreen(700, 640), 639);
-}
-
-// The sound device on SDL's dummy driver (which takes samples as a card would): open only
-// from a sound's start to its end or stop, and never without a sound.
-TEST(LiveAudio, TheDeviceIsOpenOnlyWhileASoundPlays) {
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::ostringstream err;
-    zp::LiveAudio audio(err);
-    // Waits (real time) until the device has closed, or two seconds have passed.
-    auto closesBy = [&](uint32_t now) {
-        for (int i = 0; i < 200 && audio.DeviceOpen(); ++i) {
-            audio.Poll(now);
-            SDL_Delay(10);
-        }
-        return !audio.DeviceOpen();
-    };
-    audio.Poll(0);
-    EXPECT_FALSE(audio.DeviceOpen()) << "opened with nothing to play";
-
-    // A short sound: open from its start, closed once it has played.
-    SoundPlayer::Segment beep = MakeSegment(std::vector<uint8_t>(441, 200), 22050, 8, 1);
-    beep.endMs = 20;
-    audio.Play(beep, 0);
-    EXPECT_TRUE(audio.DeviceOpen());
-    EXPECT_TRUE(closesBy(5));
-
-    // A looping sound plays until it is stopped; the stop closes the device at once.
-    SoundPlayer::Segment loop = MakeSegment(std::vector<uint8_t>(441, 200), 22050, 8, 1, true);
-    loop.startMs = 100;
-    loop.endMs = UINT32_MAX;
-    audio.Play(loop, 100);
-    for (int i = 0; i < 30; ++i) {
-        audio.Poll(100);
-        SDL_Delay(10);
-    }
-    EXPECT_TRUE(audio.DeviceOpen()) << "a looping sound stopped by itself";
-    audio.Stop();
-    EXPECT_TRUE(closesBy(400));
-
-    // A sound whose time is over by when the device has opened does not play at all.
-    beep.startMs = 1000;
-    beep.endMs = 1020;
-    audio.Play(beep, 1000);
-    EXPECT_TRUE(closesBy(5000));
-    EXPECT_FALSE(audio.Missing());
-    EXPECT_EQ(err.str(), "");
 }
 
 // The backend on SDL's dummy display: a window nobody sees, the real clock, pushed events.

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "gdi/gdi.h"
@@ -166,6 +168,110 @@ TEST(HostRecorder, PaletteHoldsStandardColoursCubeAndGreys) {
     EXPECT_EQ(pal[zp::NearestColour(0x336699)], 0x336699u);  // a cube colour
     EXPECT_EQ(pal[zp::NearestColour(0x1C1C1C)], 0x1C1C1Cu);  // a grey between the cube's
     EXPECT_EQ(pal[zp::NearestColour(0xFE0101)], 0xFF0000u);
+}
+
+namespace {
+
+// What giflib's own encoder makes of an image of palette entries: the bytes after its image
+// descriptor (code size, sub-blocks, terminator), as a recording's frame holds them.
+std::vector<uint8_t> GiflibImageBytes(const std::vector<uint8_t>& entries, int w, int h) {
+    std::vector<uint8_t> out;
+    auto sink = [](GifFileType* g, const GifByteType* b, int n) {
+        auto* o = static_cast<std::vector<uint8_t>*>(g->UserData);
+        o->insert(o->end(), b, b + n);
+        return n;
+    };
+    bool ok = false;
+    GifFileType* gif = zp::OpenGifEncoder(&out, sink, w, h, &ok);
+    if (!gif || !ok) return {};
+    out.clear();  // the screen descriptor and palette
+    ok = EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < h; ++y)
+        ok = EGifPutLine(gif, const_cast<GifByteType*>(entries.data()) + y * w, w) == GIF_OK;
+    const size_t end = out.size();
+    EGifCloseFile(gif, nullptr);  // adds the trailer
+    if (!ok || end <= zp::kGifImageDescBytes) return {};
+    return {out.begin() + zp::kGifImageDescBytes, out.begin() + static_cast<long>(end)};
+}
+
+}  // namespace
+
+// The frame coder's LZW makes giflib's bytes: the same codes, widths, clear codes and
+// sub-blocks, on images that keep the table small, fill it again and again, or end on the
+// edge of a code width or a sub-block.
+TEST(HostRecorder, GifFrameCoderMakesGiflibsBytes) {
+    struct Case {
+        const char* what;
+        int w, h;
+        std::function<uint8_t(int x, int y)> entry;
+    };
+    const Case cases[] = {
+        {"one pixel", 1, 1, [](int, int) { return uint8_t{6}; }},
+        {"two pixels", 2, 1, [](int x, int) { return static_cast<uint8_t>(x * 200); }},
+        {"a flat screen", 640, 480, [](int, int) { return uint8_t{6}; }},
+        {"a long flat column", 1, 70000, [](int, int) { return uint8_t{15}; }},
+        {"noise, which fills the table many times", 300, 200,
+         [](int x, int y) {
+             return static_cast<uint8_t>(
+                 (static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u) >> 24);
+         }},
+        {"a picture of a few colours", 153, 68,
+         [](int x, int y) { return static_cast<uint8_t>(((x / 9 + y / 5) % 4) * 60 + 15); }},
+        {"bands of every entry", 256, 37, [](int x, int y) { return static_cast<uint8_t>(x ^ y); }},
+        {"long runs of many colours, whose strings fill the table again and again", 640, 480,
+         [](int x, int y) { return static_cast<uint8_t>((y * 640 + x) / 300 % 200); }},
+        {"runs of a few colours, of every length, filling the table again and again", 640, 480,
+         [](int x, int y) {
+             // Runs of a length and colour that change with every run (a hash of its start).
+             const uint32_t at = static_cast<uint32_t>(y * 640 + x), h = (at / 37) * 2654435761u;
+             return static_cast<uint8_t>((h >> 29) * 3 + ((at % (1 + (h >> 24) % 50)) == 0));
+         }},
+    };
+    zp::GifFrameCoder coder;  // one coder for all: nothing of an image stays for the next
+    const auto& pal = zp::RecordingPalette();
+    for (int size = 1; size <= 600; size += 7) {  // every length of the last code and block
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> entries(static_cast<size_t>(size));
+        zp::GifFrame f;
+        f.width = size;
+        f.height = 1;
+        f.pixels = zp::PixelBlock(entries.size(), zp::PixelBlock::Start::Overwrite);
+        for (int x = 0; x < size; ++x) {
+            f.pixels.data()[x] = pal[static_cast<size_t>((x * x) % 251)];
+            entries[static_cast<size_t>(x)] = zp::NearestColour(f.pixels.data()[x]);
+        }
+        ASSERT_TRUE(coder.Code(f));
+        ASSERT_TRUE(ztest::SameBytes(f.data, GiflibImageBytes(entries, size, 1)));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> entries(static_cast<size_t>(c.w) * c.h);
+        zp::GifFrame f;
+        f.width = c.w;
+        f.height = c.h;
+        f.pixels = zp::PixelBlock(entries.size(), zp::PixelBlock::Start::Overwrite);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const size_t i = static_cast<size_t>(y) * c.w + x;
+                f.pixels.data()[i] = pal[c.entry(x, y)];
+                // The palette holds some colours twice: the coder takes the first entry.
+                entries[i] = zp::NearestColour(f.pixels.data()[i]);
+            }
+        const std::vector<uint8_t> expected = GiflibImageBytes(entries, c.w, c.h);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_TRUE(coder.Code(f));
+        EXPECT_TRUE(ztest::SameBytes(f.data, expected));
+        // The same pixels as part of a wider screen, coded where they lie.
+        std::vector<uint32_t> screen(static_cast<size_t>(c.w + 5) * c.h, 0xFFFFFF);
+        for (int y = 0; y < c.h; ++y)
+            std::copy_n(f.pixels.data() + static_cast<size_t>(y) * c.w, c.w,
+                        screen.begin() + static_cast<long>(y) * (c.w + 5) + 3);
+        std::vector<uint8_t> inPlace;
+        coder.CodeRows(screen.data() + 3, static_cast<size_t>(c.w) + 5, c.w, c.h, inPlace);
+        EXPECT_TRUE(ztest::SameBytes(inPlace, expected));
+    }
+    zp::GifFrame empty;
+    EXPECT_FALSE(coder.Code(empty));
 }
 
 TEST(HostRecorder, GifKeepsOneFramePerChangeWithItsDelay) {
@@ -523,6 +629,8 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
     zp::GifRecorder drawn(w, h, drawnPath), looked(w, h, lookedPath);
     std::vector<uint64_t> words;
     uint32_t ms = 0;
+    // The screen as each hundredth of a second ended: what the recording must show then.
+    std::map<uint32_t, std::vector<uint32_t>> screens;
     auto offer = [&] {
         zp::DrawnArea how;
         const RECT d = watch.Take(how);
@@ -531,6 +639,7 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
         const zp::PixelRect r{d.left, d.top, d.right, d.bottom};
         drawn.Offer(fb.Pixels(), ms, r, words);
         looked.Offer(fb.Pixels(), ms, r);
+        screens[(ms + 5) / 10].assign(fb.Pixels(), fb.Pixels() + w * h);
     };
     offer();
     int x = -pw, y = 3, dir = 1;
@@ -575,8 +684,12 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
     const DecodedGif a = Decode(drawnPath), b = Decode(lookedPath);
     ASSERT_EQ(a.hundredths.size(), b.hundredths.size());
     ASSERT_FALSE(a.hundredths.empty());
-    for (size_t i = 0; i < a.hundredths.size(); ++i)
+    for (size_t i = 0; i < a.hundredths.size(); ++i) {
         ASSERT_EQ(a.hundredths[i], b.hundredths[i]) << "at " << i * 10 << " ms";
+        // Each hundredth shows the screen as the last drawing up to it left it.
+        const auto shown = std::prev(screens.upper_bound(static_cast<uint32_t>(i)));
+        ASSERT_TRUE(ztest::SameBytes(a.hundredths[i], shown->second)) << "at " << i * 10 << " ms";
+    }
     EXPECT_EQ(a.final, std::vector<uint32_t>(fb.Pixels(), fb.Pixels() + w * h));
     std::filesystem::remove(drawnPath);
     std::filesystem::remove(lookedPath);
