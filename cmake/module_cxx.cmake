@@ -75,9 +75,10 @@ set(ZANDREL_MODULE_CXX_SYMBOLS
 
 # The program: the C++ library linked in. Exported are the program's own symbols (those of
 # the zp namespace, the platform's API, which is functions of the global namespace, and the
-# names of C linkage, among them the module's exports that defcheck looks for) and, of the
-# C++ library, only the symbols the modules call, each pulled in whether the program calls
-# it or not. Hiding the rest keeps the dynamic symbol table, which every symbol look-up in the
+# names of C linkage, among them the module's exports that defcheck looks for), a
+# sanitizer's runtime where one is linked in (the modules' instrumented code calls it) and,
+# of the C++ library, only the symbols the modules call, each pulled in whether the program
+# calls it or not. Hiding the rest keeps the dynamic symbol table, which every symbol look-up in the
 # process reads first, as small as it was.
 function(zandrel_program_cxx target)
   set(pull)
@@ -89,7 +90,9 @@ function(zandrel_program_cxx target)
   set(map ${CMAKE_BINARY_DIR}/${target}-exports.map)
   file(WRITE ${map} "{\n  global:\n"
        "    _ZN2zp*; _ZNK2zp*; _ZTVN2zp*; _ZTIN2zp*; _ZTSN2zp*; _ZZN2zp*; _ZGVZN2zp*;\n"
-       "    _Z[0-9]*;\n    [A-Za-z]*;\n${exported}  local: *;\n};\n")
+       "    _Z[0-9]*;\n    [A-Za-z]*;\n"
+       "    __asan*; __lsan*; __ubsan*; __sanitizer*; __interceptor_*;\n"
+       "${exported}  local: *;\n};\n")
   target_link_options(${target} PRIVATE -static-libstdc++ ${pull}
                       "LINKER:--version-script=${map}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})

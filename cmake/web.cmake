@@ -29,8 +29,9 @@ file(GLOB ZWEB_SOURCES CONFIGURE_DEPENDS
   ${ZWEB_SRC}/platform/ini/*.cpp ${ZWEB_SRC}/platform/sound/*.cpp ${ZWEB_SRC}/platform/gdi/*.cpp
   ${ZWEB_SRC}/platform/user/*.cpp ${ZWEB_SRC}/platform/dialog/*.cpp
   ${ZWEB_SRC}/platform/host/*.cpp)
-# No live face (Xlib, SDL2) and no picture files (libpng, giflib): pictures_none.cpp says so.
-list(FILTER ZWEB_SOURCES EXCLUDE REGEX ".*/host/(live(_[a-z0-9_]+)?|gif_[a-z_]+)\\.cpp$")
+# No live face (its windows and sound devices: every live*.cpp) and no picture files (libpng,
+# giflib): pictures_none.cpp says so.
+list(FILTER ZWEB_SOURCES EXCLUDE REGEX ".*/host/(live[a-z_]*|gif_[a-z_]+)\\.cpp$")
 list(APPEND ZWEB_SOURCES ${ZWEB_SRC}/platform/media/wav_file.cpp ${ZWEB_SRC}/bench/web_step.cpp)
 set_source_files_properties(${ZWEB_GENERATED} PROPERTIES GENERATED TRUE)
 
