@@ -142,9 +142,9 @@ const HostSetting kHostSettings[] = {
     {"ZANDREL_BACKEND", "every face", "chosen (below)",
      "The host face: `headless` (virtual clock, recordings) or `live` (a window "
      "on the desktop). Unset: `live` when a display is named (`DISPLAY` or "
-     "`WAYLAND_DISPLAY`), the program was built with SDL2 and no "
+     "`WAYLAND_DISPLAY`), the program was built with the live face and no "
      "`ZANDREL_SCRIPT` is given; else `headless`. `live` without a display, or "
-     "in a build without SDL2, is refused. `web` is the web build's face and "
+     "in a build without the live face (no Xlib), is refused. `web` is the web build's face and "
      "its default (below); other builds refuse it.",
      "live (a window on the desktop) or headless (a virtual clock and "
      "recordings). Unset: live when a display is named and no script is given.",

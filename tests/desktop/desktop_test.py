@@ -101,6 +101,35 @@ def test_full_screen_wipes_the_real_desktop_and_a_pointer_movement_ends_it(x, tm
     check(code == 0, f"exit code {code} after a pointer movement")
 
 
+def mapped_files(pid):
+    """The files mapped into a process (its program and libraries), by name."""
+    with open(f"/proc/{pid}/maps") as f:
+        return {line.split()[-1] for line in f if len(line.split()) >= 6}
+
+
+def test_a_run_on_x11_loads_the_xlib_face_and_no_sdl(x, tmp):
+    # The face on X11 is Xlib's alone: SDL, and everything Debian's SDL brings with it, stays
+    # out of the process, in a window and full screen, and also once a sound has played (the
+    # first comes 3.3 s in; it goes to a file, as a sound card would take it).
+    sound = os.path.join(tmp, "sound.raw")
+    for env in ({}, {"ZANDREL_FULLSCREEN": "1"}):
+        proc = start(x, "/s", tmp, ZANDREL_SOUND_FILE=sound, **env)
+        try:
+            wait_for(lambda: any(p == WHITE for p in x.pixels(0, 0, W, H // 2)), 5,
+                     f"the saver did not start ({env})")
+            wait_for(lambda: os.path.exists(sound) and os.path.getsize(sound) > 0, 8,
+                     f"no sound was played ({env})")
+            files = mapped_files(proc.pid)
+            check(any(f.endswith("/zandrel-live.so") for f in files),
+                  f"the X11 face is not loaded ({env}): {sorted(files)}")
+            sdl = [f for f in files if "SDL" in f or f.endswith("/zandrel-sdl.so")]
+            check(not sdl, f"an X11 run ({env}) loaded {sdl}")
+        finally:
+            stop(proc)
+            if os.path.exists(sound):
+                os.remove(sound)
+
+
 def test_configure_cancel_by_click_exits_1_and_keeps_control_ini(x, tmp):
     ini = os.path.join(tmp, "control.ini")
     text = "[ScreenSaver.Zandrel]\nxVelocity=7\nSound=0\nPWProtected=0\n"
