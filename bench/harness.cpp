@@ -194,13 +194,6 @@ void Summary::Check(const std::string& what, double value, double limit, const c
                 baseline.c_str(), limit, verdict);
 }
 
-void Summary::Goal(const std::string& what, double value, double limit, const char* unit,
-                   const std::string& baseline, const std::string& whyMissed) {
-    std::printf("%-50s %9.3f %-2s %s (target <= %g): %s\n", what.c_str(), value, unit,
-                baseline.c_str(), limit, value <= limit ? "met" : "NOT met, not failed");
-    if (value > limit) std::printf("%-50s   why: %s\n", "", whyMissed.c_str());
-}
-
 void Summary::Show(const std::string& what, double value, const char* unit,
                    const std::string& note) {
     std::printf("%-50s %9.3f %-2s %s\n", what.c_str(), value, unit, note.c_str());

@@ -77,10 +77,6 @@ public:
     // One figure against its target; limit is the largest value that meets it.
     void Check(const std::string& what, double value, double limit, const char* unit,
                const std::string& baseline);
-    // A figure against a target it does not meet yet for a reason outside the run's control,
-    // said beside it when it is missed: shown as Check shows it, never a failure.
-    void Goal(const std::string& what, double value, double limit, const char* unit,
-              const std::string& baseline, const std::string& whyMissed);
     // A figure without a target, shown beside its baseline.
     void Show(const std::string& what, double value, const char* unit, const std::string& note);
     // A measurement that could not be made counts as a failure.

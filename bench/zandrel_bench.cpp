@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pixel_block.h"
 #include "core/system.h"
 #include "frame/skeleton.h"
 #include "harness.h"
@@ -195,6 +196,21 @@ int ChildMain(int w, int h, uint32_t seconds, const std::string& record, bool ke
         std::fprintf(stderr, "the saver ended with %d: %s\n", r.exitCode, r.errors.c_str());
         return 1;
     }
+    std::printf("%.6f %ld\n", s, zbench::OwnPeakKiB());
+    return 0;
+}
+
+// The child of `--fresh-screen W H`: the floor of a W x H screen, its pages taken from the
+// kernel as the program takes them (mapped in order of writing), written once in order and
+// given back, timed alone; the seconds on stdout, then its own peak memory.
+int FreshScreenMain(int w, int h) {
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        zp::PixelBlock screen(static_cast<size_t>(w) * h, zp::PixelBlock::Start::ZeroInOrder);
+        std::fill(screen.data(), screen.data() + screen.size(), 0x008080u);
+        benchmark::DoNotOptimize(screen.data());
+    }
+    const double s = SecondsSince(t0);
     std::printf("%.6f %ld\n", s, zbench::OwnPeakKiB());
     return 0;
 }
@@ -387,24 +403,33 @@ void MemoryFigures(Summary& sum) {
 // ------------------------------------------------------------------ the huge screen
 
 // A second of /s on the largest screen against one at 640x480, whole processes (start-up
-// and end included), the two taking turns.
+// and end included), the two taking turns. What the large screen must cost: the kernel clears
+// its 64 MB of fresh pages and the desktop writes them once; nothing else goes over the
+// screen. That floor is measured beside them, in the same turns: it is most of the run, and
+// slower, by up to several times, while other programs use the machine's memory.
 void HugeScreenFigures(Summary& sum) {
     sum.Section("the huge screen");
-    const int reps = sum.shortMode() ? 7 : 21;
-    std::vector<double> small, huge;
+    // A turn takes about a twentieth of a second: 15 of them outlast most of the bursts in
+    // which another program's memory traffic makes the kernel's clearing slower.
+    const int reps = sum.shortMode() ? 15 : 31;
+    std::vector<double> small, huge, floor;
     for (int i = 0; i < reps; ++i) {
         const zbench::ChildRun a = zbench::RunChild({ZANDREL_BINARY, "/s"}, SaverEnv("640x480", 1));
         const zbench::ChildRun b =
             zbench::RunChild({ZANDREL_BINARY, "/s"}, SaverEnv("4096x4096", 1));
-        if (!a.ok || !b.ok) return sum.Failed("a 1-s run");
+        const zbench::ChildRun f = zbench::RunSelf({"--fresh-screen", "4096", "4096"});
+        if (!a.ok || !b.ok || !f.ok) return sum.Failed("a 1-s run");
         small.push_back(a.wallS * 1000);
         huge.push_back(b.wallS * 1000);
+        floor.push_back(f.reportedS * 1000);
     }
-    const double s = zbench::Median(small), h = zbench::Median(huge);
-    sum.Goal(Format("a 1-s run at 4096x4096: %.1f ms, x 640x480", h), h / s, 6, "x",
-             Format("(640x480: %.1f ms; median of %d)", s, reps),
-             "most of it is the kernel clearing the screen's 64 MB of fresh pages (in huge "
-             "pages), which a loaded machine's memory makes slower");
+    const double s = zbench::Median(small), h = zbench::Median(huge), f = zbench::Median(floor);
+    sum.Check(Format("a 1-s run at 4096x4096: %.1f ms, x 640x480", h), h / s, 6, "x",
+              Format("(640x480: %.1f ms; median of %d)", s, reps));
+    sum.Show("  its floor, the screen's fresh pages alone", f, "ms",
+             Format("(the larger screen adds %.1f ms; 64 MB mapped, written once in order and "
+                    "given back, timed in a process of its own)",
+                    h - s));
 }
 
 // ------------------------------------------------------------------ start-up
@@ -438,6 +463,8 @@ const std::function<void(Summary&)> kFigures[] = {HourFigures, MemoryFigures, Hu
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--fresh-screen") == 0)
+        return FreshScreenMain(std::atoi(argv[2]), std::atoi(argv[3]));
     if (argc == 6 &&
         (std::strcmp(argv[1], "--child") == 0 || std::strcmp(argv[1], "--child-as-program") == 0))
         return ChildMain(std::atoi(argv[2]), std::atoi(argv[3]),

@@ -28,6 +28,10 @@ set(ZANDREL_MODULE_CXX_SYMBOLS
   _ZNSt15__exception_ptr13exception_ptr10_M_releaseEv  # std::__exception_ptr::exception_ptr::_M...
   _ZNSt15__exception_ptr13exception_ptr9_M_addrefEv  # std::__exception_ptr::exception_ptr::_M_a...
   _ZNSt15__exception_ptr13exception_ptrC1EPv  # std::__exception_ptr::exception_ptr::exception_p...
+  _ZNSt18condition_variable10notify_allEv  # std::condition_variable::notify_all()
+  _ZNSt18condition_variable4waitERSt11unique_lockISt5mutexE  # std::condition_variable::wait(...
+  _ZNSt18condition_variableC1Ev  # std::condition_variable::condition_variable()
+  _ZNSt18condition_variableD1Ev  # std::condition_variable::~condition_variable()
   _ZNSt28__atomic_futex_unsigned_base19_M_futex_notify_allEPj  # std::__atomic_futex_unsigned_ba...
   _ZNSt28__atomic_futex_unsigned_base19_M_futex_wait_untilEPjjbNSt6chrono8durationIlSt5ratioILl1ELl1EEEENS2_IlS3_ILl1ELl1000000000EEEE
   _ZNSt3_V216generic_categoryEv  # std::_V2::generic_category()
@@ -71,9 +75,10 @@ set(ZANDREL_MODULE_CXX_SYMBOLS
 
 # The program: the C++ library linked in. Exported are the program's own symbols (those of
 # the zp namespace, the platform's API, which is functions of the global namespace, and the
-# names of C linkage, among them the module's exports that defcheck looks for) and, of the
-# C++ library, only the symbols the modules call, each pulled in whether the program calls
-# it or not. Hiding the rest keeps the dynamic symbol table, which every symbol look-up in the
+# names of C linkage, among them the module's exports that defcheck looks for), a
+# sanitizer's runtime where one is linked in (the modules' instrumented code calls it) and,
+# of the C++ library, only the symbols the modules call, each pulled in whether the program
+# calls it or not. Hiding the rest keeps the dynamic symbol table, which every symbol look-up in the
 # process reads first, as small as it was.
 function(zandrel_program_cxx target)
   set(pull)
@@ -85,7 +90,9 @@ function(zandrel_program_cxx target)
   set(map ${CMAKE_BINARY_DIR}/${target}-exports.map)
   file(WRITE ${map} "{\n  global:\n"
        "    _ZN2zp*; _ZNK2zp*; _ZTVN2zp*; _ZTIN2zp*; _ZTSN2zp*; _ZZN2zp*; _ZGVZN2zp*;\n"
-       "    _Z[0-9]*;\n    [A-Za-z]*;\n${exported}  local: *;\n};\n")
+       "    _Z[0-9]*;\n    [A-Za-z]*;\n"
+       "    __asan*; __lsan*; __ubsan*; __sanitizer*; __interceptor_*;\n"
+       "${exported}  local: *;\n};\n")
   target_link_options(${target} PRIVATE -static-libstdc++ ${pull}
                       "LINKER:--version-script=${map}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})

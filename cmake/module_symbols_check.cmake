@@ -1,7 +1,8 @@
 # module_symbols_check.cmake — run as `cmake -DPROGRAM=... -DMODULE=... -P` after the program
-# is linked: every symbol the module leaves undefined must be defined by the program or by a
-# library the module names (ldd), else the module would fail to load. Stops with the missing
-# names (see module_cxx.cmake for the C++ library parts the program holds for its modules).
+# is linked: every symbol the module leaves undefined must be defined by the program, by a
+# library the program names or by one the module names (ldd), else the module would fail to
+# load. Stops with the missing names (see module_cxx.cmake for the C++ library parts the
+# program holds for its modules).
 function(defined_symbols file out)
   execute_process(COMMAND nm -D --defined-only --format=posix ${file}
                   OUTPUT_VARIABLE text RESULT_VARIABLE rc)
@@ -23,9 +24,13 @@ endif()
 string(REGEX MATCHALL "(^|\n)[^ \n]+ U" needed "${text}")
 list(TRANSFORM needed REPLACE "^\n?([^ @]+).*" "\\1")
 
+# What the process holds once the module is loaded: the program, its libraries (a
+# sanitizer's runtime among them, in such a build) and the module's.
 defined_symbols(${PROGRAM} have)
-execute_process(COMMAND ldd ${MODULE} OUTPUT_VARIABLE libs)
-string(REGEX MATCHALL "(/[^ ]+) \\(0x" libs "${libs}")
+execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE programLibs)
+execute_process(COMMAND ldd ${MODULE} OUTPUT_VARIABLE moduleLibs)
+string(REGEX MATCHALL "(/[^ ]+) \\(0x" libs "${programLibs}\n${moduleLibs}")
+list(REMOVE_DUPLICATES libs)
 foreach(lib ${libs})
   string(REPLACE " (0x" "" lib "${lib}")
   defined_symbols(${lib} names)

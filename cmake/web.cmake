@@ -29,8 +29,9 @@ file(GLOB ZWEB_SOURCES CONFIGURE_DEPENDS
   ${ZWEB_SRC}/platform/ini/*.cpp ${ZWEB_SRC}/platform/sound/*.cpp ${ZWEB_SRC}/platform/gdi/*.cpp
   ${ZWEB_SRC}/platform/user/*.cpp ${ZWEB_SRC}/platform/dialog/*.cpp
   ${ZWEB_SRC}/platform/host/*.cpp)
-# No live face (SDL2) and no picture files (libpng, giflib): pictures_none.cpp says so.
-list(FILTER ZWEB_SOURCES EXCLUDE REGEX ".*/host/(live(_audio|_getimage|_keys|_mixer|_present|_shm|_wait|_x11)?|gif_[a-z_]+)\\.cpp$")
+# No live face (its windows and sound devices: every live*.cpp) and no picture files (libpng,
+# giflib): pictures_none.cpp says so.
+list(FILTER ZWEB_SOURCES EXCLUDE REGEX ".*/host/(live[a-z_]*|gif_[a-z_]+)\\.cpp$")
 list(APPEND ZWEB_SOURCES ${ZWEB_SRC}/platform/media/wav_file.cpp ${ZWEB_SRC}/bench/web_step.cpp)
 set_source_files_properties(${ZWEB_GENERATED} PROPERTIES GENERATED TRUE)
 
@@ -89,29 +90,44 @@ set_target_properties(zandrel_web PROPERTIES
 set_target_properties(zandrel_web_checked PROPERTIES
   OUTPUT_NAME zandrel SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${ZWEB_CHECKED_SITE})
 
-# The page, its script and its service worker; the fonts file.
-set(ZWEB_PAGE_FILES ${ZWEB_SRC}/web/index.html ${ZWEB_SRC}/web/page.js ${ZWEB_SRC}/web/page.css
-  ${ZWEB_SRC}/web/sw.js)
+# The page (one file: its style sheet, its script and the program's JavaScript put into it by
+# cmake/web_page.cmake), its service worker, and the fonts file.
+# The address the site is published at, for the share card (cmake/web_page.cmake says why).
+set(ZANDREL_WEB_BASE_URL "" CACHE STRING
+    "The address the web page is published at, ending in a slash (for its share card's picture)")
+if(ZANDREL_WEB_BASE_URL STREQUAL "")
+  message(STATUS "The web page's share card names its picture by a relative address, which link "
+                 "previews cannot fetch: set ZANDREL_WEB_BASE_URL to the address the site is published at")
+endif()
+set(ZWEB_PAGE_SOURCES ${ZWEB_SRC}/web/index.html ${ZWEB_SRC}/web/page.css ${ZWEB_SRC}/web/page.js)
+function(zandrel_web_index site program)
+  add_custom_command(OUTPUT ${site}/index.html
+    COMMAND ${CMAKE_COMMAND} -DPAGE=${ZWEB_SRC}/web/index.html -DCSS=${ZWEB_SRC}/web/page.css
+            -DPAGE_JS=${ZWEB_SRC}/web/page.js -DGLUE=${site}/zandrel.js -DOUT=${site}/index.html
+            -DBASE_URL=${ZANDREL_WEB_BASE_URL}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_page.cmake
+    DEPENDS ${ZWEB_PAGE_SOURCES} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_page.cmake ${program}
+    VERBATIM)
+endfunction()
+zandrel_web_index(${ZWEB_SITE} zandrel_web)
 set(ZWEB_PAGE_OUT)
-foreach(f ${ZWEB_PAGE_FILES})
+foreach(f ${ZWEB_SRC}/web/sw.js ${ZWEB_FONTS_FILE})
   get_filename_component(name ${f} NAME)
   add_custom_command(OUTPUT ${ZWEB_SITE}/${name}
     COMMAND ${CMAKE_COMMAND} -E copy ${f} ${ZWEB_SITE}/${name}
     DEPENDS ${f} VERBATIM)
   list(APPEND ZWEB_PAGE_OUT ${ZWEB_SITE}/${name})
 endforeach()
-add_custom_command(OUTPUT ${ZWEB_SITE}/zandrel-fonts.bin
-  COMMAND ${CMAKE_COMMAND} -E copy ${ZWEB_FONTS_FILE} ${ZWEB_SITE}/zandrel-fonts.bin
-  DEPENDS zandrel_host_tools ${ZWEB_FONTS_FILE} VERBATIM)
-list(APPEND ZWEB_PAGE_OUT ${ZWEB_SITE}/zandrel-fonts.bin)
-add_custom_target(zandrel_web_page ALL DEPENDS ${ZWEB_PAGE_OUT})
+add_custom_target(zandrel_web_page ALL DEPENDS ${ZWEB_SITE}/index.html ${ZWEB_PAGE_OUT})
+add_dependencies(zandrel_web_page zandrel_host_tools)
 
 # The page's icon and share picture.
 include(${CMAKE_CURRENT_LIST_DIR}/web_page_art.cmake)
 
-# The site of the program that checks its waits: the same page, fonts and pictures.
+# The site of the program that checks its waits: the same page (with that program's
+# JavaScript in it), service worker, fonts and pictures.
+zandrel_web_index(${ZWEB_CHECKED_SITE} zandrel_web_checked)
 add_custom_target(zandrel_web_checked_site ALL
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZWEB_CHECKED_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy ${ZWEB_PAGE_OUT} ${ZWEB_ICON} ${ZWEB_SHARE} ${ZWEB_CHECKED_SITE}
-  DEPENDS zandrel_web_page zandrel_host_tools ${ZWEB_PAGE_OUT}
+  DEPENDS ${ZWEB_CHECKED_SITE}/index.html zandrel_web_page zandrel_host_tools ${ZWEB_PAGE_OUT}
   VERBATIM)

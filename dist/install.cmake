@@ -1,6 +1,8 @@
 # install.cmake — what `cmake --install` puts where (any prefix):
 #   libexec/xscreensaver/zandrel         the program, in XScreenSaver's hack directory
-#   libexec/xscreensaver/zandrel-live.so the live face it loads when it shows a window
+#   libexec/xscreensaver/zandrel-live.so the live face on X11 (Xlib) it loads for a window
+#   libexec/xscreensaver/zandrel-sdl.so  the live face on SDL, for other displays (and the
+#                                        X11 face's sound device, loaded at the first sound)
 #   bin/zandrel                          a link to it, on PATH
 #   share/xscreensaver/config/zandrel.xml  its entry in XScreenSaver's settings dialog
 #   share/man/man1/zandrel.1             the manual page
@@ -32,10 +34,12 @@ endforeach()
 add_custom_target(zandrel_icon_png ALL DEPENDS ${ZANDREL_ICON_PNGS})
 
 install(TARGETS zandrel RUNTIME DESTINATION ${ZANDREL_HACKDIR})
-# The live face, which the program loads from its own folder when a window is to be shown.
-if(TARGET zandrel-live)
-  install(TARGETS zandrel-live LIBRARY DESTINATION ${ZANDREL_HACKDIR})
-endif()
+# The live faces, which the program loads from its own folder when a window is to be shown.
+foreach(face zandrel-live zandrel-sdl)
+  if(TARGET ${face})
+    install(TARGETS ${face} LIBRARY DESTINATION ${ZANDREL_HACKDIR})
+  endif()
+endforeach()
 install(FILES ${ZANDREL_DIST}/zandrel.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${ZANDREL_DIST}/zandrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 foreach(size ${ZANDREL_ICON_SIZES})

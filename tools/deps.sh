@@ -5,7 +5,8 @@
 # line to run and stops.
 # What the program needs to build and run (tools/run.sh) ...
 ZANDREL_PACKAGES=(cmake ninja-build g++ pkg-config
-                  libpng-dev libgif-dev libfreetype-dev fonts-liberation2 libsdl2-dev libx11-dev)
+                  libpng-dev libgif-dev libfreetype-dev fonts-liberation2 libsdl2-dev libx11-dev
+                  libasound2-dev)
 # ... and what the tests and benchmarks need besides (tools/test.sh).
 ZANDREL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev)
 

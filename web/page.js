@@ -16,11 +16,13 @@
   const params = new URLSearchParams(location.search);
   // A page opened from a file cannot fetch its WebAssembly: it must be served.
   const served = location.protocol === 'http:' || location.protocol === 'https:';
-  // The WebAssembly is fetched and compiled while zandrel.js loads, once for all the page's
-  // instances (each run, the desktop between runs), which instantiate it afresh (a page
+  // The WebAssembly is fetched and compiled once for all the page's instances (each run, the
+  // desktop between runs), which instantiate it afresh: the page's first script started that
+  // (index.html), and a failed try is made again when an instance is next asked for (a page
   // opened as a file would only be refused it, with an error). Where it cannot be compiled
   // ahead, an instance loads it itself.
-  let compiled = null;      // a promise of the compiled module
+  let compiled = window.zandrelWasm || null;   // a promise of the compiled module
+  if (compiled) compiled.catch(() => { compiled = null; });
   function compileWasm() {
     if (!compiled && served && WebAssembly.compileStreaming) {
       compiled = WebAssembly.compileStreaming(fetch('zandrel.wasm'));
@@ -35,12 +37,16 @@
     if (!ahead) return options;
     return Object.assign(options, {
       instantiateWasm(imports, receive) {
-        ahead.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        if (stats.askedMs === null) stats.askedMs = performance.now();
+        // Instantiated at once, in the task that sees the compile end, and the module started
+        // in the same task: no frame of the page is drawn between the two.
+        ahead.then((module) => [new WebAssembly.Instance(module, imports), module])
           .catch((e) => {
             console.warn('The WebAssembly compiled ahead could not be used (' + e + '): it is loaded again.');
             return WebAssembly.instantiateStreaming(fetch('zandrel.wasm'), imports)
-              .then((r) => receive(r.instance, r.module));
+              .then((r) => [r.instance, r.module]);
           })
+          .then(([instance, module]) => receive(instance, module))
           .catch((e) => {
             const what = 'the WebAssembly could not be loaded: ' + e;
             if (options.onAbort) options.onAbort(what);
@@ -67,6 +73,10 @@
   // What the tests and the benchmarks read.
   const stats = {
     firstFrameMs: null,     // performance.now() when a run first drew (from navigation)
+    scriptLoadedMs: null,   // ... when the page's scripts had run
+    compiledMs: null,       // ... when the WebAssembly was first compiled
+    askedMs: null,          // ... when a run's instance first asked for it (its runtime made)
+    instantiatedMs: null,   // ... when a run's instance was ready, before the module starts
     frames: 0,              // frames drawn in the current run
     frameHashes: null,      // SHA-256 of each whole frame (RGBA) with ?frames=1
     runs: 0, lastExit: null, lastStart: null, errors: [],
@@ -75,6 +85,7 @@
     audio: [],              // the current run's sounds in Web Audio (see soundStart)
   };
   window.zandrelStats = stats;
+  if (compiled) compiled.then(() => { if (stats.compiledMs === null) stats.compiledMs = performance.now(); }, () => {});
 
   let running = null;       // the page side of the current run, or null
   let desktop = null;       // {width, height, rgba} of a dropped picture
@@ -669,7 +680,7 @@
         zandrelPage: page,
         noInitialRun: false,
         preRun: [(m) => {
-          stats.instantiatedMs = performance.now();
+          if (stats.instantiatedMs === null) stats.instantiatedMs = performance.now();
           r.FS = m.FS;
           r.module = m;
           traceFS = m.FS;
@@ -830,7 +841,8 @@
     }, 500));
   }
 
-  // Called once zandrel.js has loaded: a link may start a run (?cmd=/s or ?cmd=/c).
+  // Called at the end of the page's script, after the program's JavaScript (cmake/web_page.cmake
+  // puts both into the page): a link may start a run (?cmd=/s or ?cmd=/c).
   window.zandrelPageReady = function () {
     stats.scriptLoadedMs = performance.now();
     fit();

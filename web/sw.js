@@ -9,8 +9,9 @@ const kCache = 'zandrel-page';
 // What the page needs to run, fetched at installation.
 // The fonts file too, which a run fetches only when it first needs text: offline, the password
 // prompt needs it all the same.
-const kPageFiles = ['./', 'index.html', 'page.js', 'page.css', 'zandrel.js', 'zandrel.wasm',
-                    'zandrel-fonts.bin', 'icon.png', 'share.png'];
+// The page is one file, its style sheet and scripts put into it (cmake/web_page.cmake).
+const kPageFiles = ['./', 'index.html', 'zandrel.wasm', 'zandrel-fonts.bin', 'icon.png',
+                    'share.png'];
 
 self.addEventListener('install', (ev) => {
   ev.waitUntil((async () => {

@@ -7,7 +7,8 @@
 # and focus back after a run, full screen, a phone with touch, the idle start, an offline
 # reload, opened as a file); no console errors; then its benchmarks (step time against native,
 # navigation to the first picture against a bare canvas page, the first download against its
-# budget, CPU beside the browser's floor), failing past 1.5 times a target; then the tests of
+# budget, CPU beside the browser's floor), failing past 1.5 times a target (navigation to the
+# first picture, met on no machine yet, is said with the figures that show why); then the tests of
 # every way the module waits on the program that checks its waits (cmake/web.cmake). Needs
 # the release build the suite has made (the native program and its benchmark).
 set -euo pipefail

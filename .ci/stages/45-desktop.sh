@@ -11,14 +11,15 @@ zandrel_ensure_packages_list xvfb xdotool xscreensaver xscreensaver-data x11-uti
     python3-xlib valgrind
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target zandrel zandrel-live zandrel_icon_png
+cmake --build --preset release --target zandrel zandrel-live zandrel-sdl zandrel_icon_png
 user="${ZANDREL_TEST_USER:-zsaver}"
 id -u "$user" >/dev/null 2>&1 || useradd -m "$user"
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/zandrel-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 cmake --install build/release --prefix "$prefix" >/dev/null
 chmod -R a+rX "$prefix"
-for f in libexec/xscreensaver/zandrel libexec/xscreensaver/zandrel-live.so bin/zandrel share/xscreensaver/config/zandrel.xml \
+for f in libexec/xscreensaver/zandrel libexec/xscreensaver/zandrel-live.so \
+         libexec/xscreensaver/zandrel-sdl.so bin/zandrel share/xscreensaver/config/zandrel.xml \
          share/man/man1/zandrel.1 share/applications/zandrel.desktop \
          share/icons/hicolor/{16x16,32x32,48x48}/apps/zandrel.png; do
     [ -e "$prefix/$f" ] || { echo "cmake --install did not install $f" >&2; exit 1; }

@@ -41,13 +41,15 @@ timeout 120 /usr/bin/python3 tests/desktop/package_test.py "$user" dist/zandrel.
 
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 for f in /usr/libexec/xscreensaver/zandrel /usr/libexec/xscreensaver/zandrel-live.so \
+         /usr/libexec/xscreensaver/zandrel-sdl.so \
          /usr/share/xscreensaver/config/zandrel.xml /usr/share/applications/zandrel.desktop \
          /usr/share/man/man1/zandrel.1.gz /usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/zandrel.png; do
     [ -f "$f" ] || { echo "60-deb: the package did not install $f" >&2; exit 1; }
 done
 [ "$(readlink /usr/bin/zandrel)" = ../libexec/xscreensaver/zandrel ] ||
     { echo "60-deb: /usr/bin/zandrel is not the link into the hack directory" >&2; exit 1; }
-for f in /usr/libexec/xscreensaver/zandrel /usr/libexec/xscreensaver/zandrel-live.so; do
+for f in /usr/libexec/xscreensaver/zandrel /usr/libexec/xscreensaver/zandrel-live.so \
+         /usr/libexec/xscreensaver/zandrel-sdl.so; do
     if readelf -S "$f" | grep -q '\.symtab'; then echo "60-deb: $f is not stripped" >&2; exit 1; fi
 done
 

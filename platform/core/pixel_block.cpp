@@ -34,7 +34,9 @@ PixelBlock::PixelBlock(size_t count, Start start) : n_(count) {
     if (bytes >= kHugeBytes && start != Start::Zero) {
         // A block written whole (a large screen) in huge pages: a few hundred times fewer
         // pages to hand over, clear and give back. Mapped on a huge page's boundary, the
-        // ends trimmed, then populated in one call.
+        // ends trimmed, then populated in one call, but for a block written in order: its
+        // pages are cleared one at a time as they are first written, so the clearing and the
+        // owner's writes meet in the cache instead of each going through the whole block.
         void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (raw != MAP_FAILED) {
@@ -45,7 +47,8 @@ PixelBlock::PixelBlock(size_t count, Start start) : n_(count) {
             if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
             void* p = reinterpret_cast<void*>(aligned);
             madvise(p, bytes, MADV_HUGEPAGE);
-            madvise(p, bytes, MADV_POPULATE_WRITE);  // a kernel without it faults them in
+            // A kernel without populating faults them in.
+            if (start != Start::ZeroInOrder) madvise(p, bytes, MADV_POPULATE_WRITE);
             p_ = static_cast<uint32_t*>(p);
             mapped_ = true;
             return;

@@ -11,10 +11,13 @@ namespace zp {
 // owner is about to write every pixel anyway), a small one comes zeroed from the heap.
 class PixelBlock {
 public:
-    // Zero: reads as zero, each page taken when first written. ZeroNow: reads as zero, every
-    // page taken now. Overwrite: the owner writes every pixel before it reads one (every page
-    // taken now; a block from the heap is not cleared).
-    enum class Start { Zero, ZeroNow, Overwrite };
+    // Zero: reads as zero, each page taken when first written. ZeroInOrder: reads as zero, and
+    // the owner is about to write every pixel from the first to the last (a screen painted
+    // whole): a block of some size has every page taken now, a very large one is mapped in
+    // huge pages, each taken as the owner first writes it, so the kernel clears it right before
+    // it is written, while it is in the cache. Overwrite: the owner writes every pixel before
+    // it reads one (every page taken now; a block from the heap is not cleared).
+    enum class Start { Zero, ZeroInOrder, Overwrite };
     PixelBlock() = default;
     PixelBlock(size_t count, Start start);  // throws std::bad_alloc when there is no memory
     ~PixelBlock() { Release(); }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,7 +24,8 @@ struct Holdings;
 class Surface {
 public:
     // Every pixel reads as fill (as this plane keeps it). A fill kept as 0 costs nothing until
-    // a pixel is written; `whole` says the owner will soon write every pixel itself.
+    // a pixel is written; `whole` says the owner will soon write every pixel itself, from the
+    // first to the last.
     Surface(int width, int height, uint32_t fill = 0, bool mono = false, bool whole = false);
     // A copy would share the serial number: surfaces are moved, never copied.
     Surface(const Surface&) = delete;
@@ -97,16 +99,29 @@ private:
 
 // The screen. Besides its pixels it keeps a version number that grows with every drawing
 // operation that touched it, and tells each of its watchers what changed, as it changes.
+//
+// A write may be put off (WriteLater): it is made before anything next reads or draws on the
+// pixels, through any of the calls below, and never when nothing does (saved bits put back
+// as the program ends need no copy of the whole screen).
 class Framebuffer {
 public:
     Framebuffer(int width, int height);
     ~Framebuffer();
     int Width() const { return surface_.Width(); }
     int Height() const { return surface_.Height(); }
-    uint32_t Pixel(int x, int y) const { return surface_.Get(x, y); }
-    const uint32_t* Pixels() const { return surface_.Pixels(); }
-    Surface& surface() { return surface_; }
-    const Surface& surface() const { return surface_; }
+    uint32_t Pixel(int x, int y) const { return Settled().Get(x, y); }
+    const uint32_t* Pixels() const { return Settled().Pixels(); }
+    Surface& surface() {
+        MakeWrites();
+        return surface_;
+    }
+    const Surface& surface() const { return Settled(); }
+    // Puts off a write of the pixels (given the screen's pixels, row-major) until they are next
+    // read or drawn on. The caller tells the watchers of the change (MarkDirty): as far as
+    // anyone can see, the pixels are written now. Nothing may hold the pixels meanwhile (a
+    // canvas lives for one drawing call, and the drawing calls never reach the window
+    // manager, which puts saved bits back).
+    void WriteLater(std::function<void(uint32_t*)> write);
     // Fills the whole screen with one 0x00RRGGBB colour.
     void Fill(uint32_t rgb);
     // Copies a w×h image (0x00RRGGBB, row-major) to the top-left corner, clipped to the screen.
@@ -115,7 +130,7 @@ public:
     // the Width() × Height() 0x00RRGGBB pixels, row-major. Marks the whole screen changed.
     template <class Draw>
     void Paint(Draw&& draw) {
-        draw(surface_.MutablePixels());
+        draw(surface().MutablePixels());
         MarkDirty(0, 0, Width(), Height());
     }
     // Notes that pixels in [left,right)×[top,bottom) changed (clipped to the screen).
@@ -134,7 +149,16 @@ public:
     RECT TakeDirtyRect(int watcher);
 
 private:
+    // Makes the writes put off, in the order they were asked for.
+    void MakeWrites();
+    // The surface with every write made: the writes put off change no pixel as seen from
+    // outside, so a reader that holds the screen as const may have them made.
+    const Surface& Settled() const {
+        const_cast<Framebuffer*>(this)->MakeWrites();
+        return surface_;
+    }
     Surface surface_;
+    std::vector<std::function<void(uint32_t*)>> writesPutOff_;
     uint64_t version_ = 0;
     std::vector<std::unique_ptr<ScreenWatcher>> watchers_;
     std::vector<ChangedArea*> areas_;  // the ChangedArea watchers, by their number
@@ -225,6 +249,16 @@ public:
     // plain areas costs little beside the screen. Saving the rectangle saved last again, on a
     // screen that has not changed since, shares those pixels (no copy).
     int SaveBits(const RECT& screenRect);
+    // Paints the screen's rows from top to bottom and keeps them as saved pixels as
+    // SaveBits(whole screen) would, in one pass: paint(pixels, top, bottom, rowChanges) gets
+    // the screen's pixels (row-major) and paints every pixel of rows [top, bottom), a band
+    // small enough to be compared while it is still in the processor's cache. It sets
+    // rowChanges[y] (one entry a screen row, all 0 at first) for each row y of the band that
+    // may differ from the row above: a row it leaves at 0 is taken to be the same as the row
+    // above without comparing them. The screen is told it changed. Returns the saved
+    // pixels' id.
+    using ScreenPainter = std::function<void(uint32_t*, int, int, uint8_t*)>;
+    int PaintAndSaveScreen(const ScreenPainter& paint);
     // Puts the saved pixels back and forgets them; false for an unknown id.
     bool RestoreBits(int id);
     // Puts back the saved pixels inside screenRect and keeps them; false for an unknown id.
@@ -237,6 +271,9 @@ public:
     GdiState& state() { return *state_; }
 
 private:
+    // Saves the pixels under rect (within the screen), painting them first, a band of rows
+    // at a time, when paint is given.
+    int SaveRows(const RECT& rect, const ScreenPainter* paint);
     System& sys_;
     std::unique_ptr<Framebuffer> screen_;
     std::unique_ptr<GdiState> state_;

@@ -25,7 +25,7 @@ Surface::Surface(int width, int height, uint32_t fill, bool mono, bool whole)
     const uint32_t kept = Stored(fill);
     const size_t n = static_cast<size_t>(width_) * height_;
     using Start = PixelBlock::Start;
-    px_ = PixelBlock(n, kept != 0 ? Start::Overwrite : whole ? Start::ZeroNow : Start::Zero);
+    px_ = PixelBlock(n, kept != 0 ? Start::Overwrite : whole ? Start::ZeroInOrder : Start::Zero);
     if (kept != 0) std::fill(px_.data(), px_.data() + n, kept);
 }
 
@@ -61,10 +61,12 @@ RECT ChangedArea::Take() {
 
 // ------------------------------------------------------------------ Framebuffer
 
-// The screen is painted whole at start-up (the desktop), so its pages are populated at once.
+// The screen is painted whole at start-up (the desktop, a band of rows after another).
 Framebuffer::Framebuffer(int width, int height) : surface_(width, height, 0, false, true) {}
 
 void Framebuffer::Fill(uint32_t rgb) {
+    // A write put off would be covered: it is dropped.
+    writesPutOff_.clear();
     uint32_t* p = surface_.MutablePixels();
     std::fill(p, p + static_cast<size_t>(Width()) * Height(), rgb & 0xFFFFFF);
     MarkDirty(0, 0, Width(), Height());
@@ -72,12 +74,25 @@ void Framebuffer::Fill(uint32_t rgb) {
 
 void Framebuffer::Load(const uint32_t* rgb, int w, int h) {
     int cw = std::min(w, Width()), ch = std::min(h, Height());
+    Surface& s = surface();
     for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x) surface_.Put(x, y, rgb[static_cast<size_t>(y) * w + x]);
+        for (int x = 0; x < cw; ++x) s.Put(x, y, rgb[static_cast<size_t>(y) * w + x]);
     MarkDirty(0, 0, cw, ch);
 }
 
 Framebuffer::~Framebuffer() = default;
+
+void Framebuffer::WriteLater(std::function<void(uint32_t*)> write) {
+    writesPutOff_.push_back(std::move(write));
+}
+
+void Framebuffer::MakeWrites() {
+    if (writesPutOff_.empty()) return;
+    // Taken first: a write that reads the screen through these calls finds none left.
+    std::vector<std::function<void(uint32_t*)>> writes;
+    writes.swap(writesPutOff_);
+    for (auto& write : writes) write(surface_.MutablePixels());
+}
 
 void Framebuffer::MarkDirty(int left, int top, int right, int bottom) {
     left = std::max(left, 0);

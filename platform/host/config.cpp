@@ -91,6 +91,16 @@ std::string ReadAudio(const std::string& v, HostSetup& s) {
     return {};
 }
 
+std::string ReadSoundDevice(const std::string& v, HostSetup& s) {
+    s.options.soundDevice = v;
+    return {};
+}
+
+std::string ReadSoundFile(const std::string& v, HostSetup& s) {
+    s.options.soundFile = v;
+    return {};
+}
+
 std::string ReadTrace(const std::string& v, HostSetup& s) {
     s.options.tracePath = v;
     return {};
@@ -132,9 +142,9 @@ const HostSetting kHostSettings[] = {
     {"ZANDREL_BACKEND", "every face", "chosen (below)",
      "The host face: `headless` (virtual clock, recordings) or `live` (a window "
      "on the desktop). Unset: `live` when a display is named (`DISPLAY` or "
-     "`WAYLAND_DISPLAY`), the program was built with SDL2 and no "
+     "`WAYLAND_DISPLAY`), the program was built with the live face and no "
      "`ZANDREL_SCRIPT` is given; else `headless`. `live` without a display, or "
-     "in a build without SDL2, is refused. `web` is the web build's face and "
+     "in a build without the live face (no Xlib), is refused. `web` is the web build's face and "
      "its default (below); other builds refuse it.",
      "live (a window on the desktop) or headless (a virtual clock and "
      "recordings). Unset: live when a display is named and no script is given.",
@@ -179,6 +189,20 @@ const HostSetting kHostSettings[] = {
      "`FILE.wav`: what the sound system played, mixed to mono 16-bit 22050 Hz, "
      "from the start to the end of the run.",
      "FILE.wav, what the sound system played.", &ReadAudio},
+    {"ZANDREL_SOUND_DEVICE", "live", "`default`",
+     "The ALSA PCM a live run on X11 plays its sounds through (as in `hw:1,0` or "
+     "`plughw:0`); only a name for ALSA, it changes nothing else.",
+     "the ALSA PCM a live run plays its sounds through (default: default).", &ReadSoundDevice},
+    {"ZANDREL_SOUND_FILE", "live", "none",
+     "A file (or a character device such as `/dev/null`) that takes the place of the "
+     "sound device: the live run writes its mixed samples to it, mono 16-bit 22050 Hz "
+     "raw, at their real rate, and opens and closes it as it would a card. The first "
+     "sound of the run empties a regular file, later ones are added at its end. A link, "
+     "a FIFO or a folder is refused (the run goes on silently). For benchmarks and "
+     "tests.",
+     "a file or character device written in place of the sound device, at the "
+     "samples' real rate (for benchmarks and tests).",
+     &ReadSoundFile},
     {"ZANDREL_TRACE", "every face", "none",
      "A trace file: one line per observable effect, each starting with the "
      "virtual time in ms.",

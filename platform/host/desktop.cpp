@@ -19,11 +19,16 @@ constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0xC0C0C0, kDark
                    kNavy = 0x000080, kYellow = 0xFFFF00, kRed = 0xFF0000, kBlue = 0x0000FF,
                    kGreen = 0x008000, kOlive = 0x808000;
 
-// A clipped drawing surface over a pixel vector, with monochrome text.
+// A clipped drawing surface over a pixel vector, with monochrome text. Only rows [top, bottom)
+// are drawn: the desktop may be painted a band of rows at a time. Every drawing is made of
+// Put and Fill, which note in rowChanges (when given, one entry a row) each row of the band
+// where a drawing begins or ends: any other row is the same as the row above.
 class Canvas {
 public:
     // texts: when given, gets every text drawn, in order.
-    Canvas(PixelView<uint32_t> grid, std::vector<std::string>* texts) : grid_(grid), texts_(texts) {
+    Canvas(PixelView<uint32_t> grid, int top, int bottom, std::vector<std::string>* texts,
+           uint8_t* rowChanges)
+        : grid_(grid), top_(top), bottom_(bottom), texts_(texts), rowChanges_(rowChanges) {
         for (int k = 0; k < 2; ++k) {
             const BakedFace* f =
                 fonts_.faces[static_cast<int>(k ? FaceFile::SansBold : FaceFile::SansRegular)];
@@ -33,8 +38,14 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    void Put(int x, int y, uint32_t c) { grid_.Set(x, y, c); }
-    void Fill(int l, int t, int r, int b, uint32_t c) { grid_.Fill(l, t, r, b, c); }
+    void Put(int x, int y, uint32_t c) {
+        NoteRows(y, y + 1);
+        if (y >= top_ && y < bottom_) grid_.Set(x, y, c);
+    }
+    void Fill(int l, int t, int r, int b, uint32_t c) {
+        NoteRows(t, b);
+        grid_.Fill(l, std::max(t, top_), r, std::min(b, bottom_), c);
+    }
     // Fills [l,r)×[t,b) but for the hole [hl,hr)×[ht,hb), which the caller paints whole
     // afterwards: the pixels come out as with a fill of all, each written once.
     void FillAround(int l, int t, int r, int b, int hl, int ht, int hr, int hb, uint32_t c) {
@@ -93,7 +104,12 @@ public:
             const BakedGlyph& g = f->glyphs[ch];
             if (g.missing) continue;
             int gx = x + g.left, gy = baseline - g.top;
-            for (int row = 0; row < g.height; ++row)
+            // Only the glyph's rows within the band, each of them (and the one below) noted
+            // as changed, since the rows of its ink outside the band are not visited.
+            for (int y = std::max(gy, top_); y <= gy + g.height && y < bottom_; ++y) NoteRows(y, y);
+            const int firstRow = std::max(0, top_ - gy),
+                      endRow = std::min<int>(g.height, bottom_ - gy);
+            for (int row = firstRow; row < endRow; ++row)
                 for (int col = 0; col < g.width; ++col)
                     if (GlyphInk(fonts_, g, col, row)) Put(gx + col, gy + row, c);
             x += g.advance;
@@ -104,8 +120,18 @@ public:
     }
 
 private:
+    // A drawing over rows [t, b): rows t and b differ from the rows above them, where they
+    // are in the band.
+    void NoteRows(int t, int b) {
+        if (!rowChanges_) return;
+        if (t >= top_ && t < bottom_) rowChanges_[t] = 1;
+        if (b >= top_ && b < bottom_) rowChanges_[b] = 1;
+    }
+
     PixelView<uint32_t> grid_;
+    int top_, bottom_;
     std::vector<std::string>* texts_;
+    uint8_t* rowChanges_;
     const BakedFontSet& fonts_ = BakedFonts();
     const BakedSize* sizes_[2] = {nullptr, nullptr};  // regular, bold
 };
@@ -187,10 +213,14 @@ void DrawGroupIcon(Canvas& c, int x, int y) {
                y + 18 + (i / 3) * 7, cols[i]);
 }
 
-}  // namespace
+// Where no window covers the screen any more, the desktop shows again: it is kept as saved
+// bits (desktop, the whole screen's), whose plain rows cost little.
+void KeepAsDesktop(System& sys, int desktop) {
+    Gdi& gdi = sys.gdi();
+    sys.user().SetDesktopPainter([&gdi, desktop](const RECT& r) { gdi.PutBackBits(desktop, r); });
+}
 
-void DrawDefaultDesktop(uint32_t* px, int width, int height, std::vector<std::string>* texts) {
-    Canvas c(PixelView<uint32_t>{width, height, px}, texts);
+void DrawDesktop(Canvas& c, int width, int height) {
     // Each area is filled once: a window paints the whole of its rectangle, so what lies
     // under it is left out of the fill below.
     // The program shell with its main group open and four groups minimised. The names are
@@ -265,6 +295,20 @@ void DrawDefaultDesktop(uint32_t* px, int width, int height, std::vector<std::st
     }
 }
 
+}  // namespace
+
+void DrawDefaultDesktop(uint32_t* px, int width, int height, std::vector<std::string>* texts) {
+    Canvas c(PixelView<uint32_t>{width, height, px}, 0, height, texts, nullptr);
+    DrawDesktop(c, width, height);
+}
+
+void DrawDefaultDesktopRows(uint32_t* px, int width, int height, int fromRow, int toRow,
+                            uint8_t* rowChanges) {
+    Canvas c(PixelView<uint32_t>{width, height, px}, std::max(fromRow, 0), std::min(toRow, height),
+             nullptr, rowChanges);
+    DrawDesktop(c, width, height);
+}
+
 std::vector<uint32_t> PlaceDesktopPicture(const uint32_t* px, int pw, int ph, int width,
                                           int height) {
     std::vector<uint32_t> desktop(static_cast<size_t>(width) * height, kDesktopColour);
@@ -277,24 +321,33 @@ std::vector<uint32_t> PlaceDesktopPicture(const uint32_t* px, int pw, int ph, in
 }
 
 void ShowDesktop(System& sys, std::vector<uint32_t> pixels) {
-    Framebuffer& screen = sys.gdi().Screen();
-    const int w = screen.Width(), h = screen.Height();
-    // Loaded (or drawn) once, straight onto the screen.
-    if (pixels.size() == static_cast<size_t>(w) * h)
-        screen.Paint([&](uint32_t* px) { std::copy(pixels.begin(), pixels.end(), px); });
+    Gdi& gdi = sys.gdi();
+    const int w = gdi.Screen().Width(), h = gdi.Screen().Height();
+    const size_t stride = static_cast<size_t>(w);
+    // Loaded (or drawn) once, a band of rows at a time, each band kept as the desktop's saved
+    // bits while it is still in the cache: the screen's pages are written once, in order, and
+    // never read back from memory.
+    int desktop = 0;
+    if (pixels.size() == stride * h)
+        desktop = gdi.PaintAndSaveScreen(
+            [&pixels, stride](uint32_t* px, int top, int bottom, uint8_t* rowChanges) {
+                std::copy(pixels.begin() + static_cast<long>(top * stride),
+                          pixels.begin() + static_cast<long>(bottom * stride), px + top * stride);
+                std::fill(rowChanges + top, rowChanges + bottom, 1);  // a picture: any row may
+            });
     else
-        screen.Paint([&](uint32_t* px) { DrawDefaultDesktop(px, w, h); });
+        desktop =
+            gdi.PaintAndSaveScreen([w, h](uint32_t* px, int top, int bottom, uint8_t* rowChanges) {
+                DrawDefaultDesktopRows(px, w, h, top, bottom, rowChanges);
+            });
     pixels = {};
-    KeepScreenAsDesktop(sys);
+    KeepAsDesktop(sys, desktop);
 }
 
 void KeepScreenAsDesktop(System& sys) {
-    // Where no window covers the screen any more, the desktop shows again: it is kept as
-    // saved bits, whose plain rows cost little.
     Gdi& gdi = sys.gdi();
     const int w = gdi.Screen().Width(), h = gdi.Screen().Height();
-    const int desktop = gdi.SaveBits(RECT{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(h)});
-    sys.user().SetDesktopPainter([&gdi, desktop](const RECT& r) { gdi.PutBackBits(desktop, r); });
+    KeepAsDesktop(sys, gdi.SaveBits(RECT{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(h)}));
 }
 
 }  // namespace zp

@@ -19,6 +19,11 @@ inline constexpr uint32_t kDesktopColour = 0x008080;
 // when given, gets each text drawn (captions, menu, labels), in order.
 void DrawDefaultDesktop(uint32_t* px, int width, int height,
                         std::vector<std::string>* texts = nullptr);
+// The same, rows [fromRow, toRow) alone: every pixel of those rows, and nothing else. Sets
+// rowChanges[y] (height entries) for each row y of them that may differ from the row above;
+// a row it leaves alone is the same as the row above.
+void DrawDefaultDesktopRows(uint32_t* px, int width, int height, int fromRow, int toRow,
+                            uint8_t* rowChanges);
 
 // A picture (pw×ph, 0x00RRGGBB) as a width×height desktop: drawn at 0,0 unscaled,
 // cropped, the rest in the desktop colour.

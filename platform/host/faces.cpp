@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/system.h"
 #include "host/headless.h"
@@ -15,9 +17,11 @@
 #include "host/web.h"
 #endif
 
-// The live face's opener, when the live face is linked into this program (the tests); the
-// program itself loads it from the module beside it (live.cmake).
+// The live faces' openers, when the faces are linked into this program (the tests); the
+// program itself loads them from the modules beside it (live.cmake): the face on X11
+// (zandrel-live.so) and the face on SDL (zandrel-sdl.so).
 extern "C" zp::FaceOpener zandrel_live_face_opener() __attribute__((weak));
+extern "C" zp::FaceOpener zandrel_sdl_face_opener() __attribute__((weak));
 
 namespace zp {
 
@@ -30,29 +34,53 @@ std::optional<OpenedFace> OpenHeadless(FaceArgs& args, std::string*) {
     return OpenedFace{std::move(face), nullptr, escapeAt};
 }
 
-#ifdef ZANDREL_HAVE_SDL2
-// The module file of the live face: zandrel-live.so in the program's own folder.
-std::string LiveModulePath() {
+#ifdef ZANDREL_HAVE_LIVE
+// A live face's module file, in the program's own folder.
+std::string ModulePath(const char* file) {
     char exe[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
     dir = dir.substr(0, dir.find_last_of('/') + 1);
-    return dir + "zandrel-live.so";
+    return dir + file;
 }
 
-// Loads the live face (SDL and everything below it) only now that it is chosen. The module
-// stays loaded for the rest of the process: the face's code runs until the very end.
+bool Named(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && *v;
+}
+
+// The face on X11 draws wherever DISPLAY names a display, unless the desktop is a Wayland one
+// (WAYLAND_DISPLAY, with no window handed over: a handed window is an X window) or SDL is
+// asked for a video driver of its own (SDL_VIDEODRIVER other than x11); the SDL face draws
+// everywhere else.
+bool X11Face(const HostOptions& o) {
+    if (!Named("DISPLAY")) return false;
+    if (o.hostWindow) return true;
+    const char* video = std::getenv("SDL_VIDEODRIVER");
+    if (video && *video && std::strcmp(video, "x11") != 0) return false;
+    return !Named("WAYLAND_DISPLAY");
+}
+
+// Loads the chosen live face (Xlib, or SDL and everything below it) only now that it is
+// chosen. The module stays loaded for the rest of the process: the face's code runs until the
+// very end.
 std::optional<OpenedFace> OpenLive(FaceArgs& args, std::string* why) {
-    FaceOpener open = zandrel_live_face_opener ? zandrel_live_face_opener() : nullptr;
+    const bool x11 = X11Face(args.options);
+    using Getter = FaceOpener (*)();
+    Getter linked = x11 ? zandrel_live_face_opener : zandrel_sdl_face_opener;
+    FaceOpener open = linked ? linked() : nullptr;
     if (!open) {
-        const std::string path = LiveModulePath();
+        const std::string path = ModulePath(x11 ? "zandrel-live.so" : "zandrel-sdl.so");
         void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        using Getter = FaceOpener (*)();
-        auto get = module ? reinterpret_cast<Getter>(::dlsym(module, "zandrel_live_face_opener"))
-                          : nullptr;
+        auto get = module
+                       ? reinterpret_cast<Getter>(::dlsym(
+                             module, x11 ? "zandrel_live_face_opener" : "zandrel_sdl_face_opener"))
+                       : nullptr;
         if (!get) {
             const char* e = ::dlerror();
-            if (why) *why = "the live face " + path + " cannot be loaded (" + (e ? e : "?") + ")";
+            if (why)
+                *why = std::string("the live face ") + path + " cannot be loaded (" +
+                       (e ? e : "not in this build") + ")";
             return std::nullopt;
         }
         open = get();
@@ -72,7 +100,7 @@ std::optional<OpenedFace> OpenWeb(FaceArgs& args, std::string*) {
 }
 #endif
 
-#ifdef ZANDREL_HAVE_SDL2
+#ifdef ZANDREL_HAVE_LIVE
 constexpr bool kLiveBuilt = true;
 constexpr FaceOpener kOpenLive = &OpenLive;
 #else
@@ -95,7 +123,7 @@ std::string HeadlessCheck(const FacePlace&) { return {}; }
 std::string LiveCheck(const FacePlace& p) {
     // Whoever named the face is told what to use instead.
     const std::string advice = p.ask == FaceAsk::Named ? "; use headless" : "";
-    if (!p.liveBuilt) return "this program was built without the live backend (no SDL2)" + advice;
+    if (!p.liveBuilt) return "this program was built without the live backend (no Xlib)" + advice;
     // A handed window is an X window, found on DISPLAY; the refusal then reads
     // "XSCREENSAVER_WINDOW is set, but DISPLAY is not".
     if (p.ask == FaceAsk::HostWindow) return p.x11Display ? "" : "DISPLAY is not";

@@ -54,7 +54,7 @@ using FaceOpener = std::optional<OpenedFace> (*)(FaceArgs& args, std::string* wh
 
 // True when this build has the face.
 bool FaceBuilt(BackendKind kind);
-// True when this build has the live face (SDL2 was found when it was built).
+// True when this build has the live face (Xlib was found when it was built).
 bool LiveBackendBuilt();
 
 // How the face is being chosen: named in ZANDREL_BACKEND, asked for by a screen-saver

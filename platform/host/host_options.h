@@ -25,6 +25,8 @@ struct HostOptions {
     bool fullscreen = false;     // ZANDREL_FULLSCREEN=1: the live window covers the desktop
     std::string recordPath;     // ".gif": animated recording; ".png": the screen at the saver's end
     std::string audioPath;      // ".wav": what the sound system played
+    std::string soundDevice;    // the ALSA PCM a live run plays through ("default" when empty)
+    std::string soundFile;      // a live run's sound device is this file, written at real rate
     std::string tracePath;      // the trace file
     std::string scriptPath;     // input for a headless run
     uint32_t seconds = 10;      // virtual seconds after the last scripted input before Escape

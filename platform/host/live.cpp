@@ -3,6 +3,7 @@
 #include "host/live.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,7 +22,9 @@
 #include "host/live_audio.h"
 #include "host/live_getimage.h"
 #include "host/live_keys.h"
+#include "host/live_sdl_keys.h"
 #include "host/live_quiet.h"
+#include "host/live_signals.h"
 #include "host/live_wait.h"
 #include "host/live_x11.h"
 #include "host/program_icon.h"
@@ -46,82 +49,18 @@ bool ShownDriver(const char* driver) {
     return asked && name == asked;
 }
 
-// ------------------------------------------------------------------ the end by signal
-// A signal handler reaches only these three: the flag the wait looks at, the pipe that
-// wakes it and which signal it was. (The one place in the platform that needs process-wide
-// state.)
-std::atomic<bool> gStopSignal{false};
-std::atomic<int> gSignalWrite{-1};
-std::atomic<int> gSignalNumber{0};  // the signal that came, 0 before one
-
-extern "C" void OnStopSignal(int signalNumber) {
-    gSignalNumber.store(signalNumber);
-    gStopSignal.store(true);
-    const int fd = gSignalWrite.load();
-    const char wake = 1;
-    if (fd >= 0 && ::write(fd, &wake, 1) < 0) {
-        // A full pipe already holds a wake-up.
-    }
+// The X connection under SDL's window, when it is on X11.
+_XDisplay* X11DisplayOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return info.info.x11.display;
 }
 
 }  // namespace
 
-// SIGTERM (a screen-saver daemon ending its hack) and SIGINT (Ctrl+C) end the run at once.
-// The handler only sets a flag and writes a byte to a pipe. On X11 the wait sleeps on the
-// pipe itself (WakeFd); elsewhere a thread of ours waits on the pipe and wakes SDL's event
-// wait with an SDL event. Either way the run ends without a moment's sleep. The old handlers
-// come back when the face closes.
-class SignalWatch {
-public:
-    explicit SignalWatch(bool wakeSdl) {
-        if (::pipe(pipe_) != 0) {
-            pipe_[0] = pipe_[1] = -1;
-            return;
-        }
-        ::fcntl(pipe_[1], F_SETFL, O_NONBLOCK);
-        if (wakeSdl) {
-            const Uint32 wakeEvent = SDL_RegisterEvents(1);
-            waker_ = std::thread([fd = pipe_[0], wakeEvent] {
-                char byte = 0;
-                while (::read(fd, &byte, 1) == 1 && byte == 1) {
-                    SDL_Event ev{};
-                    ev.type = wakeEvent;
-                    SDL_PushEvent(&ev);
-                }
-            });
-        }
-        gStopSignal.store(false);
-        gSignalNumber.store(0);
-        gSignalWrite.store(pipe_[1]);
-        struct sigaction sa {};
-        sa.sa_handler = OnStopSignal;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(SIGTERM, &sa, &oldTerm_);
-        ::sigaction(SIGINT, &sa, &oldInt_);
-    }
-    ~SignalWatch() {
-        if (pipe_[1] < 0) return;
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        gSignalWrite.store(-1);
-        const char done = 0;
-        if (waker_.joinable() && ::write(pipe_[1], &done, 1) == 1) waker_.join();
-        if (waker_.joinable()) waker_.detach();
-        ::close(pipe_[0]);
-        ::close(pipe_[1]);
-    }
-    SignalWatch(const SignalWatch&) = delete;
-    SignalWatch& operator=(const SignalWatch&) = delete;
-    // The pipe's reading end, for a wait that sleeps on it (without the thread).
-    int WakeFd() const { return waker_.joinable() ? -1 : pipe_[0]; }
-
-private:
-    int pipe_[2] = {-1, -1};
-    std::thread waker_;
-    struct sigaction oldTerm_ = {}, oldInt_ = {};
-};
-
-LiveBackend::LiveBackend(std::ostream& err) : err_(err), audio_(std::make_unique<LiveAudio>(err)) {}
+LiveBackend::LiveBackend(std::ostream& err) : err_(err) {}
 
 std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int width, int height,
                                                bool readDesktop, std::ostream& err,
@@ -150,7 +89,9 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     const int partHeight = opts.fullscreen ? 0 : (height > 0 ? height : 480);
     if (maybeX11) {
         screenRead =
-            std::async(std::launch::async, ReadX11Screen, readDesktop, partWidth, partHeight);
+            std::async(std::launch::async, [readDesktop, partWidth, partHeight] {
+                return ReadX11Screen(readDesktop, partWidth, partHeight);
+            });
     }
     if (opts.hostWindow) {
         // The handed window must be there: a wrong id would have SDL size the screen from
@@ -164,7 +105,7 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
         // the screen takes it just before the first picture (Attach).
         if (readDesktop)
             b->helperPicture_ = std::async(std::launch::async, PictureFromHelper, b->handed_->Id(),
-                                           kHelperTimeoutMs, [] { return gStopSignal.load(); });
+                                           kHelperTimeoutMs, [] { return SignalWatch::Came(); });
     }
     const std::string displayName = display && *display ? display : "";
     // The video drivers SDL tries before it finds one print their own complaints (Wayland's
@@ -251,9 +192,25 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     // Characters come from the user's keyboard layout.
     SDL_StartTextInput();
     // On X11 the wait sleeps on the connection itself; elsewhere SDL's wait does.
-    const bool onX11 = XConnectionWait::For(b->window_, -1) != nullptr;
-    b->signals_ = std::make_unique<SignalWatch>(!onX11);
-    if (onX11) b->xwait_ = XConnectionWait::For(b->window_, b->signals_->WakeFd());
+    _XDisplay* xdpy = X11DisplayOf(b->window_);
+    std::function<void()> waker;
+    if (!xdpy) {
+        // SDL's own wait is woken by an event of ours.
+        const Uint32 wakeEvent = SDL_RegisterEvents(1);
+        waker = [wakeEvent] {
+            SDL_Event ev{};
+            ev.type = wakeEvent;
+            SDL_PushEvent(&ev);
+        };
+    }
+    b->signals_ = std::make_unique<SignalWatch>(std::move(waker));
+    if (xdpy) b->xwait_ = std::make_unique<XConnectionWait>(xdpy, b->signals_->WakeFd());
+    // Sound goes to ALSA on X11, and to SDL's audio elsewhere.
+    const bool onX11 = xdpy != nullptr;
+    b->audio_ = std::make_unique<LiveAudio>(err, ChooseSoundOpener(opts, [&] {
+                                                return onX11 ? AlsaSoundOpener(opts.soundDevice)
+                                                             : SdlSoundOpener();
+                                            }));
     return b;
 }
 
@@ -360,7 +317,7 @@ uint32_t LiveBackend::RealNow() const {
 
 void LiveBackend::Wait(System& sys, uint32_t untilMs, std::vector<InputEvent>& out) {
     for (;;) {
-        if (gStopSignal.load()) {
+        if (SignalWatch::Came()) {
             sys.trace().Line("stopped: ended by a signal");
             throw ForcedStop{0};
         }
@@ -411,7 +368,7 @@ void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<Input
             presenter_->ToScreen(ev.motion.x, ev.motion.y, &sx, &sy);
             in.x = static_cast<int16_t>(sx);
             in.y = static_cast<int16_t>(sy);
-            SetModifiers(in, static_cast<uint16_t>(SDL_GetModState()));
+            SetModifiers(in, ModsOfSdl(static_cast<uint16_t>(SDL_GetModState())));
             out.push_back(in);
             return;
         case SDL_MOUSEBUTTONDOWN:
@@ -424,7 +381,7 @@ void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<Input
             presenter_->ToScreen(ev.button.x, ev.button.y, &sx, &sy);
             in.x = static_cast<int16_t>(sx);
             in.y = static_cast<int16_t>(sy);
-            SetModifiers(in, static_cast<uint16_t>(SDL_GetModState()));
+            SetModifiers(in, ModsOfSdl(static_cast<uint16_t>(SDL_GetModState())));
             out.push_back(in);
             return;
         }
@@ -440,8 +397,9 @@ void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<Input
                 typed = AnsiOfUtf8(next.text.text);
                 SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
             }
-            if (auto key = KeyInput(ev.key.keysym.sym, ev.key.keysym.mod, ev.type == SDL_KEYDOWN,
-                                    typed, ev.key.keysym.scancode))
+            if (auto key = KeyInput(KeyOfSdl(ev.key.keysym.sym), ModsOfSdl(ev.key.keysym.mod),
+                                    ev.type == SDL_KEYDOWN, typed,
+                                    PlaceOfSdl(ev.key.keysym.scancode)))
                 out.push_back(*key);
             return;
         }
@@ -472,7 +430,7 @@ int LiveBackend::Finish(System&, int exitCode) {
     return exitCode;
 }
 
-int LiveBackend::EndSignal() const { return gSignalNumber.load() == SIGTERM ? SIGTERM : 0; }
+int LiveBackend::EndSignal() const { return SignalWatch::Which() == SIGTERM ? SIGTERM : 0; }
 
 std::optional<OpenedFace> OpenLiveFace(FaceArgs& args, std::string* why) {
     const HostOptions& o = args.options;
@@ -497,6 +455,6 @@ std::optional<OpenedFace> OpenLiveFace(FaceArgs& args, std::string* why) {
 }  // namespace zp
 
 // What the program looks up in the module (faces.cpp).
-extern "C" __attribute__((visibility("default"))) zp::FaceOpener zandrel_live_face_opener() {
+extern "C" __attribute__((visibility("default"))) zp::FaceOpener zandrel_sdl_face_opener() {
     return &zp::OpenLiveFace;
 }

@@ -36,9 +36,6 @@ class LiveAudio;
 class SignalWatch;
 class XConnectionWait;
 
-// The smallest screen a handed window gets; a smaller window shows it scaled down.
-inline constexpr int kMinHandedWidth = 160, kMinHandedHeight = 120;
-
 class LiveBackend : public Backend {
 public:
     // Starts SDL's video and opens the window titled "Zandrel" (see the file comment):

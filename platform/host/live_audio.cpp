@@ -1,142 +1,153 @@
-// live_audio.cpp — the sound device, opened on a thread of its own while a sound plays.
+// live_audio.cpp — the sound's thread: it opens the device, writes the mixer's samples to it
+// while a sound plays, and closes it.
 #include "host/live_audio.h"
 
-#include <SDL.h>
-
 #include <algorithm>
-#include <cstdio>
+#include <system_error>
+#include <vector>
 
-#include "host/live_quiet.h"
+#include "host/host_options.h"
 
 namespace zp {
 
-namespace {
-
-void AudioCallback(void* user, Uint8* stream, int len) {
-    // SDL holds the device lock while it calls this.
-    static_cast<LiveMixer*>(user)->Fill(reinterpret_cast<int16_t*>(stream),
-                                        static_cast<size_t>(len) / sizeof(int16_t));
+std::unique_ptr<SoundOpener> ChooseSoundOpener(
+    const HostOptions& opts, const std::function<std::unique_ptr<SoundOpener>()>& faceOwn) {
+    if (!opts.soundFile.empty()) return FileSoundOpener(opts.soundFile);
+    return faceOwn();
 }
 
-}  // namespace
+LiveAudio::LiveAudio(std::ostream& err, std::unique_ptr<SoundOpener> opener)
+    : err_(err), opener_(std::move(opener)) {}
 
 LiveAudio::~LiveAudio() {
-    if (openThread_) {
-        const Opened o = TakeOpening();
-        if (o.device) SDL_CloseAudioDevice(o.device);
-    }
-    Close();
-    if (audioUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-LiveAudio::Opened LiveAudio::OpenDevice(LiveMixer* mixer, bool firstTime) {
-    Opened o;
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(SoundPlayer::kMixRate);
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kBufferSamples;
-    want.callback = AudioCallback;
-    want.userdata = mixer;
-    auto open = [&] {
-        if (firstTime) {
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-                o.trouble = SDL_GetError();
-                return 0;
-            }
-            o.up = true;
-        }
-        SDL_AudioSpec have{};
-        o.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (o.device == 0) o.trouble = SDL_GetError();
-        return 0;
-    };
-    // The first opening probes for a card, and the libraries say what they do not find.
-    if (firstTime)
-        Quietly(open);
-    else
-        open();
-    return o;
-}
-
-int LiveAudio::OpenOnThread(void* opening) {
-    auto* o = static_cast<Opening*>(opening);
-    o->result = OpenDevice(o->mixer, o->firstTime);
-    o->done.store(true);
-    return 0;
-}
-
-LiveAudio::Opened LiveAudio::TakeOpening() {
-    SDL_WaitThread(openThread_, nullptr);
-    openThread_ = nullptr;
-    Opened o = opening_->result;
-    opening_.reset();
-    audioUp_ = audioUp_ || o.up;
-    return o;
+    Stop();
+    if (thread_.joinable()) thread_.join();
 }
 
 void LiveAudio::Play(const SoundPlayer::Segment& s, uint32_t nowMs) {
     wanted_ = s;
+    ++wantedCount_;
     if (missing_) return;
-    if (device_) {
-        StartMixer(nowMs);
-    } else if (!openThread_) {
-        opening_ = std::make_unique<Opening>();
-        opening_->mixer = &mixer_;
-        opening_->firstTime = !audioUp_;
-        openThread_ = SDL_CreateThread(OpenOnThread, "zandrel-sound", opening_.get());
-        if (!openThread_) {
-            opening_.reset();
-            missing_ = true;
-            err_ << "zandrel: no sound device (" << SDL_GetError() << "); playing silently\n";
-        }
+    if (!thread_.joinable()) {
+        StartThread();
+        return;
     }
+    // While the device is opening, Poll starts the sound once it is open; while it is
+    // closing, Poll opens it again once it is closed.
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!stop_ && (phase_ == Phase::Opened || phase_ == Phase::Playing)) StartMixer(nowMs);
 }
 
 void LiveAudio::Stop() {
     wanted_ = {};
-    Close();  // a device still being opened is closed when it is found open (Poll)
+    if (!thread_.joinable()) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    stop_ = true;
+    mixer_.Stop();
+    wake_.notify_all();
 }
 
 void LiveAudio::Poll(uint32_t nowMs) {
-    if (openThread_ && opening_->done.load()) {
-        const Opened o = TakeOpening();
-        if (!o.device) {
-            missing_ = true;
-            err_ << "zandrel: no sound device (" << o.trouble << "); playing silently\n";
-            return;
-        }
-        device_ = o.device;
+    if (!thread_.joinable()) return;
+    std::unique_lock<std::mutex> hold(lock_);
+    if (phase_ == Phase::Opened && !stop_) {
         StartMixer(nowMs);
         return;
     }
-    if (!device_) return;
-    SDL_LockAudioDevice(device_);
-    const bool playing = mixer_.Playing();
-    SDL_UnlockAudioDevice(device_);
-    if (!playing) Close();
+    if (phase_ != Phase::Ended) return;
+    const std::string trouble = trouble_;
+    const bool playedToItsEnd = played_ == wantedCount_;
+    hold.unlock();
+    thread_.join();
+    if (!trouble.empty()) {
+        Fail(trouble);
+        return;
+    }
+    // A sound started while the device was closing plays on a device opened anew.
+    const SoundPlayer::Segment& s = wanted_;
+    if (s.samples && !playedToItsEnd && (s.loop || nowMs < s.endMs)) StartThread();
+}
+
+void LiveAudio::StartThread() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        phase_ = Phase::Opening;
+        stop_ = false;
+        trouble_.clear();
+        mixer_.Stop();
+    }
+    try {
+        thread_ = std::thread(&LiveAudio::Run, this);
+    } catch (const std::system_error& e) {
+        phase_ = Phase::Ended;
+        Fail(std::string("zandrel: no sound device (no thread for it: ") + e.what() +
+             "); playing silently");
+    }
 }
 
 void LiveAudio::StartMixer(uint32_t nowMs) {
     const SoundPlayer::Segment& s = wanted_;
     if (!s.samples || (!s.loop && nowMs >= s.endMs)) {
-        Close();
+        // Its time is over already: the device closes without playing it.
+        mixer_.Stop();
+        stop_ = true;
+        wake_.notify_all();
         return;
     }
     // Where the sound is by now on the module's time line, in output samples.
     const uint64_t from =
         (static_cast<uint64_t>(nowMs - std::min(nowMs, s.startMs)) * SoundPlayer::kMixRate) / 1000;
-    SDL_LockAudioDevice(device_);
     mixer_.Start(s, from);
-    SDL_UnlockAudioDevice(device_);
-    SDL_PauseAudioDevice(device_, 0);
+    playing_ = wantedCount_;
+    phase_ = Phase::Playing;
+    wake_.notify_all();
 }
 
-void LiveAudio::Close() {
-    if (!device_) return;
-    SDL_CloseAudioDevice(device_);  // waits for the device's thread: no callback after this
-    device_ = 0;
-    mixer_.Stop();
+void LiveAudio::Run() {
+    std::string why;
+    std::unique_ptr<SoundDevice> device =
+        opener_->Open(SoundPlayer::kMixRate, kBufferSamples, &why);
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!device) {
+        trouble_ = "zandrel: no sound device (" + (why.empty() ? "none found" : why) +
+                   "); playing silently";
+        hold.unlock();
+        opener_->ThreadEnds();
+        hold.lock();
+        phase_ = Phase::Ended;
+        return;
+    }
+    phase_ = Phase::Opened;
+    wake_.wait(hold, [&] { return stop_ || phase_ == Phase::Playing; });
+    std::vector<int16_t> buffer(kBufferSamples);
+    bool played = false;
+    while (!stop_) {
+        if (!mixer_.Playing()) {
+            played_ = playing_;
+            played = true;
+            break;
+        }
+        mixer_.Fill(buffer.data(), buffer.size());
+        hold.unlock();
+        const bool written = device->Write(buffer.data(), buffer.size(), &why);
+        hold.lock();
+        if (!written) {
+            trouble_ = "zandrel: the sound device failed (" + why + "); playing silently";
+            break;
+        }
+    }
+    phase_ = Phase::Ending;
+    hold.unlock();
+    if (played) device->Drain();
+    device.reset();
+    opener_->ThreadEnds();
+    hold.lock();
+    phase_ = Phase::Ended;
+}
+
+void LiveAudio::Fail(const std::string& line) {
+    missing_ = true;
+    err_ << line << "\n";
 }
 
 }  // namespace zp

@@ -14,26 +14,6 @@
 
 namespace zp {
 
-Placement PlaceScreen(int sw, int sh, int ww, int wh) {
-    Placement p;
-    if (sw <= 0 || sh <= 0 || ww <= 0 || wh <= 0) return p;
-    if (ww >= sw && wh >= sh) {
-        // Whole-number scales keep every stroke the same width.
-        const int k = std::min(ww / sw, wh / sh);
-        p.w = sw * k;
-        p.h = sh * k;
-    } else if (static_cast<int64_t>(ww) * sh <= static_cast<int64_t>(wh) * sw) {
-        p.w = ww;
-        p.h = std::max(1, static_cast<int>(static_cast<int64_t>(sh) * ww / sw));
-    } else {
-        p.h = wh;
-        p.w = std::max(1, static_cast<int>(static_cast<int64_t>(sw) * wh / sh));
-    }
-    p.x = (ww - p.w) / 2;
-    p.y = (wh - p.h) / 2;
-    return p;
-}
-
 LivePresenter::LivePresenter(SDL_Window* window, int screenWidth, int screenHeight)
     : window_(window), sw_(screenWidth), sh_(screenHeight) {}
 
@@ -102,16 +82,7 @@ bool LivePresenter::PresentDirect(const Framebuffer& fb, const RECT& dirty) {
 }
 
 void LivePresenter::ToScreen(int wx, int wy, int* sx, int* sy) const {
-    const Placement& p = place_;
-    if (p.w <= 0 || p.h <= 0) {
-        *sx = std::clamp(wx, 0, sw_ - 1);
-        *sy = std::clamp(wy, 0, sh_ - 1);
-        return;
-    }
-    const int64_t x = (static_cast<int64_t>(wx) - p.x) * sw_;
-    const int64_t y = (static_cast<int64_t>(wy) - p.y) * sh_;
-    *sx = static_cast<int>(std::clamp<int64_t>(x >= 0 ? x / p.w : -1, 0, sw_ - 1));
-    *sy = static_cast<int>(std::clamp<int64_t>(y >= 0 ? y / p.h : -1, 0, sh_ - 1));
+    WindowToScreen(place_, sw_, sh_, wx, wy, sx, sy);
 }
 
 // Destination pixels [l,r)×[t,b) of the placement, each taking its nearest screen pixel.

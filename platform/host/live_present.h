@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "host/live_place.h"
 #include "win16.h"
 
 struct SDL_Window;
@@ -18,13 +19,6 @@ struct _XImage;
 namespace zp {
 
 class Framebuffer;
-
-// Where a screen of sw×sh pixels goes in a window of ww×wh: the destination rectangle's
-// origin and size. At least 1×1 for any positive sizes.
-struct Placement {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-Placement PlaceScreen(int sw, int sh, int ww, int wh);
 
 class LivePresenter {
 public:

@@ -1,8 +1,6 @@
 // live_wait.cpp — sleeping on the X connection and the signal pipe.
 #include "host/live_wait.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <unistd.h>
@@ -10,15 +8,6 @@
 #include <cerrno>
 
 namespace zp {
-
-std::unique_ptr<XConnectionWait> XConnectionWait::For(SDL_Window* window, int wakeFd) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
-        !info.info.x11.display)
-        return nullptr;
-    return std::unique_ptr<XConnectionWait>(new XConnectionWait(info.info.x11.display, wakeFd));
-}
 
 XConnectionWait::Woke XConnectionWait::Sleep(int ms) {
     if (XEventsQueued(dpy_, QueuedAlready) > 0) return Woke::Events;
@@ -33,7 +22,7 @@ XConnectionWait::Woke XConnectionWait::Sleep(int ms) {
         }
         return Woke::Wake;
     }
-    // A connection that has closed is readable too: SDL finds out when it reads.
+    // A connection that has closed is readable too: the reader finds out when it reads.
     return Woke::Events;
 }
 

@@ -1,23 +1,21 @@
-// live_wait.h — the live face's sleep between ticks on X11: on the X connection under SDL's
-// window and on one more descriptor (the one a signal writes to), so that a wake-up with no
-// event on the connection reads nothing from it.
+// live_wait.h — a live face's sleep between ticks on X11: on the X connection of its window
+// and on one more descriptor (the one a signal writes to), so that a wake-up with no event on
+// the connection reads nothing from it.
 //
 // SDL's own wait looks at the connection many times a wake-up (each look a read that finds
-// nothing); here the connection is read once, by one SDL_PumpEvents, and only when the
-// server has sent something or Xlib holds events read meanwhile.
+// nothing); here the connection is read once a wake-up (by one SDL_PumpEvents in the SDL
+// face, by the Xlib face's own reading), and only when the server has sent something or Xlib
+// holds events read meanwhile.
 #pragma once
 
-#include <memory>
-
-struct SDL_Window;
 struct _XDisplay;
 
 namespace zp {
 
 class XConnectionWait {
 public:
-    // nullptr when the window is not on X11.
-    static std::unique_ptr<XConnectionWait> For(SDL_Window* window, int wakeFd);
+    // Sleeps on dpy's connection and on wakeFd (none when -1).
+    XConnectionWait(_XDisplay* dpy, int wakeFd) : dpy_(dpy), wakeFd_(wakeFd) {}
 
     enum class Woke { Timeout, Events, Wake };
     // Events when events wait to be read (already in Xlib's queue, or on the connection);
@@ -26,7 +24,6 @@ public:
     Woke Sleep(int ms);
 
 private:
-    XConnectionWait(_XDisplay* dpy, int wakeFd) : dpy_(dpy), wakeFd_(wakeFd) {}
     _XDisplay* dpy_;
     int wakeFd_;
 };

@@ -11,6 +11,9 @@ struct _XDisplay;
 
 namespace zp {
 
+// The smallest screen a handed window gets; a smaller window shows it scaled down.
+inline constexpr int kMinHandedWidth = 160, kMinHandedHeight = 120;
+
 struct X11Screen {
     bool opened = false;          // the display named by DISPLAY could be opened
     bool windowManager = false;   // a window manager announces itself on the root window
@@ -31,6 +34,30 @@ void QuietXErrors();
 // size given only what a window of that size centred on the screen covers. Never throws;
 // may run on a thread of its own, on its own connection. Call QuietXErrors first.
 X11Screen ReadX11Screen(bool wantImage, int partWidth = 0, int partHeight = 0);
+// Reads the w×h part of the root window's image at x0, y0 into out (0x00RRGGBB, rows
+// `stride` pixels apart), a band at a time through one small shared memory segment where the
+// server allows, else through the socket: no copy of the part is held besides out. False with
+// *why when the server refuses, or the screen is not a true-colour one.
+bool ReadRootPart(_XDisplay* dpy, int x0, int y0, int w, int h, uint32_t* out, size_t stride,
+                  std::string* why);
+// Whether a window manager announces itself on the root window.
+bool WindowManagerRunning(_XDisplay* dpy);
+// The same on a connection already open (opened is then true).
+X11Screen ReadX11Screen(_XDisplay* dpy, bool wantImage, int partWidth = 0, int partHeight = 0);
+
+// What the handed window is, as looked up on a connection: its id (kRootWindow: the root
+// window's), size, visual and depth.
+struct HandedWindowFacts {
+    unsigned long id = 0;
+    int width = 0, height = 0;
+    void* visual = nullptr;  // the window's Visual
+    int depth = 0;
+};
+// Looks the window up on dpy, watching it first (StructureNotifyMask, and the masks given
+// besides) so that its destruction is seen from then on; false with *why (one line naming the
+// window and the display) when no such window is there.
+bool LookUpHandedWindow(_XDisplay* dpy, uint64_t id, long masks, HandedWindowFacts* out,
+                        std::string* why);
 
 // The window a daemon or its settings tool handed over, looked at on a connection of its own.
 class HandedWindow {

@@ -18,5 +18,8 @@ bool XFailed();
 // 0x00RRGGBB pixels, row-major. False when the masks are not a true-colour visual's.
 bool ImagePixels(XImage* img, int width, int height, unsigned long red, unsigned long green,
                  unsigned long blue, std::vector<uint32_t>& out);
+// The same into rows of out, `stride` pixels apart.
+bool ImageRows(XImage* img, int width, int rows, unsigned long red, unsigned long green,
+               unsigned long blue, uint32_t* out, size_t stride);
 
 }  // namespace zp

@@ -113,6 +113,10 @@ void WebBackend::Attach(System& sys) {
     if (zw_pointer(xy))
         SetCursorPos(static_cast<SHORT>(std::clamp(xy[0], 0, screen.Width() - 1)),
                      static_cast<SHORT>(std::clamp(xy[1], 0, screen.Height() - 1)));
+    // The desktop is on the screen before the module starts, as a display shows what it holds
+    // as soon as it holds it: the page has a picture while the module opens its window
+    // (which leaves the desktop as it is until the saver's first tick).
+    Present(sys);
 }
 
 uint32_t WebBackend::PageNow() const {

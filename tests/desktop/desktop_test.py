@@ -101,6 +101,35 @@ def test_full_screen_wipes_the_real_desktop_and_a_pointer_movement_ends_it(x, tm
     check(code == 0, f"exit code {code} after a pointer movement")
 
 
+def mapped_files(pid):
+    """The files mapped into a process (its program and libraries), by name."""
+    with open(f"/proc/{pid}/maps") as f:
+        return {line.split()[-1] for line in f if len(line.split()) >= 6}
+
+
+def test_a_run_on_x11_loads_the_xlib_face_and_no_sdl(x, tmp):
+    # The face on X11 is Xlib's alone: SDL, and everything Debian's SDL brings with it, stays
+    # out of the process, in a window and full screen, and also once a sound has played (the
+    # first comes 3.3 s in; it goes to a file, as a sound card would take it).
+    sound = os.path.join(tmp, "sound.raw")
+    for env in ({}, {"ZANDREL_FULLSCREEN": "1"}):
+        proc = start(x, "/s", tmp, ZANDREL_SOUND_FILE=sound, **env)
+        try:
+            wait_for(lambda: any(p == WHITE for p in x.pixels(0, 0, W, H // 2)), 5,
+                     f"the saver did not start ({env})")
+            wait_for(lambda: os.path.exists(sound) and os.path.getsize(sound) > 0, 8,
+                     f"no sound was played ({env})")
+            files = mapped_files(proc.pid)
+            check(any(f.endswith("/zandrel-live.so") for f in files),
+                  f"the X11 face is not loaded ({env}): {sorted(files)}")
+            sdl = [f for f in files if "SDL" in f or f.endswith("/zandrel-sdl.so")]
+            check(not sdl, f"an X11 run ({env}) loaded {sdl}")
+        finally:
+            stop(proc)
+            if os.path.exists(sound):
+                os.remove(sound)
+
+
 def test_configure_cancel_by_click_exits_1_and_keeps_control_ini(x, tmp):
     ini = os.path.join(tmp, "control.ini")
     text = "[ScreenSaver.Zandrel]\nxVelocity=7\nSound=0\nPWProtected=0\n"
@@ -204,6 +233,31 @@ def test_a_handed_window_that_is_no_window_exits_2_in_one_line_without_bad_reads
               f"({args or how}): {r.stderr}")
         check(len(lines) == 1 and "no window 0x7fffff" in lines[0],
               f"not one line naming the window: {r.stderr!r}")
+
+
+def test_a_missing_sound_card_is_one_line_and_the_run_goes_on(x, tmp):
+    """On X11 the sound goes to ALSA. A card that is not there is one line at the first sound
+    (3.3 s in), and the run goes on past the second (8 s) to its end; with sound off nothing
+    is said."""
+    for sound in (1, 0):
+        settings = os.path.join(tmp, f"sound-{sound}")
+        os.makedirs(settings, exist_ok=True)
+        with open(os.path.join(settings, "control.ini"), "w") as f:
+            f.write(f"[ScreenSaver.Zandrel]\nSound={sound}\n")
+        proc = start(x, "/s", settings, ZANDREL_SOUND_DEVICE="hw:99", ZANDREL_SECONDS="9")
+        try:
+            code = ended(proc, 20)
+        finally:
+            stop(proc)
+        err = proc.stderr.read().decode(errors="replace")
+        check(code == 0, f"exit code {code} (Sound={sound}): {err!r}")
+        lines = [line for line in err.splitlines() if "sound" in line]
+        if sound:
+            check(len(lines) == 1 and lines[0].startswith("zandrel: no sound device (ALSA hw:99: ")
+                  and lines[0].endswith("); playing silently") and err.count("ALSA") == 1,
+                  f"not the one line for a missing card: {err!r}")
+        else:
+            check(lines == [], f"a word of sound with sound off: {err!r}")
 
 
 def test_the_saver_ends_within_a_second_of_its_handed_window(x, tmp):

@@ -494,9 +494,15 @@ async function testSetupDrawnAsNatively(browser, base) {
   await sleep(1500);
   await page.waitForFunction(() => window.zandrelStats.frameHashes.every((h) => h !== null));
   const webFrames = dedupe(await page.evaluate(() => window.zandrelStats.frameHashes.slice()));
-  const same = inOrder(webFrames, ours);
-  c.ok(webFrames.length > 0 && same.matched === webFrames.length,
-       `browser frames found in order among ${ours.length} native ones: ${same.matched} of ${webFrames.length}`);
+  // The page shows the desktop before the module starts (the saver's first frame natively,
+  // where it is the first one recorded); Setup's own frames follow it.
+  const saverGif = path.join(dir, 'saver.gif');
+  nativeRun('/s', { ZANDREL_TIME: kTime, ZANDREL_SECONDS: '1', ZANDREL_RECORD: saverGif });
+  c.eq(webFrames[0], gifFrameHashes(saverGif)[0], 'the first browser frame (the desktop, before the module starts)');
+  const setupFrames = webFrames.slice(1);
+  const same = inOrder(setupFrames, ours);
+  c.ok(setupFrames.length > 0 && same.matched === setupFrames.length,
+       `browser frames of Setup found in order among ${ours.length} native ones: ${same.matched} of ${setupFrames.length}`);
   c.failures.push(...errors);
   await context.close();
   return c;
@@ -984,7 +990,9 @@ async function benchmarks(browser, base) {
                `ratio ${(w / n).toFixed(2)}, target <= ${kStepTarget}: ${judge('the step ratio', w / n, kStepTarget)}`);
   }
   // Navigation to the first picture, ?cmd=/s from the local server, fresh profiles, taking
-  // turns with a bare canvas page served the same way; and what the page fetched until then.
+  // turns with a bare canvas page served the same way; where the page's time went (its
+  // WebAssembly fetched, its scripts run, the WebAssembly compiled, the run's instance ready,
+  // the first picture); and what the page fetched until then.
   {
     const bareDir = tempDir();
     fs.writeFileSync(path.join(bareDir, 'index.html'), kBarePage);
@@ -998,8 +1006,12 @@ async function benchmarks(browser, base) {
           await page.waitForFunction(() => window.zandrelStats.firstFrameMs !== null);
           const at = await page.evaluate(() => window.zandrelStats.firstFrameMs);
           times.push(at);
-          parts.push(await page.evaluate(() => [window.zandrelStats.scriptLoadedMs,
-                                                window.zandrelStats.instantiatedMs]));
+          parts.push(await page.evaluate(() => {
+            const s = window.zandrelStats;
+            const wasm = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/zandrel.wasm'));
+            return { fetched: wasm ? wasm.responseEnd : NaN, scripts: s.scriptLoadedMs, asked: s.askedMs,
+                     compiled: s.compiledMs, instance: s.instantiatedMs };
+          }));
           // Everything the page fetched before its first picture, headers included.
           downloads.push(await page.evaluate((t) => {
             const all = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
@@ -1021,16 +1033,29 @@ async function benchmarks(browser, base) {
       bare.proc.kill();
     }
     const ours = median(times), floor = median(bareTimes);
-    const mid = (k) => median(parts.map((p) => p[k]));
+    const midMs = (k) => median(parts.map((p) => p[k]));
+    const mid = (k) => midMs(k).toFixed(0);
+    // Not met on any machine yet: the page's scripts, the run's runtime (emscripten's file
+    // system), the end of the WebAssembly's compile and the instance's start to its first
+    // picture run one after another on the page's one thread, and beside the bare page's
+    // whole load they are several times as long. Said with this run's figures, not failed.
+    const own = ours - midMs('scripts');
+    const why = `on the page's one thread, after its scripts have been read (${mid('scripts')} ms from navigation), ` +
+                `the run's runtime takes ${(midMs('asked') - midMs('scripts')).toFixed(0)} ms, ` +
+                `the WebAssembly's compile ends ${(midMs('compiled') - midMs('asked')).toFixed(0)} ms after that ` +
+                `and the instance takes ${(ours - midMs('instance')).toFixed(0)} ms to its first picture: ` +
+                `${own.toFixed(0)} ms beyond the scripts, beside the bare page's whole ${floor.toFixed(0)} ms`;
     lines.push(`navigation to first picture: median ${ours.toFixed(0)} ms over ${times.length} loads ` +
-               `(min ${Math.min(...times).toFixed(0)}, max ${Math.max(...times).toFixed(0)}; ` +
-               `scripts loaded ${mid(0).toFixed(0)} ms, instance ready ${mid(1).toFixed(0)} ms); ` +
-               `a bare canvas page ${floor.toFixed(0)} ms (min ${Math.min(...bareTimes).toFixed(0)}); ` +
-               `ratio ${(ours / floor).toFixed(2)}, target <= ${kNavigationTarget}: ` +
-               judge('navigation to first picture against a bare canvas page', ours / floor, kNavigationTarget, '',
-                     'the page fetches four files where the bare page has none, and compiles and starts ' +
-                     `${(fs.statSync(path.join(site, 'zandrel.wasm')).size / 1024).toFixed(0)} KB of WebAssembly ` +
-                     '(the browser compiles each function at its first call, most of the time from instance to picture)'));
+               `(min ${Math.min(...times).toFixed(0)}, max ${Math.max(...times).toFixed(0)}); ` +
+               `a bare canvas page ${floor.toFixed(0)} ms (min ${Math.min(...bareTimes).toFixed(0)}, ` +
+               `max ${Math.max(...bareTimes).toFixed(0)}); ratio ${(ours / floor).toFixed(2)}, ` +
+               `target <= ${kNavigationTarget}: ` +
+               judge('navigation to first picture against a bare canvas page', ours / floor, kNavigationTarget, '', why));
+    lines.push(`  the page's medians: WebAssembly fetched ${mid('fetched')} ms, scripts read ${mid('scripts')} ms, ` +
+               `the run's runtime made ${mid('asked')} ms, WebAssembly compiled ${mid('compiled')} ms, ` +
+               `instance ready ${mid('instance')} ms, ` +
+               `first picture ${ours.toFixed(0)} ms (${(fs.statSync(path.join(site, 'zandrel.wasm')).size / 1024).toFixed(0)} KB ` +
+               `of WebAssembly; machine load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores)`);
     const d = downloads[downloads.length - 1];
     lines.push(`first download (until the first picture of ?cmd=/s): ${(d.bytes / 1024).toFixed(0)} KB ` +
                `in ${d.files.length} files (${d.files.join(', ')}); budget ${kDownloadBudget / 1024} KB: ` +

@@ -1,5 +1,7 @@
 // gdi_screen_test.cpp — surfaces' storage, the framebuffer's change tracking and the saved
 // bits of windows.
+#include <functional>
+
 #include "platform/gdi/gdi_test_util.h"
 
 namespace ztest {
@@ -170,6 +172,126 @@ TEST_F(GdiTest, SavesOfAnUnchangedScreenEachComeBack) {
     EXPECT_TRUE(gdi().RestoreBits(d));
     EXPECT_NE(Px(5, 5), 0x090807u);
     ReleaseDC(0, dc);
+}
+
+TEST_F(GdiTest, BitsPutBackLandBeforeTheScreenIsNextReadOrDrawnOn) {
+    // Saved bits put back are copied only when the screen is next used: whatever reads or
+    // draws next must find them there, and what is drawn must stay on top of them.
+    struct Case {
+        const char* how;
+        std::function<uint32_t(zp::Gdi&, HDC)> use;  // gives the pixel at (5, 5) it finds
+    };
+    const Case cases[] = {
+        {"GetPixel", [](zp::Gdi&, HDC dc) { return zp::PixelFromColorRef(GetPixel(dc, 5, 5)); }},
+        {"the screen's pixels", [](zp::Gdi& g, HDC) { return g.Screen().Pixels()[5 * 64 + 5]; }},
+        {"SaveBits, then a restore over white",
+         [](zp::Gdi& g, HDC dc) {
+             const int id = g.SaveBits(RECT{0, 0, 10, 10});
+             RECT part{0, 0, 10, 10};
+             FillRect(dc, &part, (HBRUSH)GetStockObject(WHITE_BRUSH));
+             g.RestoreBits(id);
+             return g.ScreenPixel(5, 5);
+         }},
+        {"BitBlt from the screen",
+         [](zp::Gdi& g, HDC dc) {
+             HDC mem = CreateCompatibleDC(dc);
+             HBITMAP bm = CreateCompatibleBitmap(dc, 8, 8);
+             HBITMAP old = (HBITMAP)SelectObject(mem, bm);
+             BitBlt(mem, 0, 0, 8, 8, dc, 0, 0, SRCCOPY);
+             const uint32_t got = g.BitmapSurface(bm)->Get(5, 5);
+             SelectObject(mem, old);
+             DeleteObject(bm);
+             DeleteDC(mem);
+             return got;
+         }},
+        {"a fill beside it",
+         [](zp::Gdi& g, HDC dc) {
+             RECT r{20, 20, 30, 30};
+             FillRect(dc, &r, (HBRUSH)GetStockObject(GRAY_BRUSH));
+             EXPECT_EQ(g.ScreenPixel(25, 25), 0x808080u) << "the fill stays on top";
+             return g.ScreenPixel(5, 5);
+         }},
+    };
+    HDC dc = GetDC(0);
+    RECT all{0, 0, 64, 48};
+    for (const Case& c : cases) {
+        FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+        SetPixel(dc, 5, 5, RGB(1, 2, 3));
+        const int id = gdi().SaveBits(all);
+        FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        const int watch = gdi().Screen().WatchDirty();
+        ASSERT_TRUE(gdi().RestoreBits(id));
+        EXPECT_EQ(gdi().Screen().TakeDirtyRect(watch).right, 64) << c.how << ": told at once";
+        EXPECT_EQ(c.use(gdi(), dc), 0x010203u) << c.how;
+        EXPECT_EQ(Px(30, 40), 0u) << c.how;
+    }
+    // Drawn over the put-back pixels, the drawing wins.
+    const int id = gdi().SaveBits(all);
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    gdi().RestoreBits(id);
+    SetPixel(dc, 5, 5, RGB(7, 8, 9));
+    EXPECT_EQ(Px(5, 5), 0x070809u);
+    EXPECT_EQ(Px(6, 5), 0u);
+    // A fill of the whole screen covers a write put off: it is never made.
+    const int again = gdi().SaveBits(all);
+    gdi().RestoreBits(again);
+    gdi().FillScreen(0x00FF00);
+    EXPECT_EQ(Px(5, 5), 0x00FF00u);
+    ReleaseDC(0, dc);
+}
+
+TEST_F(GdiTest, AScreenPaintedAndSavedBandByBandComesBackWhole) {
+    // Painted through PaintAndSaveScreen, each band is painted before it is compared: the
+    // saved pixels must be the painted screen's (repeated rows kept once across the bands'
+    // edges), the watchers told, and a save of the unchanged screen must share them. The
+    // painter's word on which rows may differ from the row above is taken: a row it does not
+    // name comes back as the row above.
+    auto colour = [](int x, int y) {
+        return y < 20 ? 0x800000u : y % 9 == 0 ? 0x000080u + x : 0x008000u;
+    };
+    struct Case {
+        const char* painter;
+        std::function<bool(int)> notes;  // whether row y is noted as changed
+        int unnoted;                     // a changed row left out (-1: none)
+    };
+    const Case cases[] = {
+        {"notes every row", [](int) { return true; }, -1},
+        {"notes the changes alone", [](int y) { return y == 20 || y % 9 == 0 || y % 9 == 1; }, -1},
+        {"leaves out row 27's change",
+         [](int y) { return y != 27 && (y == 20 || y % 9 == 0 || y % 9 == 1); }, 27},
+    };
+    for (const Case& c : cases) {
+        gdi().FillScreen(0);
+        const int watch = gdi().Screen().WatchDirty();
+        std::vector<std::pair<int, int>> bands;
+        const int id =
+            gdi().PaintAndSaveScreen([&](uint32_t* px, int top, int bottom, uint8_t* changes) {
+                bands.emplace_back(top, bottom);
+                for (int y = top; y < bottom; ++y) {
+                    for (int x = 0; x < 64; ++x) px[y * 64 + x] = colour(x, y);
+                    if (c.notes(y)) changes[y] = 1;
+                }
+            });
+        ASSERT_GT(id, 0);
+        ASSERT_FALSE(bands.empty());
+        EXPECT_EQ(bands.front().first, 0);
+        EXPECT_EQ(bands.back().second, 48);
+        for (size_t i = 1; i < bands.size(); ++i) EXPECT_EQ(bands[i].first, bands[i - 1].second);
+        const RECT told = gdi().Screen().TakeDirtyRect(watch);
+        EXPECT_EQ(told.right, 64);
+        EXPECT_EQ(told.bottom, 48);
+        const uint64_t version = gdi().Screen().Version();
+        const int shared = gdi().SaveBits(RECT{0, 0, 64, 48});
+        EXPECT_EQ(gdi().Screen().Version(), version) << c.painter;
+        for (const int each : {id, shared}) {
+            gdi().FillScreen(0xFFFFFF);
+            EXPECT_TRUE(gdi().RestoreBits(each));
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    ASSERT_EQ(Px(x, y), colour(x, y == c.unnoted ? y - 1 : y))
+                        << c.painter << ": " << x << "," << y;
+        }
+    }
 }
 
 }  // namespace

@@ -153,16 +153,16 @@ TEST(HostConfig, BackendChoice) {
     }
 }
 
-TEST(HostConfig, LiveRefusedWithoutDisplayOrSdl) {
+TEST(HostConfig, LiveRefusedWithoutDisplayOrLiveFace) {
     auto noDisplay = ParseEnvironment({{"ZANDREL_BACKEND", "live"}}, true);
     EXPECT_FALSE(noDisplay.ok);
     EXPECT_EQ(noDisplay.error,
               "ZANDREL_BACKEND=live: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
               "use headless");
-    auto noSdl = ParseEnvironment({{"ZANDREL_BACKEND", "live"}, {"DISPLAY", ":0"}}, false);
-    EXPECT_FALSE(noSdl.ok);
-    EXPECT_EQ(noSdl.error,
-              "ZANDREL_BACKEND=live: this program was built without the live backend (no SDL2); "
+    auto notBuilt = ParseEnvironment({{"ZANDREL_BACKEND", "live"}, {"DISPLAY", ":0"}}, false);
+    EXPECT_FALSE(notBuilt.ok);
+    EXPECT_EQ(notBuilt.error,
+              "ZANDREL_BACKEND=live: this program was built without the live backend (no Xlib); "
               "use headless");
 }
 

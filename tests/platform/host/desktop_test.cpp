@@ -25,6 +25,34 @@ TEST(HostDesktop, DrawnDesktopPaintsEveryPixelWhateverWasThere) {
         zp::DrawDefaultDesktop(black.data(), w, h);
         zp::DrawDefaultDesktop(white.data(), w, h);
         EXPECT_TRUE(ztest::SameBytes(black, white)) << w << "x" << h;
+        // Drawn a band of rows at a time (as the screen is painted, each band compared as soon
+        // as it is drawn), each band must be whole when drawn: bands of one row, bands that
+        // cut through the texts and the icons, a band reaching past the bottom. A row not
+        // noted as changed is saved as the row above it without a look: it must be.
+        for (const int band : {1, 7, 16, 300}) {
+            std::vector<uint32_t> banded(black.size(), 0xFF00FF);
+            std::vector<uint8_t> changes(static_cast<size_t>(h), 0);
+            for (int top = 0; top < h; top += band) {
+                zp::DrawDefaultDesktopRows(banded.data(), w, h, top, top + band, changes.data());
+                const long from = static_cast<long>(top) * w,
+                           to = static_cast<long>(std::min(h, top + band)) * w;
+                ASSERT_TRUE(
+                    std::equal(banded.begin() + from, banded.begin() + to, black.begin() + from))
+                    << w << "x" << h << ", band " << band << " at " << top;
+            }
+            for (int y = 1; y < h; ++y) {
+                if (changes[static_cast<size_t>(y)]) continue;
+                ASSERT_TRUE(std::equal(black.begin() + static_cast<long>(y) * w,
+                                       black.begin() + static_cast<long>(y + 1) * w,
+                                       black.begin() + static_cast<long>(y - 1) * w))
+                    << w << "x" << h << ", band " << band << ": row " << y;
+            }
+            if (h >= 480) {
+                EXPECT_LT(std::count(changes.begin(), changes.end(), 1), h / 2)
+                    << w << "x" << h << ": most rows are noted as the one above";
+            }
+            EXPECT_TRUE(ztest::SameBytes(banded, black)) << w << "x" << h << ", band " << band;
+        }
         EXPECT_EQ(black[0], zp::kDesktopColour) << w << "x" << h;
         if (w >= 640) {
             EXPECT_NE(std::count(black.begin(), black.end(), 0x000080u), 0) << "a navy caption";

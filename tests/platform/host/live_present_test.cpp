@@ -1,8 +1,11 @@
 // live_present_test.cpp — where the live window puts the screen: whole-number scales where the
 // window is large enough, scaled down to fit where it is not, and window positions mapped back.
-#include "host/live_present.h"
-
 #include <gtest/gtest.h>
+
+#include <vector>
+
+#ifdef ZANDREL_HAVE_LIVE
+#include "host/live_place.h"
 
 namespace {
 
@@ -28,4 +31,27 @@ TEST(LivePlacement, WholeNumberScalesCentredAndSmallWindowsScaledDown) {
     }
 }
 
+// A window position back in screen pixels: through the scale, the bars clamped to the
+// nearest edge; with no placement, the window is the screen.
+TEST(LivePlacement, WindowPositionsMapBackToTheScreen) {
+    const zp::Placement twice = zp::PlaceScreen(640, 480, 1920, 1080);  // 320,60 1280x960
+    const zp::Placement none{};
+    const struct {
+        const zp::Placement* p;
+        int wx, wy, sx, sy;
+    } cases[] = {
+        {&twice, 320, 60, 0, 0}, {&twice, 321, 61, 0, 0},        {&twice, 322, 62, 1, 1},
+        {&twice, 10, 10, 0, 0},  {&twice, 1919, 1079, 639, 479}, {&none, 700, -3, 639, 0},
+        {&none, 5, 6, 5, 6},
+    };
+    for (const auto& c : cases) {
+        int sx = -1, sy = -1;
+        zp::WindowToScreen(*c.p, 640, 480, c.wx, c.wy, &sx, &sy);
+        EXPECT_EQ((std::vector<int>{sx, sy}), (std::vector<int>{c.sx, c.sy}))
+            << c.wx << "," << c.wy;
+    }
+}
+
 }  // namespace
+
+#endif  // ZANDREL_HAVE_LIVE

@@ -56,22 +56,18 @@ TEST(HostMain, RefusesBadSettingsWithExitCode2) {
         {"ZANDREL_SCREEN=12x12",
          "zandrel: ZANDREL_SCREEN=12x12: expected WIDTHxHEIGHT, each 160 to 4096 pixels (as in "
          "640x480)\n"},
-#ifdef ZANDREL_HAVE_SDL2
+#ifdef ZANDREL_HAVE_LIVE
         {"ZANDREL_BACKEND=live",
          "zandrel: ZANDREL_BACKEND=live: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
          "use headless\n"},
-        // The display that could not be opened is named, in one line (what SDL's drivers
-        // print on their own while they look is kept off stderr). Under the sanitizers, the
-        // cache libdbus keeps for SDL's input methods is not counted as a leak.
-        {"ZANDREL_BACKEND=live DISPLAY=:4242 "
-         "LSAN_OPTIONS=print_suppressions=0:suppressions=" ZANDREL_TESTDATA
-         "/../../tools/lsan-live.supp",
-         "zandrel: ZANDREL_BACKEND=live: the display :4242 could not be opened (only the "
-         "offscreen video driver, which shows nothing)\n"},
+        // The display that could not be opened is named, in one line.
+        {"ZANDREL_BACKEND=live DISPLAY=:4242",
+         "zandrel: ZANDREL_BACKEND=live: the display :4242 could not be opened (no X server there "
+         "took the connection)\n"},
 #else
         {"ZANDREL_BACKEND=live",
          "zandrel: ZANDREL_BACKEND=live: this program was built without the live backend (no "
-         "SDL2); use headless\n"},
+         "Xlib); use headless\n"},
 #endif
         {"ZANDREL_SECONDS=never",
          "zandrel: ZANDREL_SECONDS=never: expected whole seconds from 0 to 86400\n"},
