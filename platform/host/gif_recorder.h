@@ -78,11 +78,11 @@ private:
     // frame is the entry made for those words, and no pixel is looked at.
     void OfferByWords(const uint32_t* pixels, const PixelRect& look,
                       std::span<const uint64_t> drawnAs);
+    void KeepScreen(const uint32_t* pixels);  // screen_ becomes a copy of the whole screen
     // screen_ is left behind where an area is offered by its words (its pixels are not copied
     // in): such places are kept by tiles of kTile x kTile pixels. BringBack copies the stale
     // tiles that meet r from the screen into screen_, and adds to unknown what of them lies
     // inside look (what the screen showed there before this offer is not known).
-    void KeepScreen(const uint32_t* pixels);  // screen_ becomes a copy of the whole screen
     void MarkStale(const PixelRect& r);
     void BringBack(const uint32_t* pixels, const PixelRect& r, const PixelRect& look,
                    PixelRect& unknown);
