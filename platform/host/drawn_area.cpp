@@ -124,10 +124,10 @@ bool DrawnArea::SameAs(const DrawnArea& other) const {
         if (p.kind != q.kind || p.l != q.l + dx || p.t != q.t + dy || p.r != q.r + dx ||
             p.b != q.b + dy)
             return false;
-        if (p.kind == DrawnPiece::Kind::Fill ? p.rgb != q.rgb
-                                             : p.source != q.source ||
-                                                   p.sourceVersion != q.sourceVersion ||
-                                                   p.sx != q.sx || p.sy != q.sy)
+        if (p.kind == DrawnPiece::Kind::Fill
+                ? p.rgb != q.rgb
+                : p.source != q.source || p.sourceVersion != q.sourceVersion || p.sx != q.sx ||
+                      p.sy != q.sy)
             return false;
     }
     return true;

@@ -63,10 +63,6 @@ int GifFrameCache::FindOrAdd(const uint32_t* screen, const PixelRect& r) {
     return Add(screen, r);
 }
 
-bool GifFrameCache::TooBigToKeep(const PixelRect& r) const {
-    return static_cast<size_t>(r.Width()) * (r.bottom - r.top) * sizeof(uint32_t) > budget_ / 8;
-}
-
 int GifFrameCache::AddUnkept(const uint32_t* screen, const PixelRect& r) {
     // A frame too big to keep (the first, whole screen) is coded now, straight from the
     // screen, and forgotten once written: it is not hashed, no frame is compared with it, and
@@ -224,8 +220,7 @@ void GifFrameCache::KeepWithinBudget(int keep, int inUse) {
     // (the first, whole screen) is not worth keeping: memory stays what the frames in use
     // take, however long the recording.
     const Entry& k = at(keep);
-    const bool forgetKeep =
-        (k.unkept || TooBigToKeep({0, 0, k.width, k.height})) && keep != inUse;
+    const bool forgetKeep = (k.unkept || TooBigToKeep({0, 0, k.width, k.height})) && keep != inUse;
     // Most writings (the saver's step, tick after tick) have nothing to do here.
     if (writes_ % kSweepEvery != 0 && !forgetKeep && keptBytes_ <= budget_) return;
     const auto spared = [&](size_t i) {

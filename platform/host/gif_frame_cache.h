@@ -55,7 +55,9 @@ public:
     // GifFrame::data holds them).
     int AddCoded(const PixelRect& r, std::vector<uint8_t> data);
     // A frame at r is too big to keep: coded at once, written once, forgotten.
-    bool TooBigToKeep(const PixelRect& r) const;
+    bool TooBigToKeep(const PixelRect& r) const {
+        return static_cast<size_t>(r.Width()) * (r.bottom - r.top) * sizeof(uint32_t) > budget_ / 8;
+    }
     // The entry made for the words (of an area the size of r), hint first; -1 when none.
     int FindMadeFor(std::span<const uint64_t> words, const PixelRect& r, int hint) const;
     // A new entry for the pixels of r on screen, found from now on by the words alone: it is

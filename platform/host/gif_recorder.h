@@ -97,7 +97,7 @@ private:
     // without words needs it (a saver's run may never have one).
     PixelBlock screen_;
     bool screenKept_ = false;
-    PixelRect dirty_;    // changed since the last final frame
+    PixelRect dirty_;  // changed since the last final frame
     bool haveOffer_ = false;
     uint32_t curMs_ = 0;
     // The last final frame: known picture, unknown length until the next change.
