@@ -191,7 +191,7 @@ def main():
     ap.add_argument("--seconds", type=float, help="length of a steady run (default 60; 20 short)")
     ap.add_argument("--long", type=float,
                     help="length of the saver's long run (default 600; 30 short)")
-    ap.add_argument("--starts", type=int, help="starts of each program (default 9; 5 short)")
+    ap.add_argument("--starts", type=int, help="starts of each program (default 15; 9 short)")
     ap.add_argument("--rounds", type=int, help="rounds of the CPU figures (default 5; 3 short)")
     ap.add_argument("--short", action="store_true")
     a = ap.parse_args()
@@ -199,7 +199,7 @@ def main():
         return SHORT_RUN + max(1, round((s - SHORT_RUN) / SOUND_PERIOD)) * SOUND_PERIOD
     seconds = whole_periods(a.seconds or (20 if a.short else 120))
     long_run = whole_periods(a.long or (36 if a.short else 600))
-    starts = a.starts or (5 if a.short else 9)
+    starts = a.starts or (9 if a.short else 15)
     cpu_rounds = a.rounds or (3 if a.short else 5)
     flat_at = min(60.0, long_run / 3)
     zandrel, peer = os.path.abspath(a.binary), os.path.abspath(a.peer)
