@@ -43,6 +43,7 @@ void DrawnAreaWatcher::Add(const DrawnPiece& piece) {
 
 RECT DrawnAreaWatcher::Take(DrawnArea& how) {
     const RECT r = area_.Take();
+    how.rect = r;
     how.described = true;
     how.count = 0;
     if (r.right > r.left) {
@@ -107,6 +108,28 @@ bool DrawnArea::Covers(const RECT& rect) const {
             }
             if (!covered) return false;
         }
+    return true;
+}
+
+bool DrawnArea::SameAs(const DrawnArea& other) const {
+    const RECT& otherRect = other.rect;
+    if (!described || !other.described || count != other.count ||
+        rect.right - rect.left != otherRect.right - otherRect.left ||
+        rect.bottom - rect.top != otherRect.bottom - otherRect.top)
+        return false;
+    const int dx = rect.left - otherRect.left, dy = rect.top - otherRect.top;
+    for (int i = 0; i < count; ++i) {
+        const DrawnPiece& p = pieces[i];
+        const DrawnPiece& q = other.pieces[i];
+        if (p.kind != q.kind || p.l != q.l + dx || p.t != q.t + dy || p.r != q.r + dx ||
+            p.b != q.b + dy)
+            return false;
+        if (p.kind == DrawnPiece::Kind::Fill
+                ? p.rgb != q.rgb
+                : p.source != q.source || p.sourceVersion != q.sourceVersion || p.sx != q.sx ||
+                      p.sy != q.sy)
+            return false;
+    }
     return true;
 }
 

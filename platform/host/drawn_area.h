@@ -33,6 +33,11 @@ struct DrawnArea {
     // rectangle) and returns true, when the pieces describe all of rect; otherwise appends
     // nothing and returns false.
     bool DescribeInto(const RECT& rect, std::vector<uint64_t>& words) const;
+    // Whether this area has the same pieces at the same places within its rectangle as other
+    // within its own (and so, where other could be described, the same words: the saver's
+    // step, tick after tick, is the same picture and strip a few pixels on).
+    bool SameAs(const DrawnArea& other) const;
+    RECT rect{};  // the changed rectangle the pieces were taken with (DrawnAreaWatcher::Take)
 
 private:
     // Whether every pixel of rect lies in a piece (all pieces lie inside rect).

@@ -9,10 +9,6 @@ namespace zp {
 
 namespace {
 
-// Frames met before are looked over each kSweepEvery frames written, and forgotten when
-// not written in the last kMaxAge (a few passes of the saver across a wide screen).
-constexpr uint64_t kSweepEvery = 1024, kMaxAge = 4096;
-
 uint64_t WordsHash(std::span<const uint64_t> words) {
     uint64_t h = 14695981039346656037ull;
     for (uint64_t w : words) h = (h ^ w) * 1099511628211ull;
@@ -28,7 +24,8 @@ bool GifFrameCache::HoldsPixels(int e, const uint32_t* screen, const PixelRect& 
     if (e < 0) return false;
     const Entry& c = at(e);
     const int rw = r.right - r.left;
-    if (c.width != rw || c.height != r.bottom - r.top || !c.frame || c.unkept) return false;
+    if (c.width != rw || c.height != r.bottom - r.top || !c.frame || c.frame->pixels.size() == 0)
+        return false;
     for (int y = 0; y < c.height; ++y)
         if (std::memcmp(c.frame->pixels.data() + static_cast<size_t>(y) * rw,
                         screen + static_cast<size_t>(r.top + y) * screenWidth_ + r.left,
@@ -64,10 +61,6 @@ int GifFrameCache::FindOrAdd(const uint32_t* screen, const PixelRect& r) {
             if (HoldsPixels(it->second, screen, r)) return it->second;
     }
     return Add(screen, r);
-}
-
-bool GifFrameCache::TooBigToKeep(const PixelRect& r) const {
-    return static_cast<size_t>(r.Width()) * (r.bottom - r.top) * sizeof(uint32_t) > budget_ / 8;
 }
 
 int GifFrameCache::AddUnkept(const uint32_t* screen, const PixelRect& r) {
@@ -139,7 +132,8 @@ int GifFrameCache::Add(const uint32_t* screen, const PixelRect& r) {
     c.frame = NewFrame(screen, r);
     c.pixelsHash = budget_ ? PixelsHash(screen, r) : 0;
     c.lastUsed = writes_;
-    keptBytes_ += c.frame->pixels.size() * sizeof(uint32_t);
+    c.bytes = c.frame->pixels.size() * sizeof(uint32_t);
+    keptBytes_ += c.bytes;
     if (budget_) byPixels_.emplace(c.pixelsHash, e);
     return e;
 }
@@ -155,8 +149,24 @@ int GifFrameCache::FindMadeFor(std::span<const uint64_t> words, const PixelRect&
 
 int GifFrameCache::AddMadeFor(std::span<const uint64_t> words, const uint32_t* screen,
                               const PixelRect& r) {
-    const int e = Add(screen, r);
+    // No copy of its pixels is made to be coded later and compared with: each new picture a
+    // run meets (the saver's way in and out of the screen, pass after pass) would take fresh
+    // pages, which cost the kernel more than the coding. A frame of the same pixels offered
+    // without words is not found, and is coded again, to the same bytes.
+    const int e = NewPlace();
     Entry& c = at(e);
+    c = Entry{};
+    c.width = r.Width();
+    c.height = r.bottom - r.top;
+    c.lastUsed = writes_;
+    auto f = std::make_shared<GifFrame>();
+    f->width = c.width;
+    f->height = c.height;
+    coder_.CodeRows(screen + static_cast<size_t>(r.top) * screenWidth_ + r.left,
+                    static_cast<size_t>(screenWidth_), f->width, f->height, f->data);
+    c.bytes = f->data.size();
+    keptBytes_ += c.bytes;
+    c.frame = std::move(f);
     c.words.assign(words.begin(), words.end());
     c.wordsHash = WordsHash(words);
     byWords_.emplace(c.wordsHash, e);
@@ -185,12 +195,12 @@ void GifFrameCache::Forget(int e) {
                 break;
             }
     }
-    if (!c.unkept) keptBytes_ -= c.frame->pixels.size() * sizeof(uint32_t);
+    keptBytes_ -= c.bytes;
     c = Entry{};
     freePlaces_.push_back(e);
 }
 
-bool GifFrameCache::NoteWritten(int e, int inUse) {
+bool GifFrameCache::NoteWrittenAnew(int e, int inUse) {
     Entry& c = at(e);
     const bool reused = c.written && !c.unkept;
     c.written = true;
@@ -209,6 +219,10 @@ void GifFrameCache::KeepWithinBudget(int keep, int inUse) {
     // first pass over the desktop), and a frame too big for a few of its kind in the budget
     // (the first, whole screen) is not worth keeping: memory stays what the frames in use
     // take, however long the recording.
+    const Entry& k = at(keep);
+    const bool forgetKeep = (k.unkept || TooBigToKeep({0, 0, k.width, k.height})) && keep != inUse;
+    // Most writings (the saver's step, tick after tick) have nothing to do here.
+    if (writes_ % kSweepEvery != 0 && !forgetKeep && keptBytes_ <= budget_) return;
     const auto spared = [&](size_t i) {
         return static_cast<int>(i) == keep || static_cast<int>(i) == inUse;
     };
@@ -216,8 +230,7 @@ void GifFrameCache::KeepWithinBudget(int keep, int inUse) {
         for (size_t i = 0; i < entries_.size(); ++i)
             if (entries_[i].frame && writes_ - entries_[i].lastUsed > kMaxAge && !spared(i))
                 Forget(static_cast<int>(i));
-    const Entry& k = at(keep);
-    if ((k.unkept || TooBigToKeep({0, 0, k.width, k.height})) && keep != inUse) Forget(keep);
+    if (forgetKeep) Forget(keep);
     // Then the frames written longest ago, while over the budget.
     while (keptBytes_ > budget_) {
         int oldest = -1;

@@ -33,6 +33,7 @@ public:
         int next = -1;          // the frame that followed it the last time it was written
         uint64_t lastUsed = 0;  // when it was last written (for eviction)
         bool unkept = false;    // too big to keep: coded at once, written once, then forgotten
+        size_t bytes = 0;       // what it adds to the bytes kept (its pixels, or its coded bytes)
     };
 
     // screenWidth: the pixels a row of the screens given below. budgetBytes bounds the pixels
@@ -54,18 +55,35 @@ public:
     // GifFrame::data holds them).
     int AddCoded(const PixelRect& r, std::vector<uint8_t> data);
     // A frame at r is too big to keep: coded at once, written once, forgotten.
-    bool TooBigToKeep(const PixelRect& r) const;
+    bool TooBigToKeep(const PixelRect& r) const {
+        return static_cast<size_t>(r.Width()) * (r.bottom - r.top) * sizeof(uint32_t) > budget_ / 8;
+    }
     // The entry made for the words (of an area the size of r), hint first; -1 when none.
     int FindMadeFor(std::span<const uint64_t> words, const PixelRect& r, int hint) const;
-    // A new entry holding the pixels of r on screen, found from now on by the words.
+    // A new entry for the pixels of r on screen, found from now on by the words alone: it is
+    // coded at once, straight from the screen, and keeps its bytes, not its pixels.
     int AddMadeFor(std::span<const uint64_t> words, const uint32_t* screen, const PixelRect& r);
     // Lets go of an entry (the writer may hold its frame a little longer).
     void Forget(int e);
     // Notes that entry e was written now; true when it had been written before (its bytes
     // are reused). Then keeps within the budget, sparing e and inUse.
-    bool NoteWritten(int e, int inUse);
+    bool NoteWritten(int e, int inUse) {
+        // The saver's step, tick after tick: the frame written last is written again, and
+        // nothing is due to be forgotten.
+        Entry& c = at(e);
+        if (e != lastWritten_ || !c.written || c.unkept || (writes_ + 1) % kSweepEvery == 0 ||
+            keptBytes_ > budget_ || TooBigToKeep({0, 0, c.width, c.height}))
+            return NoteWrittenAnew(e, inUse);
+        c.lastUsed = ++writes_;
+        c.next = e;
+        return true;
+    }
 
 private:
+    // Frames met before are looked over each kSweepEvery frames written, and forgotten when
+    // not written in the last kMaxAge (a few passes of the saver across a wide screen).
+    static constexpr uint64_t kSweepEvery = 1024, kMaxAge = 4096;
+    bool NoteWrittenAnew(int e, int inUse);
     static bool MadeFor(const Entry& c, std::span<const uint64_t> words, const PixelRect& r);
     bool HoldsPixels(int e, const uint32_t* screen, const PixelRect& r) const;
     uint64_t PixelsHash(const uint32_t* screen, const PixelRect& r) const;

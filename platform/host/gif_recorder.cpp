@@ -42,10 +42,7 @@ int GifRecorder::Out(void* gif, const uint8_t* bytes, int n) {
 }
 
 void GifRecorder::Put(const uint8_t* bytes, size_t n) {
-    std::vector<uint8_t>& to = out_->bytes;
-    const size_t at = to.size();
-    to.resize(at + n);
-    std::memcpy(to.data() + at, bytes, n);
+    out_->bytes.insert(out_->bytes.end(), bytes, bytes + n);
     if (writer_ && out_->Full()) Flush();
 }
 
@@ -72,8 +69,6 @@ void GifRecorder::Drain() {
 GifRecorder::GifRecorder(int width, int height, std::string streamTo, size_t cacheBytes)
     : w_(width),
       h_(height),
-      // The first offer writes every pixel (it looks at the whole screen).
-      screen_(static_cast<size_t>(width) * height, PixelBlock::Start::Overwrite),
       coder_(std::make_unique<GifFrameCoder>()),
       cache_(std::make_unique<GifFrameCache>(width, cacheBytes, *coder_)),
       out_(std::make_unique<GifChunk>()),
@@ -128,38 +123,49 @@ void GifRecorder::Offer(const uint32_t* pixels, uint32_t ms, const PixelRect& ma
     if (haveOffer_ && dirty_.Empty() && !merging && cache_->KeepsFrames() && !drawnAs.empty() &&
         !look.Empty())
         return OfferByWords(pixels, look, drawnAs);
-    // Where screen_ was left behind, outside look the screen still shows what it showed at the
-    // last offer; inside look what it showed then is not known, and that part counts as
-    // changed. The frame this offer ends in reaches over the areas of earlier offers at this
-    // moment, and over the held frame when it is merged into it: all of that is brought back.
+    // The frame this offer ends in reaches over the areas of earlier offers at this moment,
+    // and over the held frame when it is merged into it.
+    PixelRect reach = look;
+    reach.Add(dirty_);
+    if (merging) reach.Add(heldRect_);
     PixelRect unknown;  // inside look, where what the screen showed before is not known
-    if (anyStale_) {
-        PixelRect reach = look;
-        reach.Add(dirty_);
-        if (merging) reach.Add(heldRect_);
+    PixelRect changed;
+    if (haveOffer_ && !screenKept_ && !reach.Empty()) {
+        // No copy of the screen was kept since the first frame (the offers since came with
+        // words): what the screen showed inside look is not known, and all of it counts as
+        // changed. Outside look it still shows what it showed then: the copy starts now.
+        KeepScreen(pixels);
+        unknown = look;
+        look = {};
+    } else if (anyStale_) {
+        // Where screen_ was left behind, outside look the screen still shows what it showed at
+        // the last offer; inside look what it showed then is not known, and that part counts
+        // as changed. All of reach is brought back.
         BringBack(pixels, reach, look, unknown);
     }
-    PixelRect changed;
-    // The first frame is too big to keep: it is coded at once.
+    // The first frame is too big to keep: it is coded at once, straight from the screen, and
+    // no copy of the screen is made until an offer without words needs one.
     const bool firstFrame =
         !haveOffer_ && cache_->KeepsFrames() && w_ > 0 && h_ > 0 && cache_->TooBigToKeep(look);
-    if (firstFrame) coder_->Begin(firstCoded_);
+    if (firstFrame) {
+        coder_->CodeRows(pixels, static_cast<size_t>(w_), w_, h_, firstCoded_);
+        changed = look;
+        look = {};
+    } else if (!haveOffer_) {
+        KeepScreen(pixels);
+        changed = look;
+        look = {};
+    }
     for (int y = look.top; y < look.bottom && look.left < look.right; ++y) {
         const uint32_t* src = pixels + static_cast<size_t>(y) * w_;
         uint32_t* dst = screen_.data() + static_cast<size_t>(y) * w_;
         int x0 = look.left, x1 = look.right;
-        if (haveOffer_) {
-            x0 += FirstDifference(src + x0, dst + x0, x1 - x0);
-            if (x0 == x1) continue;  // the row is as it was
-            x1 = x0 + DifferenceEnd(src + x0, dst + x0, x1 - x0);
-        }
+        x0 += FirstDifference(src + x0, dst + x0, x1 - x0);
+        if (x0 == x1) continue;  // the row is as it was
+        x1 = x0 + DifferenceEnd(src + x0, dst + x0, x1 - x0);
         std::memcpy(dst + x0, src + x0, sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
         changed.Add({x0, y, x1, y + 1});
-        // The first offer, the whole screen, is coded as it is copied (the row is in the
-        // processor's cache then): the first frame, unless another offer follows at once.
-        if (!haveOffer_ && firstFrame) coder_->AddRow(dst, w_);
     }
-    if (!haveOffer_ && firstFrame) coder_->End();
     changed.Add(unknown);
     dirty_.Add(changed);
     pendingEntry_ = -1;
@@ -194,10 +200,24 @@ void GifRecorder::OfferByWords(const uint32_t* pixels, const PixelRect& look,
     pendingEntry_ = e;
 }
 
+void GifRecorder::KeepScreen(const uint32_t* pixels) {
+    screen_ = PixelBlock(static_cast<size_t>(w_) * h_, PixelBlock::Start::Overwrite);
+    std::memcpy(screen_.data(), pixels, sizeof(uint32_t) * screen_.size());
+    std::fill(staleTiles_.begin(), staleTiles_.end(), uint8_t{0});
+    anyStale_ = false;
+    markedTiles_ = {};
+    screenKept_ = true;
+}
+
 void GifRecorder::MarkStale(const PixelRect& r) {
-    for (int ty = r.top / kTile; ty <= (r.bottom - 1) / kTile; ++ty)
-        std::memset(staleTiles_.data() + static_cast<size_t>(ty) * tilesW_ + r.left / kTile, 1,
-                    static_cast<size_t>((r.right - 1) / kTile - r.left / kTile + 1));
+    // r lies on the screen: its coordinates are not negative.
+    auto tile = [](int v) { return static_cast<int>(static_cast<unsigned>(v) / kTile); };
+    const PixelRect tiles{tile(r.left), tile(r.top), tile(r.right - 1) + 1, tile(r.bottom - 1) + 1};
+    if (tiles == markedTiles_) return;  // marked already, and none brought back since
+    for (int ty = tiles.top; ty < tiles.bottom; ++ty)
+        std::memset(staleTiles_.data() + static_cast<size_t>(ty) * tilesW_ + tiles.left, 1,
+                    static_cast<size_t>(tiles.Width()));
+    markedTiles_ = tiles;
     anyStale_ = true;
 }
 
@@ -209,6 +229,7 @@ void GifRecorder::BringBack(const uint32_t* pixels, const PixelRect& r, const Pi
             uint8_t& stale = staleTiles_[static_cast<size_t>(ty) * tilesW_ + tx];
             if (!stale) continue;
             stale = 0;
+            markedTiles_ = {};
             const PixelRect t{tx * kTile, ty * kTile, std::min((tx + 1) * kTile, w_),
                               std::min((ty + 1) * kTile, h_)};
             for (int y = t.top; y < t.bottom; ++y) {
@@ -256,31 +277,51 @@ void GifRecorder::Emit(int entry, const PixelRect& r, uint32_t startMs, uint32_t
     // (The entry stays until NoteWritten, below.)
     const std::shared_ptr<GifFrame>& frame = cache_->at(entry).frame;
     if (!frame) return;
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = std::clamp(Centis(endMs) - Centis(startMs), 1, 65535);
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    if (EGifGCBToExtension(&gcb, ext) != 4) {
+    const int delay = std::clamp(Centis(endMs) - Centis(startMs), 1, 65535);
+    if (delay != headDelay_ && !SetHeadDelay(delay)) {
         failed_ = true;
         return;
     }
-    // The control extension and the image descriptor as giflib writes them (no colour table
-    // of its own, not interlaced), then the code size and data, coded once for each frame.
-    // The file's own encoder writes no image: only the header before these, the trailer after.
-    uint8_t head[kGifFrameHeadBytes] = {0x21, GRAPHICS_EXT_FUNC_CODE, 4};
-    std::memcpy(head + 3, ext, 4);
-    uint8_t* desc = head + 8;
-    desc[0] = 0x2C;
+    // The control extension, then the image descriptor at the frame's own place; then the
+    // code size and data, coded once for each frame. The file's own encoder writes no image:
+    // only the header before these, the trailer after.
+    uint8_t* desc = head_.data() + 8;
     SetU16(desc + 1, static_cast<uint16_t>(r.left));
     SetU16(desc + 3, static_cast<uint16_t>(r.top));
     SetU16(desc + 5, static_cast<uint16_t>(r.right - r.left));
     SetU16(desc + 7, static_cast<uint16_t>(r.bottom - r.top));
-    Put(head, sizeof head);
-    PutFrame(frame);
+    if (writer_) {
+        // The writer's chunk takes the head and the frame (the saver's step: every tick).
+        GifChunk& c = *out_;
+        c.bytes.insert(c.bytes.end(), head_.begin(), head_.end());
+        c.Add(c.bytes.size(), frame);
+        if (c.Full()) Flush();
+    } else {
+        Put(head_.data(), head_.size());
+        PutFrame(frame);
+    }
     if (cache_->NoteWritten(entry, pendingEntry_)) ++framesReused_;
     ++framesWritten_;
+}
+
+bool GifRecorder::SetHeadDelay(int centis) {
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = centis;
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType ext[4];
+    if (EGifGCBToExtension(&gcb, ext) != 4) return false;
+    // The extension and the descriptor as giflib writes them: no colour table of the frame's
+    // own, not interlaced.
+    head_.assign(kGifFrameHeadBytes, 0);
+    head_[0] = 0x21;
+    head_[1] = GRAPHICS_EXT_FUNC_CODE;
+    head_[2] = 4;
+    std::memcpy(head_.data() + 3, ext, 4);
+    head_[8] = 0x2C;
+    headDelay_ = centis;
+    return true;
 }
 
 bool GifRecorder::Write(const std::string& path, uint32_t endMs, std::string* error) {

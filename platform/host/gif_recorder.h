@@ -72,11 +72,13 @@ public:
 private:
     void Settle();  // the offer at curMs_ is final
     void Emit(int entry, const PixelRect& r, uint32_t startMs, uint32_t endMs);
+    bool SetHeadDelay(int centis);  // head_'s control extension, for a frame that long
     static int Centis(uint32_t ms) { return static_cast<int>((ms + 5) / 10); }
     // An offer with words met before, or met for the first time, alone at its moment: its
     // frame is the entry made for those words, and no pixel is looked at.
     void OfferByWords(const uint32_t* pixels, const PixelRect& look,
                       std::span<const uint64_t> drawnAs);
+    void KeepScreen(const uint32_t* pixels);  // screen_ becomes a copy of the whole screen
     // screen_ is left behind where an area is offered by its words (its pixels are not copied
     // in): such places are kept by tiles of kTile x kTile pixels. BringBack copies the stale
     // tiles that meet r from the screen into screen_, and adds to unknown what of them lies
@@ -90,8 +92,12 @@ private:
     static int Out(void* gif, const uint8_t* bytes, int n);
 
     int w_, h_;
-    PixelBlock screen_;  // the screen as last offered (but see MarkStale)
-    PixelRect dirty_;    // changed since the last final frame
+    // The screen as last offered (but see MarkStale), once screenKept_: the first frame is
+    // coded straight from the screen, and the copy is made (KeepScreen) only when an offer
+    // without words needs it (a saver's run may never have one).
+    PixelBlock screen_;
+    bool screenKept_ = false;
+    PixelRect dirty_;  // changed since the last final frame
     bool haveOffer_ = false;
     uint32_t curMs_ = 0;
     // The last final frame: known picture, unknown length until the next change.
@@ -105,7 +111,7 @@ private:
     // writer. Before cache_, which uses it.
     std::unique_ptr<GifFrameCoder> coder_;
     std::unique_ptr<GifFrameCache> cache_;
-    // The first frame (the whole screen), coded as the first offer was copied in, while no
+    // The first frame (the whole screen), coded straight from the first offer, while no
     // other offer has come at the same moment; else empty.
     std::vector<uint8_t> firstCoded_;
 
@@ -121,6 +127,13 @@ private:
     int tilesW_;
     std::vector<uint8_t> staleTiles_;  // 1: screen_ is not the screen somewhere in the tile
     bool anyStale_ = false;
+    // The tiles (in tiles) that the last MarkStale marked, while none of them has been
+    // brought back since: the saver's step, a few pixels on, most often meets the same ones.
+    PixelRect markedTiles_;
+    // The head of the next frame: its graphic control extension, made for headDelay_
+    // hundredths of a second (the same for nearly every frame), and its image descriptor.
+    std::vector<uint8_t> head_;
+    int headDelay_ = -1;
 };
 
 }  // namespace zp

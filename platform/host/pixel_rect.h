@@ -10,6 +10,7 @@ struct PixelRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     bool Empty() const { return right <= left || bottom <= top; }
     int Width() const { return right - left; }
+    bool operator==(const PixelRect&) const = default;
     // Grows to the smallest rectangle that holds both.
     void Add(const PixelRect& o) {
         if (o.Empty()) return;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/system.h"
 #include "gdi/gdi.h"
@@ -45,14 +46,20 @@ void Recorder::Present(System& sys) {
     if (!wantPng_) {
         if (!gif_)
             gif_ = std::make_unique<GifRecorder>(screen.Width(), screen.Height(), opts_.recordPath);
-        if (!how_) how_ = std::make_unique<DrawnArea>();
+        if (!how_) {
+            how_ = std::make_unique<DrawnArea>();
+            lastHow_ = std::make_unique<DrawnArea>();
+        }
         const RECT d = watch_->Take(*how_);
+        const PixelRect area{d.left, d.top, d.right, d.bottom};
         // An area drawn as one was before (the saver's step) is written again from what was
         // coded then, without a look at its pixels.
-        drawnAs_.clear();
-        how_->DescribeInto(d, drawnAs_);  // appends nothing when it cannot say
-        gif_->Offer(screen.Pixels(), sys.Now(), PixelRect{d.left, d.top, d.right, d.bottom},
-                    drawnAs_);
+        if (!lastDescribed_ || !how_->SameAs(*lastHow_)) {
+            drawnAs_.clear();
+            lastDescribed_ = how_->DescribeInto(d, drawnAs_);  // nothing when it cannot say
+        }
+        std::swap(how_, lastHow_);
+        gif_->Offer(screen.Pixels(), sys.Now(), area, drawnAs_);
         return;
     }
     // The PNG shows the screen just before the saver's window went away: the window

@@ -44,8 +44,12 @@ private:
     std::ostream& err_;
     std::unique_ptr<GifRecorder> gif_;
     std::vector<uint64_t> drawnAs_;  // how the area offered to gif_ was drawn, when known
-    // How the area offered was drawn: kept, not made afresh (its pieces cleared) each tick.
-    std::unique_ptr<DrawnArea> how_;
+    // How the area offered now and the one offered last were drawn: kept, not made afresh
+    // (their pieces cleared) each tick. drawnAs_ holds the last one's words when
+    // lastDescribed_; an area drawn the same way within its rectangle has the same words, and
+    // they are not made again (the saver's step).
+    std::unique_ptr<DrawnArea> how_, lastHow_;
+    bool lastDescribed_ = false;
     bool wantPng_ = false;
     std::vector<uint32_t> snapshot_;     // the PNG to write while no saver has shown
     DrawnAreaWatcher* watch_ = nullptr;  // our watch on the screen (it owns the watcher)

@@ -625,8 +625,12 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
     RECT all{0, 0, w, h};
     FillRect(screen, &all, (HBRUSH)GetStockObject(GRAY_BRUSH));
 
-    const std::string drawnPath = TempPath("drawn.gif"), lookedPath = TempPath("looked.gif");
+    const std::string drawnPath = TempPath("drawn.gif"), lookedPath = TempPath("looked.gif"),
+                      smallPath = TempPath("drawn_small_cache.gif");
     zp::GifRecorder drawn(w, h, drawnPath), looked(w, h, lookedPath);
+    // With a cache too small for the whole screen, the first frame is coded straight from the
+    // screen and the recorder keeps no copy of it until a drawing without words needs one.
+    zp::GifRecorder small(w, h, smallPath, 64 * 1024);
     std::vector<uint64_t> words;
     uint32_t ms = 0;
     // The screen as each hundredth of a second ended: what the recording must show then.
@@ -638,6 +642,7 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
         how.DescribeInto(d, words);
         const zp::PixelRect r{d.left, d.top, d.right, d.bottom};
         drawn.Offer(fb.Pixels(), ms, r, words);
+        small.Offer(fb.Pixels(), ms, r, words);
         looked.Offer(fb.Pixels(), ms, r);
         screens[(ms + 5) / 10].assign(fb.Pixels(), fb.Pixels() + w * h);
     };
@@ -679,18 +684,25 @@ TEST_F(DrawnGifTest, AreasWrittenFromTheirWordsShowWhatLookingAtEveryPixelShows)
     const uint32_t end = ms + 50;
     ASSERT_TRUE(drawn.Write(drawnPath, end, &why)) << why;
     ASSERT_TRUE(looked.Write(lookedPath, end, &why)) << why;
+    ASSERT_TRUE(small.Write(smallPath, end, &why)) << why;
     EXPECT_GT(drawn.framesFromWords(), ticks / 2) << "most steps are written without a look";
+    EXPECT_GT(small.framesFromWords(), ticks / 2);
     EXPECT_EQ(looked.framesFromWords(), 0);
-    const DecodedGif a = Decode(drawnPath), b = Decode(lookedPath);
-    ASSERT_EQ(a.hundredths.size(), b.hundredths.size());
-    ASSERT_FALSE(a.hundredths.empty());
-    for (size_t i = 0; i < a.hundredths.size(); ++i) {
-        ASSERT_EQ(a.hundredths[i], b.hundredths[i]) << "at " << i * 10 << " ms";
-        // Each hundredth shows the screen as the last drawing up to it left it.
-        const auto shown = std::prev(screens.upper_bound(static_cast<uint32_t>(i)));
-        ASSERT_TRUE(ztest::SameBytes(a.hundredths[i], shown->second)) << "at " << i * 10 << " ms";
+    const DecodedGif b = Decode(lookedPath);
+    for (const std::string& path : {drawnPath, smallPath}) {
+        SCOPED_TRACE(path);
+        const DecodedGif a = Decode(path);
+        ASSERT_EQ(a.hundredths.size(), b.hundredths.size());
+        ASSERT_FALSE(a.hundredths.empty());
+        for (size_t i = 0; i < a.hundredths.size(); ++i) {
+            ASSERT_EQ(a.hundredths[i], b.hundredths[i]) << "at " << i * 10 << " ms";
+            // Each hundredth shows the screen as the last drawing up to it left it.
+            const auto shown = std::prev(screens.upper_bound(static_cast<uint32_t>(i)));
+            ASSERT_TRUE(ztest::SameBytes(a.hundredths[i], shown->second))
+                << "at " << i * 10 << " ms";
+        }
+        EXPECT_EQ(a.final, std::vector<uint32_t>(fb.Pixels(), fb.Pixels() + w * h));
+        std::filesystem::remove(path);
     }
-    EXPECT_EQ(a.final, std::vector<uint32_t>(fb.Pixels(), fb.Pixels() + w * h));
-    std::filesystem::remove(drawnPath);
     std::filesystem::remove(lookedPath);
 }
