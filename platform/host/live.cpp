@@ -22,8 +22,8 @@
 #include "host/live_audio.h"
 #include "host/live_getimage.h"
 #include "host/live_keys.h"
-#include "host/live_sdl_keys.h"
 #include "host/live_quiet.h"
+#include "host/live_sdl_keys.h"
 #include "host/live_signals.h"
 #include "host/live_wait.h"
 #include "host/live_x11.h"
@@ -88,10 +88,9 @@ std::unique_ptr<LiveBackend> LiveBackend::Open(const HostOptions& opts, int widt
     const int partWidth = opts.fullscreen ? 0 : (width > 0 ? width : 640);
     const int partHeight = opts.fullscreen ? 0 : (height > 0 ? height : 480);
     if (maybeX11) {
-        screenRead =
-            std::async(std::launch::async, [readDesktop, partWidth, partHeight] {
-                return ReadX11Screen(readDesktop, partWidth, partHeight);
-            });
+        screenRead = std::async(std::launch::async, [readDesktop, partWidth, partHeight] {
+            return ReadX11Screen(readDesktop, partWidth, partHeight);
+        });
     }
     if (opts.hostWindow) {
         // The handed window must be there: a wrong id would have SDL size the screen from
@@ -397,9 +396,9 @@ void LiveBackend::Translate(System& sys, const void* sdlEvent, std::vector<Input
                 typed = AnsiOfUtf8(next.text.text);
                 SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
             }
-            if (auto key = KeyInput(KeyOfSdl(ev.key.keysym.sym), ModsOfSdl(ev.key.keysym.mod),
-                                    ev.type == SDL_KEYDOWN, typed,
-                                    PlaceOfSdl(ev.key.keysym.scancode)))
+            if (auto key =
+                    KeyInput(KeyOfSdl(ev.key.keysym.sym), ModsOfSdl(ev.key.keysym.mod),
+                             ev.type == SDL_KEYDOWN, typed, PlaceOfSdl(ev.key.keysym.scancode)))
                 out.push_back(*key);
             return;
         }
