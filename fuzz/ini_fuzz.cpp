@@ -26,6 +26,7 @@
 #include "core/system.h"
 #include "fuzz_support.h"
 #include "ini/ini.h"
+#include "kernel/ansi_case.h"
 
 namespace {
 
@@ -58,11 +59,14 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
     return s;
 }
+// Names are compared without regard to case in the ANSI set, accented letters included
+// (Ù and ù are one name), as the settings service compares them.
 bool Same(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
-        if (up(a[i]) != up(b[i])) return false;
+        if (zp::AnsiUpperByte(static_cast<uint8_t>(a[i])) !=
+            zp::AnsiUpperByte(static_cast<uint8_t>(b[i])))
+            return false;
     }
     return true;
 }
